@@ -1,0 +1,27 @@
+#include "app/core/Prompt.h"
+
+namespace kel {
+
+namespace {
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+} // namespace
+
+PromptAnswer Prompt::message(PromptIcon icon, const QString& text, int buttons)
+{
+    DepthGuard guard(m_depth);
+    return showMessage(icon, text, buttons);
+}
+
+std::optional<QString> Prompt::input(const QString& caption, const QString& label, const QString& initial)
+{
+    DepthGuard guard(m_depth);
+    return showInput(caption, label, initial);
+}
+
+} // namespace kel

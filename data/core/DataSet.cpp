@@ -1,0 +1,539 @@
+#include "data/core/DataSet.h"
+
+namespace kel {
+
+DataSet::DataSet(const QString& name, Database* db, QObject* parent) : QObject(parent), m_db(db)
+{
+    setObjectName(name);
+}
+
+void DataSet::setFields(std::vector<FieldDef> fields)
+{
+    if (isOpen())
+        throw DbError(QStringLiteral("%1: fields can only change while the dataset is closed").arg(name()));
+    m_fields = std::move(fields);
+    m_index.clear();
+    m_columns.clear();
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        m_index.insert(m_fields[size_t(i)].name.toUpper(), i);
+        m_columns.emplace_back(m_fields[size_t(i)]);
+    }
+}
+
+int DataSet::indexOf(const QString& name) const { return m_index.value(name.toUpper(), -1); }
+
+int DataSet::fieldIndex(const QString& name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(this->name(), name));
+    return i;
+}
+
+void DataSet::setSelectSql(const QStringList& lines)
+{
+    if (isOpen())
+        throw DbError(QStringLiteral("%1: the statement can only change while the dataset is closed").arg(name()));
+    m_selectSql = lines;
+}
+
+void DataSet::setParam(const QString& name, const Value& v) { m_params.insert(name.toUpper(), v); }
+
+void DataSet::requireOpen() const
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name()));
+}
+
+void DataSet::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+// ---------------------------------------------------------------- open / close
+
+void DataSet::open()
+{
+    if (isOpen())
+        return;
+    if (!m_db || !m_db->isConnected())
+        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    Transaction& tra = m_db->readTransaction();
+    if (!tra.isActive())
+        tra.start();
+    Statement st(*m_db, tra, m_selectSql.join(QLatin1Char('\n')));
+    for (const QString& p : st.paramNames())
+        st.setParam(p, m_params.value(p));
+    st.open();
+    for (ColumnStore& c : m_columns)
+        c.clear();
+    m_rowCount = 0;
+    try {
+        fetchAll(st);
+    } catch (...) {
+        for (ColumnStore& c : m_columns)
+            c.clear();
+        m_rowCount = 0;
+        throw;
+    }
+    st.closeCursor();
+    m_current = m_rowCount > 0 ? 0 : -1;
+    m_eof = m_rowCount == 0;
+    m_buffer.clear();
+    setState(State::Browse);
+    for (int r = 0; r < m_rowCount; ++r)
+        calc(r);
+    emit reset();
+    if (afterOpen)
+        afterOpen(*this);
+    if (m_rowCount > 0 && afterScroll)
+        afterScroll(*this);
+    emit currentRowChanged(m_current);
+    emit dataChange(-1);
+}
+
+void DataSet::fetchAll(Statement& st)
+{
+    std::vector<int> map(m_fields.size(), -1);
+    const auto& cols = st.columns();
+    for (size_t f = 0; f < m_fields.size(); ++f) {
+        if (m_fields[f].calculated)
+            continue;
+        const QString n = m_fields[f].name.toUpper();
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (cols[c].name == n) {
+                map[f] = int(c);
+                break;
+            }
+        }
+        if (map[f] < 0)
+            throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name(), m_fields[f].name));
+    }
+    while (st.fetch()) {
+        for (size_t f = 0; f < m_fields.size(); ++f) {
+            if (map[f] < 0)
+                m_columns[f].appendNull();
+            else
+                m_columns[f].append(m_fields[f].coerce(st.value(map[f])));
+        }
+        ++m_rowCount;
+    }
+}
+
+void DataSet::readRowInto(Statement& st, int row, const std::vector<int>& map)
+{
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        if (map[f] >= 0)
+            m_columns[f].set(row, m_fields[f].coerce(st.value(map[f])));
+}
+
+void DataSet::close()
+{
+    if (!isOpen())
+        return;
+    m_buffer.clear();
+    m_oldRow.clear();
+    for (ColumnStore& c : m_columns)
+        c.clear();
+    m_rowCount = 0;
+    m_current = -1;
+    m_eof = true;
+    setState(State::Inactive);
+    emit reset();
+    if (afterClose)
+        afterClose(*this);
+    emit dataChange(-1);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void DataSet::scrolled()
+{
+    emit currentRowChanged(m_current);
+    if (afterScroll)
+        afterScroll(*this);
+    emit dataChange(-1);
+}
+
+void DataSet::checkBrowse()
+{
+    if (isEditing())
+        post();
+}
+
+void DataSet::first()
+{
+    requireOpen();
+    checkBrowse();
+    m_eof = m_rowCount == 0;
+    m_current = m_rowCount > 0 ? 0 : -1;
+    scrolled();
+}
+
+void DataSet::next()
+{
+    requireOpen();
+    checkBrowse();
+    if (m_current + 1 < m_rowCount) {
+        ++m_current;
+        m_eof = false;
+        scrolled();
+    } else {
+        m_eof = true;
+    }
+}
+
+bool DataSet::setCurrentRow(int row)
+{
+    requireOpen();
+    if (row < 0 || row >= m_rowCount)
+        return false;
+    if (row == m_current && !isEditing())
+        return true;
+    checkBrowse();
+    if (row >= m_rowCount)
+        return false;
+    if (row == m_current)
+        return true;
+    m_current = row;
+    m_eof = false;
+    scrolled();
+    return true;
+}
+
+bool DataSet::locate(const QString& fieldName, const Value& v)
+{
+    requireOpen();
+    checkBrowse();
+    const int f = fieldIndex(fieldName);
+    const Value want = m_fields[size_t(f)].coerce(v);
+    for (int r = 0; r < m_rowCount; ++r) {
+        if (m_columns[size_t(f)].get(r) == want) {
+            m_current = r;
+            m_eof = false;
+            scrolled();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- values
+
+Value DataSet::value(int f) const
+{
+    if (f < 0 || f >= fieldCount())
+        return {};
+    if (isEditing())
+        return m_buffer[size_t(f)];
+    if (m_current < 0)
+        return {};
+    return m_columns[size_t(f)].get(m_current);
+}
+
+void DataSet::setValue(int f, const Value& v)
+{
+    if (!isEditing())
+        throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name()));
+    m_buffer[size_t(f)] = m_fields[size_t(f)].coerce(v);
+    emit rowChanged(m_current);
+    emit dataChange(f);
+}
+
+Value DataSet::cell(int row, int f) const
+{
+    if (isEditing() && row == m_current)
+        return m_buffer[size_t(f)];
+    return m_columns[size_t(f)].get(row);
+}
+
+void DataSet::setCalculated(int row, int f, const Value& v)
+{
+    const Value c = m_fields[size_t(f)].coerce(v);
+    m_columns[size_t(f)].set(row, c);
+    if (isEditing() && row == m_current)
+        m_buffer[size_t(f)] = c;
+}
+
+void DataSet::calc(int row)
+{
+    if (onCalcFields)
+        onCalcFields(*this, row);
+}
+
+// ---------------------------------------------------------------- changes
+
+void DataSet::append()
+{
+    requireOpen();
+    checkBrowse();
+    const int previous = m_current;
+    for (ColumnStore& c : m_columns)
+        c.appendNull();
+    const int row = m_rowCount++;
+    m_current = row;
+    m_eof = false;
+    m_buffer.assign(m_fields.size(), Value());
+    m_oldRow.assign(m_fields.size(), Value());
+    setState(State::Insert);
+    emit rowInserted(row);
+    emit currentRowChanged(row);
+    try {
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        for (ColumnStore& c : m_columns)
+            c.remove(row);
+        --m_rowCount;
+        m_current = previous;
+        m_buffer.clear();
+        setState(State::Browse);
+        emit rowRemoved(row);
+        emit currentRowChanged(m_current);
+        throw;
+    }
+    if (afterScroll)
+        afterScroll(*this);
+    emit dataChange(-1);
+}
+
+void DataSet::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (m_rowCount == 0) {
+        append();
+        return;
+    }
+    m_buffer.resize(m_fields.size());
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        m_buffer[f] = m_columns[f].get(m_current);
+    m_oldRow = m_buffer;
+    setState(State::Edit);
+}
+
+QString DataSet::insertSql() const
+{
+    QStringList cols = m_write.columns;
+    QStringList vals;
+    for (const QString& c : m_write.columns)
+        vals << QLatin1Char(':') + c;
+    for (const QString& c : m_write.insertOnlyNull) {
+        cols << c;
+        vals << QStringLiteral("NULL");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)").arg(m_write.table, cols.join(QStringLiteral(", ")),
+                                                                vals.join(QStringLiteral(", ")));
+}
+
+QString DataSet::updateSql() const
+{
+    QStringList sets;
+    for (const QString& c : m_write.columns)
+        sets << QStringLiteral("%1 = :%1").arg(c);
+    return QStringLiteral("UPDATE %1\nSET %2\nWHERE %3 = :OLD_%3")
+        .arg(m_write.table, sets.join(QStringLiteral(",\n    ")), m_write.key);
+}
+
+QString DataSet::deleteSql() const
+{
+    return QStringLiteral("DELETE FROM %1\nWHERE %2 = :OLD_%2").arg(m_write.table, m_write.key);
+}
+
+void DataSet::bindRow(Statement& st, bool insert)
+{
+    const std::vector<Value>& current = m_buffer;
+    for (const QString& p : st.paramNames()) {
+        if (p.startsWith(QLatin1String("OLD_"))) {
+            const int f = indexOf(p.mid(4));
+            if (f >= 0)
+                st.setParam(p, insert ? current[size_t(f)] : m_oldRow[size_t(f)]);
+        } else {
+            const int f = indexOf(p);
+            st.setParam(p, f >= 0 ? current[size_t(f)] : Value());
+        }
+    }
+}
+
+void DataSet::runWrite(const QString& sql, bool insert)
+{
+    if (!m_db || !m_db->isConnected())
+        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    Transaction& tra = m_db->writeTransaction();
+    try {
+        tra.start();
+        Statement st(*m_db, tra, sql);
+        bindRow(st, insert);
+        st.execute();
+        tra.commit();
+    } catch (const DbError&) {
+        try {
+            tra.rollback();
+        } catch (const DbError&) {
+            tra.forget();
+        }
+        throw;
+    }
+}
+
+void DataSet::post()
+{
+    requireOpen();
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
+    const bool inserting = m_state == State::Insert;
+    if (m_write.table.isEmpty() || (inserting && !m_write.canInsert) || (!inserting && !m_write.canUpdate))
+        throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
+    runWrite(inserting ? insertSql() : updateSql(), inserting);
+    // Written and committed: the row takes the values posted, then the stored state.
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        m_columns[f].set(m_current, m_buffer[f]);
+    const Value key = m_buffer[size_t(fieldIndex(m_write.key))];
+    m_buffer.clear();
+    m_oldRow.clear();
+    setState(State::Browse);
+    try {
+        if (!m_write.refresh.isEmpty()) {
+            Transaction& tra = m_db->readTransaction();
+            if (!tra.isActive())
+                tra.start();
+            Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
+            st.setParam(QStringLiteral("OLD_") + m_write.key, key);
+            st.open();
+            if (st.fetch()) {
+                std::vector<int> map(m_fields.size(), -1);
+                for (size_t f = 0; f < m_fields.size(); ++f)
+                    for (size_t c = 0; c < st.columns().size(); ++c)
+                        if (!m_fields[f].calculated && st.columns()[c].name == m_fields[f].name.toUpper()) {
+                            map[f] = int(c);
+                            break;
+                        }
+                readRowInto(st, m_current, map);
+            }
+            st.closeCursor();
+        }
+    } catch (const DbError&) {
+        // The change is committed; a failed re-read leaves the posted values.
+        calc(m_current);
+        emit rowChanged(m_current);
+        throw;
+    }
+    calc(m_current);
+    emit rowChanged(m_current);
+    if (afterPost)
+        afterPost(*this);
+    emit dataChange(-1);
+}
+
+void DataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    if (m_state == State::Insert) {
+        const int row = m_current;
+        for (ColumnStore& c : m_columns)
+            c.remove(row);
+        --m_rowCount;
+        m_current = std::min(row, m_rowCount - 1);
+        m_buffer.clear();
+        m_oldRow.clear();
+        setState(State::Browse);
+        emit rowRemoved(row);
+        scrolled();
+        return;
+    }
+    m_buffer.clear();
+    m_oldRow.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    emit dataChange(-1);
+}
+
+void DataSet::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rowCount == 0)
+        throw DbError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
+    checkBrowse();
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (m_write.table.isEmpty() || !m_write.canDelete)
+        throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
+    m_oldRow.resize(m_fields.size());
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        m_oldRow[f] = m_columns[f].get(m_current);
+    m_buffer = m_oldRow;
+    try {
+        runWrite(deleteSql(), false);
+    } catch (...) {
+        m_buffer.clear();
+        m_oldRow.clear();
+        throw;
+    }
+    m_buffer.clear();
+    m_oldRow.clear();
+    const int row = m_current;
+    for (ColumnStore& c : m_columns)
+        c.remove(row);
+    --m_rowCount;
+    m_current = std::min(row, m_rowCount - 1);
+    m_eof = m_rowCount == 0;
+    emit rowRemoved(row);
+    if (afterDelete)
+        afterDelete(*this);
+    scrolled();
+}
+
+void DataSet::removeRow(int row)
+{
+    setCurrentRow(row);
+    remove();
+}
+
+void DataSet::refreshCurrent()
+{
+    requireOpen();
+    if (m_current < 0 || m_write.refresh.isEmpty())
+        return;
+    checkBrowse();
+    Transaction& tra = m_db->readTransaction();
+    if (!tra.isActive())
+        tra.start();
+    Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
+    st.setParam(QStringLiteral("OLD_") + m_write.key, m_columns[size_t(fieldIndex(m_write.key))].get(m_current));
+    st.open();
+    if (st.fetch()) {
+        std::vector<int> map(m_fields.size(), -1);
+        for (size_t f = 0; f < m_fields.size(); ++f)
+            for (size_t c = 0; c < st.columns().size(); ++c)
+                if (!m_fields[f].calculated && st.columns()[c].name == m_fields[f].name.toUpper()) {
+                    map[f] = int(c);
+                    break;
+                }
+        readRowInto(st, m_current, map);
+        calc(m_current);
+    }
+    st.closeCursor();
+    emit rowChanged(m_current);
+    emit dataChange(-1);
+}
+
+std::size_t DataSet::bytesUsed() const
+{
+    std::size_t n = 0;
+    for (const ColumnStore& c : m_columns)
+        n += c.bytesUsed();
+    return n;
+}
+
+} // namespace kel

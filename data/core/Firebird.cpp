@@ -1,0 +1,634 @@
+#include "data/core/Firebird.h"
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace kel {
+
+namespace {
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+// Runs `fn` with a throwing status wrapper and turns the client's exception into DbError.
+template <typename F>
+auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
+{
+    ThrowStatusWrapper status(master()->getStatus());
+    try {
+        if constexpr (std::is_void_v<decltype(fn(status))>) {
+            fn(status);
+            status.dispose();
+        } else {
+            auto r = fn(status);
+            status.dispose();
+            return r;
+        }
+    } catch (const FbException& e) {
+        char buf[2048];
+        master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+        status.dispose();
+        throw DbError(QString::fromUtf8(buf).trimmed());
+    }
+}
+
+constexpr int kMjdToJulian = 2400001; // Firebird counts dates from 1858-11-17
+constexpr int kUtf8 = 4;
+
+qint64 decodeTimestamp(const unsigned char* p)
+{
+    ISC_DATE d;
+    ISC_TIME t;
+    std::memcpy(&d, p, sizeof d);
+    std::memcpy(&t, p + sizeof d, sizeof t);
+    return (qint64(d) + kMjdToJulian) * wall::msPerDay + qint64(t) / 10;
+}
+
+void encodeTimestamp(unsigned char* p, qint64 ms)
+{
+    qint64 day = ms / wall::msPerDay;
+    qint64 rest = ms % wall::msPerDay;
+    if (rest < 0) {
+        rest += wall::msPerDay;
+        --day;
+    }
+    const ISC_DATE d = ISC_DATE(day - kMjdToJulian);
+    const ISC_TIME t = ISC_TIME(rest * 10);
+    std::memcpy(p, &d, sizeof d);
+    std::memcpy(p + sizeof d, &t, sizeof t);
+}
+
+} // namespace
+
+QString rewriteNamedParams(const QString& sql, QStringList* positionNames)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int start = i;
+            ++i;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += sql.mid(start, i - start + 1);
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            const int stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            positionNames->append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+void shutdownClient()
+{
+    try {
+        call([&](ThrowStatusWrapper& st) {
+            IProvider* prov = master()->getDispatcher();
+            prov->shutdown(&st, 0, fb_shutrsn_app_stopped);
+            prov->release();
+        });
+    } catch (const DbError&) {
+    }
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+bool Database::clientAvailable() { return master() != nullptr; }
+
+static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate)
+{
+    return call([&](ThrowStatusWrapper& st) {
+        IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        if (!p.user.isEmpty())
+            dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+        if (!p.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+        if (!p.role.isEmpty())
+            dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        if (forCreate) {
+            dpb->insertInt(&st, isc_dpb_page_size, 8192);
+            dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+        }
+        const unsigned char* b = dpb->getBuffer(&st);
+        std::vector<unsigned char> v(b, b + dpb->getBufferLength(&st));
+        dpb->dispose();
+        return v;
+    });
+}
+
+void Database::connect(const ConnectParams& p)
+{
+    if (m_att)
+        return;
+    const auto dpb = makeDpb(p, false);
+    const QByteArray cs = p.connectionString.toUtf8();
+    m_att = call([&](ThrowStatusWrapper& st) {
+        IProvider* prov = master()->getDispatcher();
+        IAttachment* a = prov->attachDatabase(&st, cs.constData(), unsigned(dpb.size()), dpb.data());
+        prov->release();
+        return a;
+    });
+}
+
+void Database::create(const ConnectParams& p)
+{
+    if (m_att)
+        return;
+    const auto dpb = makeDpb(p, true);
+    const QByteArray cs = p.connectionString.toUtf8();
+    m_att = call([&](ThrowStatusWrapper& st) {
+        IProvider* prov = master()->getDispatcher();
+        IAttachment* a = prov->createDatabase(&st, cs.constData(), unsigned(dpb.size()), dpb.data());
+        prov->release();
+        return a;
+    });
+}
+
+void Database::disconnect()
+{
+    if (!m_att)
+        return;
+    // Open transactions hold nothing uncommitted: every change was committed by its own post.
+    try {
+        if (m_read.isActive())
+            m_read.commit();
+    } catch (const DbError&) {
+        m_read.forget();
+    }
+    try {
+        if (m_write.isActive())
+            m_write.rollback();
+    } catch (const DbError&) {
+        m_write.forget();
+    }
+    IAttachment* att = m_att;
+    m_att = nullptr;
+    try {
+        call([&](ThrowStatusWrapper& st) { att->detach(&st); });
+    } catch (const DbError&) {
+        att->release();
+    }
+}
+
+void Database::markBroken() {}
+
+void Database::executeCommitted(const QString& sql)
+{
+    if (!m_att)
+        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    const QByteArray text = sql.toUtf8();
+    Transaction tra(*this, Transaction::Mode::ReadWrite);
+    tra.start();
+    try {
+        call([&](ThrowStatusWrapper& st) {
+            m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+        });
+        tra.commit();
+    } catch (...) {
+        try {
+            tra.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Database::executeScript(const QString& script)
+{
+    // Strip comment lines, split on ';'.
+    QString clean;
+    for (const QString& line : script.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("--")))
+            continue;
+        clean += line + QLatin1Char('\n');
+    }
+    for (const QString& part : clean.split(QLatin1Char(';'))) {
+        if (!part.trimmed().isEmpty())
+            executeCommitted(part.trimmed());
+    }
+}
+
+Value Database::queryScalar(const QString& sql)
+{
+    Transaction& tra = m_read;
+    const bool started = !tra.isActive();
+    if (started)
+        tra.start();
+    Value result;
+    {
+        Statement st(*this, tra, sql);
+        st.open();
+        if (st.fetch())
+            result = st.value(0);
+        st.closeCursor();
+    }
+    if (started)
+        tra.commit();
+    return result;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::~Transaction()
+{
+    if (m_tra) {
+        try {
+            rollback();
+        } catch (...) {
+            forget();
+        }
+    }
+}
+
+void Transaction::start()
+{
+    if (m_tra)
+        return;
+    if (!m_db.handle())
+        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    const unsigned char tpb[] = {isc_tpb_version3,
+                                 static_cast<unsigned char>(m_mode == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write),
+                                 isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    m_tra = call([&](ThrowStatusWrapper& st) { return m_db.handle()->startTransaction(&st, sizeof tpb, tpb); });
+}
+
+void Transaction::commit()
+{
+    if (!m_tra)
+        return;
+    call([&](ThrowStatusWrapper& st) { m_tra->commit(&st); });
+    m_tra = nullptr; // commit releases the interface
+}
+
+void Transaction::rollback()
+{
+    if (!m_tra)
+        return;
+    ITransaction* t = m_tra;
+    m_tra = nullptr;
+    try {
+        call([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+    } catch (...) {
+        t->release();
+        throw;
+    }
+}
+
+void Transaction::forget()
+{
+    if (m_tra)
+        m_tra->release();
+    m_tra = nullptr;
+}
+
+ITransaction* Transaction::handle()
+{
+    if (!m_tra)
+        start();
+    return m_tra;
+}
+
+// ---------------------------------------------------------------- Statement
+
+struct Statement::Cursor {
+    IResultSet* rs = nullptr;
+};
+
+Statement::Statement(Database& db, Transaction& tra, const QString& sql) : m_db(db), m_tra(tra)
+{
+    if (!db.handle())
+        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    QStringList positions;
+    const QByteArray text = rewriteNamedParams(sql, &positions).toUtf8();
+    for (const QString& name : positions) {
+        int idx = int(m_paramNames.indexOf(name));
+        if (idx < 0) {
+            m_paramNames.append(name);
+            idx = int(m_paramNames.size() - 1);
+        }
+        m_positionToName.push_back(idx);
+    }
+    m_paramValues.resize(m_paramNames.size());
+    ITransaction* th = tra.handle();
+    m_stmt = call([&](ThrowStatusWrapper& st) {
+        return db.handle()->prepare(&st, th, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    });
+    try {
+        call([&](ThrowStatusWrapper& st) {
+            m_inMeta = m_stmt->getInputMetadata(&st);
+            IMessageMetadata* described = m_stmt->getOutputMetadata(&st);
+            const unsigned count = described->getCount(&st);
+            // Single-precision results are widened to double; everything else is read as described.
+            IMetadataBuilder* b = described->getBuilder(&st);
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned type = described->getType(&st, i);
+                if (type == SQL_FLOAT || type == SQL_D_FLOAT) {
+                    b->setType(&st, i, SQL_DOUBLE + 1);
+                    b->setLength(&st, i, sizeof(double));
+                    b->setScale(&st, i, 0);
+                }
+            }
+            m_outMeta = b->getMetadata(&st);
+            b->release();
+            described->release();
+            m_outBuf.assign(m_outMeta->getMessageLength(&st), 0);
+            for (unsigned i = 0; i < count; ++i) {
+                ColumnInfo c;
+                c.name = QString::fromUtf8(m_outMeta->getAlias(&st, i)).toUpper();
+                c.sqlType = int(m_outMeta->getType(&st, i));
+                c.scale = m_outMeta->getScale(&st, i);
+                c.length = int(m_outMeta->getLength(&st, i));
+                m_columns.push_back(c);
+                m_offsets.push_back(m_outMeta->getOffset(&st, i));
+                m_nullOffsets.push_back(m_outMeta->getNullOffset(&st, i));
+            }
+        });
+    } catch (...) {
+        if (m_inMeta)
+            m_inMeta->release();
+        if (m_outMeta)
+            m_outMeta->release();
+        m_stmt->release();
+        throw;
+    }
+}
+
+Statement::~Statement()
+{
+    try {
+        closeCursor();
+    } catch (...) {
+    }
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    if (m_stmt) {
+        try {
+            call([&](ThrowStatusWrapper& st) { m_stmt->free(&st); });
+        } catch (...) {
+            m_stmt->release();
+        }
+    }
+}
+
+void Statement::setParam(const QString& name, const Value& v)
+{
+    const int idx = int(m_paramNames.indexOf(name.toUpper()));
+    if (idx >= 0)
+        m_paramValues[size_t(idx)] = v;
+}
+
+unsigned Statement::offset(int column) const { return m_offsets[size_t(column)]; }
+unsigned Statement::nullOffset(int column) const { return m_nullOffsets[size_t(column)]; }
+
+// Builds an input message whose types follow the values given; the server converts them to the
+// types it described. Nulls keep the described type.
+void Statement::fillInput()
+{
+    call([&](ThrowStatusWrapper& st) {
+        const unsigned count = m_inMeta->getCount(&st);
+        if (count == 0)
+            return;
+        IMetadataBuilder* b = m_inMeta->getBuilder(&st);
+        std::vector<QByteArray> texts(count);
+        for (unsigned i = 0; i < count; ++i) {
+            const Value& v = m_paramValues[size_t(m_positionToName[i])];
+            switch (v.type()) {
+            case Value::Type::Null: {
+                const unsigned t = m_inMeta->getType(&st, i);
+                b->setType(&st, i, t | 1);
+                break;
+            }
+            case Value::Type::Int:
+                b->setType(&st, i, SQL_INT64 + 1);
+                b->setLength(&st, i, sizeof(ISC_INT64));
+                b->setScale(&st, i, 0);
+                break;
+            case Value::Type::Decimal:
+                b->setType(&st, i, SQL_INT64 + 1);
+                b->setLength(&st, i, sizeof(ISC_INT64));
+                b->setScale(&st, i, -v.decimal().scale);
+                break;
+            case Value::Type::Double:
+                b->setType(&st, i, SQL_DOUBLE + 1);
+                b->setLength(&st, i, sizeof(double));
+                b->setScale(&st, i, 0);
+                break;
+            case Value::Type::Text:
+                texts[i] = v.toString().toUtf8();
+                b->setType(&st, i, SQL_VARYING + 1);
+                b->setLength(&st, i, unsigned(std::max<qsizetype>(texts[i].size(), 1)));
+                b->setCharSet(&st, i, kUtf8);
+                b->setScale(&st, i, 0);
+                break;
+            case Value::Type::Date:
+                b->setType(&st, i, SQL_TYPE_DATE + 1);
+                b->setLength(&st, i, sizeof(ISC_DATE));
+                b->setScale(&st, i, 0);
+                break;
+            case Value::Type::Timestamp:
+                b->setType(&st, i, SQL_TIMESTAMP + 1);
+                b->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+                b->setScale(&st, i, 0);
+                break;
+            }
+        }
+        IMessageMetadata* meta = b->getMetadata(&st);
+        b->release();
+        m_inBuf.assign(meta->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < count; ++i) {
+            const Value& v = m_paramValues[size_t(m_positionToName[i])];
+            unsigned char* p = m_inBuf.data() + meta->getOffset(&st, i);
+            short* nullInd = reinterpret_cast<short*>(m_inBuf.data() + meta->getNullOffset(&st, i));
+            *nullInd = v.isNull() ? -1 : 0;
+            switch (v.type()) {
+            case Value::Type::Null:
+                break;
+            case Value::Type::Int: {
+                const ISC_INT64 x = v.toInt();
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case Value::Type::Decimal: {
+                const ISC_INT64 x = v.decimal().units;
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case Value::Type::Double: {
+                const double x = v.toDouble();
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case Value::Type::Text: {
+                const unsigned short len = static_cast<unsigned short>(texts[i].size());
+                std::memcpy(p, &len, sizeof len);
+                std::memcpy(p + sizeof len, texts[i].constData(), len);
+                break;
+            }
+            case Value::Type::Date: {
+                const ISC_DATE d = ISC_DATE(v.wallMs() / wall::msPerDay - kMjdToJulian);
+                std::memcpy(p, &d, sizeof d);
+                break;
+            }
+            case Value::Type::Timestamp:
+                encodeTimestamp(p, v.wallMs());
+                break;
+            }
+        }
+        m_inMeta->release();
+        m_inMeta = meta;
+    });
+}
+
+void Statement::execute()
+{
+    fillInput();
+    ITransaction* th = m_tra.handle();
+    call([&](ThrowStatusWrapper& st) {
+        m_stmt->execute(&st, th, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta,
+                        m_outBuf.empty() ? nullptr : m_outBuf.data());
+    });
+}
+
+void Statement::open()
+{
+    closeCursor();
+    fillInput();
+    ITransaction* th = m_tra.handle();
+    m_cursor = std::make_unique<Cursor>();
+    m_cursor->rs = call([&](ThrowStatusWrapper& st) {
+        return m_stmt->openCursor(&st, th, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta, 0);
+    });
+}
+
+bool Statement::fetch()
+{
+    if (!m_cursor || !m_cursor->rs)
+        return false;
+    return call([&](ThrowStatusWrapper& st) { return m_cursor->rs->fetchNext(&st, m_outBuf.data()) == IStatus::RESULT_OK; });
+}
+
+void Statement::closeCursor()
+{
+    if (!m_cursor)
+        return;
+    IResultSet* rs = m_cursor->rs;
+    m_cursor.reset();
+    if (rs) {
+        try {
+            call([&](ThrowStatusWrapper& st) { rs->close(&st); });
+        } catch (...) {
+            rs->release();
+            throw;
+        }
+    }
+}
+
+Value Statement::value(int column) const
+{
+    const ColumnInfo& c = m_columns[size_t(column)];
+    const unsigned char* base = m_outBuf.data();
+    short nullInd;
+    std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
+    if (nullInd)
+        return {};
+    const unsigned char* p = base + m_offsets[size_t(column)];
+    auto integer = [&](qint64 x) { return c.scale < 0 ? Value::fromDecimal(x, -c.scale) : Value::fromInt(x); };
+    switch (c.sqlType) {
+    case SQL_SHORT: {
+        qint16 x;
+        std::memcpy(&x, p, sizeof x);
+        return integer(x);
+    }
+    case SQL_LONG: {
+        qint32 x;
+        std::memcpy(&x, p, sizeof x);
+        return integer(x);
+    }
+    case SQL_INT64: {
+        qint64 x;
+        std::memcpy(&x, p, sizeof x);
+        return integer(x);
+    }
+    case SQL_DOUBLE: {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return Value::fromDouble(x);
+    }
+    case SQL_BOOLEAN:
+        return Value::fromInt(*p ? 1 : 0);
+    case SQL_TEXT: {
+        int len = c.length;
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        return Value::fromText(QString::fromUtf8(reinterpret_cast<const char*>(p), len));
+    }
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        return Value::fromText(QString::fromUtf8(reinterpret_cast<const char*>(p + sizeof len), len));
+    }
+    case SQL_TIMESTAMP:
+        return Value::fromWallMs(decodeTimestamp(p));
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, p, sizeof d);
+        return Value::fromDate(QDate::fromJulianDay(qint64(d) + kMjdToJulian));
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, p, sizeof t);
+        return Value::fromText(QTime::fromMSecsSinceStartOfDay(int(t / 10)).toString(QStringLiteral("HH:mm:ss")));
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace kel

@@ -1,0 +1,160 @@
+#pragma once
+// A thin layer over the Firebird client's OO API: one connection, explicit transactions,
+// statements with named parameters, typed values in and out.
+#include "data/core/Value.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace kel {
+
+// Any error reported by the database or the client library, with the database's own text.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct ConnectParams {
+    QString connectionString; // "host:path", or a bare path for the embedded engine
+    QString user = QStringLiteral("SYSDBA");
+    QString password; // never logged or shown
+    QString role;
+};
+
+class Database;
+
+class Transaction {
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+    Transaction(Database& db, Mode mode) : m_db(db), m_mode(mode) {}
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void start();
+    void commit();
+    void rollback();
+    bool isActive() const { return m_tra != nullptr; }
+    Firebird::ITransaction* handle();
+    Mode mode() const { return m_mode; }
+    // Drops the handle without talking to the server (used when the connection is gone).
+    void forget();
+
+private:
+    Database& m_db;
+    Mode m_mode;
+    Firebird::ITransaction* m_tra = nullptr;
+};
+
+// Column description of a result.
+struct ColumnInfo {
+    QString name;  // alias as returned by the statement, upper case
+    int sqlType;   // SQL_* without the nullable bit
+    int scale;     // negative for scaled integers
+    int length;
+};
+
+class Statement {
+public:
+    // `sql` may use :NAME parameters; the same name may appear more than once.
+    Statement(Database& db, Transaction& tra, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const QStringList& paramNames() const { return m_paramNames; } // distinct names, in order of first use
+    void setParam(const QString& name, const Value& v);            // unknown names are ignored
+    bool hasParam(const QString& name) const { return m_paramNames.contains(name, Qt::CaseInsensitive); }
+
+    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+
+    // Runs a statement that returns no rows (or a single row: read it with row()).
+    void execute();
+    // Opens a cursor; call fetch() until it returns false. Values of the current row: value(i).
+    void open();
+    bool fetch();
+    void closeCursor();
+    Value value(int column) const;
+    // Fast path: decodes column i of the current row into the sink without building a Value.
+    const unsigned char* rowBuffer() const { return m_outBuf.data(); }
+    unsigned offset(int column) const;
+    unsigned nullOffset(int column) const;
+
+private:
+    void fillInput();
+    Database& m_db;
+    Transaction& m_tra;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    struct Cursor;
+    std::unique_ptr<Cursor> m_cursor;
+    QStringList m_paramNames;
+    std::vector<int> m_positionToName; // parameter position -> index in m_paramNames
+    std::vector<Value> m_paramValues;
+    std::vector<unsigned char> m_inBuf;
+    std::vector<unsigned char> m_outBuf;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<unsigned> m_offsets, m_nullOffsets;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void connect(const ConnectParams& p);
+    // Creates a new database file (embedded or remote) and stays connected to it.
+    void create(const ConnectParams& p);
+    void disconnect();
+    bool isConnected() const { return m_att != nullptr; }
+
+    Transaction& readTransaction() { return m_read; }
+    Transaction& writeTransaction() { return m_write; }
+
+    // Runs one statement in its own committed write transaction.
+    void executeCommitted(const QString& sql);
+    // Runs a script of statements separated by ';' (no procedure bodies), each committed.
+    void executeScript(const QString& script);
+
+    // First column of the first row, null when there is no row. Runs in the read transaction.
+    Value queryScalar(const QString& sql);
+
+    Firebird::IAttachment* handle() const { return m_att; }
+    // Called by the layer when an error shows the connection is gone.
+    void markBroken();
+
+    static QString errorText(const void* status); // internal
+    static bool clientAvailable();
+
+private:
+    Firebird::IAttachment* m_att = nullptr;
+    Transaction m_read{*this, Transaction::Mode::ReadOnly};
+    Transaction m_write{*this, Transaction::Mode::ReadWrite};
+};
+
+// Ends the client library's threads and the embedded engine; call once before the process exits.
+void shutdownClient();
+
+// Rewrites ":NAME" parameters into "?" and returns the names per position. Quoted text and
+// identifiers are left alone.
+QString rewriteNamedParams(const QString& sql, QStringList* positionNames);
+
+} // namespace kel

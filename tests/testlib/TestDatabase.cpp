@@ -1,0 +1,77 @@
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdlib>
+#include <memory>
+
+namespace kel::test {
+
+namespace {
+QString& runDirRef()
+{
+    static QString dir;
+    return dir;
+}
+
+} // namespace
+
+void finishEnvironment()
+{
+    kel::shutdownClient();
+    if (!runDirRef().isEmpty() && !qEnvironmentVariableIsSet("KELMORA_KEEP_TEST_DB"))
+        QDir(runDirRef()).removeRecursively();
+}
+
+void prepareEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString root = qEnvironmentVariable("KELMORA_TEST_ROOT");
+    if (root.isEmpty())
+        root = QDir::tempPath() + QStringLiteral("/kelmora-tests");
+    QDir().mkpath(root);
+    const QString dir = root + QStringLiteral("/run-") + QString::number(QCoreApplication::applicationPid()) +
+                        QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir().mkpath(dir + QStringLiteral("/lock"));
+    runDirRef() = dir;
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir + QStringLiteral("/lock")));
+    // Settings of the program under test never touch the user's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir + QStringLiteral("/config")));
+}
+
+QString runDir()
+{
+    if (runDirRef().isEmpty())
+        prepareEnvironment();
+    return runDirRef();
+}
+
+ConnectParams embeddedParams(const QString& path)
+{
+    ConnectParams p;
+    p.connectionString = path;
+    p.user = QStringLiteral("SYSDBA");
+    return p;
+}
+
+QString createFreshDatabase(Database& db, const QString& tag)
+{
+    static int counter = 0;
+    const QString path = runDir() + QStringLiteral("/db-%1%2.fdb").arg(++counter).arg(tag.isEmpty() ? QString() : QLatin1Char('-') + tag);
+    QFile::remove(path);
+    db.disconnect();
+    db.create(embeddedParams(path));
+    QFile schema(QStringLiteral(KELMORA_SCHEMA_FILE));
+    if (!schema.open(QIODevice::ReadOnly))
+        qFatal("cannot read the schema script");
+    db.executeScript(QString::fromUtf8(schema.readAll()));
+    return path;
+}
+
+void exec(Database& db, const QString& sql) { db.executeCommitted(sql); }
+
+} // namespace kel::test

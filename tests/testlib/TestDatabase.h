@@ -1,0 +1,41 @@
+#pragma once
+// A fresh Firebird database per test case, on the embedded engine with a private lock directory.
+#include "data/core/DataModule.h"
+
+#include <QString>
+
+namespace kel::test {
+
+// Call first in main(): points the Firebird client at a private lock folder for this run.
+void prepareEnvironment();
+
+// Call last in main(): stops the database engine and removes the run's folder.
+void finishEnvironment();
+
+// Folder of this test run (removed at exit).
+QString runDir();
+
+// Creates a new database file from the schema script and connects `db` to it. Returns its path.
+QString createFreshDatabase(Database& db, const QString& tag = QString());
+
+// Connection parameters of the embedded database at `path`.
+ConnectParams embeddedParams(const QString& path);
+
+// Executes a statement in its own committed transaction.
+void exec(Database& db, const QString& sql);
+
+} // namespace kel::test
+
+// main() for a test class: headless platform, private Firebird lock, QApplication.
+#define KEL_TEST_MAIN(TestClass)                                                                                  \
+    int main(int argc, char** argv)                                                                               \
+    {                                                                                                             \
+        kel::test::prepareEnvironment();                                                                          \
+        QApplication app(argc, argv);                                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
+        TestClass tc;                                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                \
+        const int rc = QTest::qExec(&tc, argc, argv);                                                             \
+        kel::test::finishEnvironment();                                                                           \
+        return rc;                                                                                                \
+    }
