@@ -1,0 +1,22 @@
+#pragma once
+#include "app/core/Prompt.h"
+
+class QWidget;
+
+namespace kel {
+
+// The prompt the program shows: message boxes and input boxes over the main window.
+class DialogPrompt final : public Prompt {
+public:
+    explicit DialogPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+protected:
+    PromptAnswer showMessage(PromptIcon icon, const QString& text, int buttons) override;
+    std::optional<QString> showInput(const QString& caption, const QString& label, const QString& initial) override;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace kel

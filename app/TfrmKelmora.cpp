@@ -1,0 +1,476 @@
+#include "app/TfrmKelmora.h"
+
+#include "access/AccessRoom.h"
+#include "app/core/Clock.h"
+#include "app/core/Prompt.h"
+#include "app/core/SettingsStore.h"
+#include "master/MasterRoom.h"
+#include "recording/RecordingRoom.h"
+#include "reports/ReportsRoom.h"
+#include "workbench/WorkbenchRoom.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringListModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kel {
+
+namespace {
+const char* const kDefaultDatabasePath = "D:\\Poslovanje\\Baze\\Solvarin\\EVID.FDB";
+const char* const kDefaultHost = "localhost";
+
+QPixmap logoPicture()
+{
+    QPixmap pm(331, 91);
+    pm.fill(QColor(250, 250, 250));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 140));
+    p.drawRoundedRect(QRectF(8, 12, 66, 66), 10, 10);
+    p.setPen(QColor(250, 250, 250));
+    QFont f(QStringLiteral("DejaVu Sans"), 30, QFont::Bold);
+    p.setFont(f);
+    p.drawText(QRectF(8, 12, 66, 66), Qt::AlignCenter, QStringLiteral("K"));
+    p.setPen(QColor(40, 90, 140));
+    f.setPointSize(26);
+    p.setFont(f);
+    p.drawText(QRectF(86, 10, 240, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kelmora"));
+    f.setPointSize(9);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRectF(88, 56, 240, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Evidencija radnog vremena"));
+    return pm;
+}
+} // namespace
+
+TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, QWidget* parent)
+    : QMainWindow(parent), m_prompt(prompt), m_clock(clock), m_settings(settings),
+      m_dm(std::make_unique<DataModule>())
+{
+    setObjectName(QStringLiteral("frmKelmora"));
+    m_shell.window = this;
+    m_shell.dm = m_dm.get();
+    m_shell.prompt = &m_prompt;
+    m_shell.clock = &m_clock;
+    m_shell.settings = &m_settings;
+    m_shell.RefreshData = [this] { return RefreshData(); };
+    m_shell.refuseUnfinishedDay = [this] { return refuseUnfinishedDay(); };
+    m_shell.LastActivity = m_clock.now();
+
+    buildLayout();
+    access = std::make_unique<AccessRoom>(m_shell, tsPrijavaOdjava);
+    recording = std::make_unique<RecordingRoom>(m_shell);
+    master = std::make_unique<MasterRoom>(m_shell);
+    reports = std::make_unique<ReportsRoom>(m_shell);
+    workbench = std::make_unique<WorkbenchRoom>(m_shell);
+    FormCreate();
+}
+
+TfrmKelmora::~TfrmKelmora()
+{
+    if (!m_placementSaved && m_firstShowDone)
+        savePlacement();
+    // Rooms go first: they hold handlers on the datasets.
+    workbench.reset();
+    reports.reset();
+    master.reset();
+    recording.reset();
+    access.reset();
+    m_dm->FIBDatabase.disconnect();
+}
+
+void TfrmKelmora::buildLayout()
+{
+    setWindowTitle(QStringLiteral("Kelmora"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont f(QStringLiteral("MS Sans Serif"), 8);
+    f.setStyleHint(QFont::SansSerif);
+    setFont(f);
+    resize(882, 696);
+    setDockOptions(QMainWindow::AnimatedDocks);
+
+    m_toolbars = Toolbars::build(this);
+
+    // The overview grid fills what the side panel leaves.
+    auto* table = new QTableView(this);
+    table->setObjectName(QStringLiteral("cxGrid"));
+    table->setMinimumWidth(0);
+    cxGrid = table;
+    setCentralWidget(cxGrid);
+
+    // Side panel "Dodavanje".
+    dpFilter = new QDockWidget(QStringLiteral("Dodavanje"), this);
+    dpFilter->setObjectName(QStringLiteral("dpFilter"));
+    dpFilter->setFeatures(QDockWidget::DockWidgetClosable);
+    dpFilter->setAllowedAreas(Qt::RightDockWidgetArea);
+    auto* panel = new QWidget(dpFilter);
+    panel->setObjectName(QStringLiteral("dsFilter"));
+    panel->setFixedWidth(546);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    Panel2 = new QWidget(panel);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(516);
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    pcEvidencija = new QTabWidget(Panel2);
+    pcEvidencija->setObjectName(QStringLiteral("pcEvidencija"));
+    pcEvidencija->setDocumentMode(true);
+    p2->addWidget(pcEvidencija);
+    auto page = [this](const char* name, const QString& caption) {
+        auto* w = new QWidget(pcEvidencija);
+        w->setObjectName(QLatin1String(name));
+        pcEvidencija->addTab(w, caption);
+        return w;
+    };
+    tsPrijavaOdjava = page("tsPrijavaOdjava", QStringLiteral("Prijava / odjava"));
+    tsEvidencija = page("tsEvidencija", QStringLiteral("Evidencija"));
+    tsOperacije = page("tsOperacije", QStringLiteral("Operacije (P1)"));
+    tsKorisnici = page("tsKorisnici", QStringLiteral("Korisnici (P2)"));
+    tsIzvestaj = page("tsIzvestaj", QStringLiteral("Izvestaj (P3)"));
+
+    Panel3 = new QWidget(panel);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* p3 = new QVBoxLayout(Panel3);
+    p3->setContentsMargins(0, 0, 0, 0);
+    cxImage1 = new QLabel(Panel3);
+    cxImage1->setObjectName(QStringLiteral("cxImage1"));
+    cxImage1->setPixmap(logoPicture());
+    cxImage1->setAlignment(Qt::AlignCenter);
+    p3->addWidget(cxImage1);
+
+    Panel1 = new QWidget(panel);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(33);
+    auto* p1 = new QHBoxLayout(Panel1);
+    p1->setContentsMargins(4, 4, 4, 4);
+    btnLogOut = new QPushButton(QStringLiteral("Odjavi me"), Panel1);
+    btnLogOut->setObjectName(QStringLiteral("btnLogOut"));
+    btnLogOut->setEnabled(false);
+    p1->addStretch(1);
+    p1->addWidget(btnLogOut);
+
+    v->addWidget(Panel2);
+    v->addWidget(Panel3, 1);
+    v->addWidget(Panel1);
+    dpFilter->setWidget(panel);
+    addDockWidget(Qt::RightDockWidgetArea, dpFilter);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    connect(m_toolbars.item(QStringLiteral("btnClose")), &QAction::triggered, this, [this] { close(); });
+}
+
+ConnectParams TfrmKelmora::connectParams() const
+{
+    ConnectParams p;
+    const QString host = m_settings.ReadSetting(QStringLiteral("SeverName"), QLatin1String(kDefaultHost));
+    const QString path = m_settings.ReadSetting(QStringLiteral("DatabasePath"), QLatin1String(kDefaultDatabasePath));
+    p.connectionString = host + QLatin1Char(':') + path;
+    p.user = m_settings.ReadSetting(QStringLiteral("DatabaseUser"), QStringLiteral("SYSDBA"));
+    // The password never lives in the settings: Firebird's own environment variable, or a file that only
+    // its owner can read.
+    p.password = qEnvironmentVariable("ISC_PASSWORD");
+    const QString file = m_settings.ReadSetting(QStringLiteral("DatabasePasswordFile"), QString());
+    if (p.password.isEmpty() && !file.isEmpty()) {
+        QFile f(file);
+        const auto perms = QFileInfo(file).permissions();
+        const bool private_ = !(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        if (private_ && f.open(QIODevice::ReadOnly))
+            p.password = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------- the window's own operations
+
+bool TfrmKelmora::ValidateEdits(DataSet*) { return true; }
+
+bool TfrmKelmora::CheckSave(bool Silent)
+{
+    DataSet* src = ActiveSource;
+    if (!src)
+        return true;
+    const bool wasInserting = src->state() == DataSet::State::Insert;
+    bool answer = true;
+    if (src->isEditing()) {
+        PromptAnswer choice = PromptAnswer::Yes;
+        if (!Silent)
+            choice = m_prompt.message(PromptIcon::Question, QStringLiteral("Snimiti unete promene?"),
+                                      ButtonYes | ButtonNo | ButtonCancel);
+        if (choice == PromptAnswer::Cancel) {
+            answer = false;
+        } else if (choice == PromptAnswer::Yes) {
+            try {
+                if (src->isEditing() && ValidateEdits(src)) {
+                    src->post();
+                    AfterSaveEdits();
+                }
+            } catch (...) {
+                answer = false; // a refusing handler has shown its message; a database error stays quiet
+            }
+        } else {
+            CancelEdits();
+        }
+    }
+    if (wasInserting && m_shell.UpdateRecordCount)
+        m_shell.UpdateRecordCount();
+    return answer;
+}
+
+void TfrmKelmora::CancelEdits()
+{
+    try {
+        if (ActiveSource)
+            ActiveSource->cancel();
+    } catch (...) {
+    }
+}
+
+void TfrmKelmora::AfterSaveEdits() {}
+
+void TfrmKelmora::AfterDataOpen() {}
+
+bool TfrmKelmora::RefreshData()
+{
+    Database& db = m_dm->FIBDatabase;
+    if (!db.isConnected()) {
+        bool connected = false;
+        try {
+            db.connect(connectParams());
+            connected = true;
+        } catch (const DbError&) {
+        }
+        if (!connected) {
+            if (!m_prompt.askYesNo(QStringLiteral("Pogresna FIB baza podataka!\n\rUneti ime servera?"))) {
+                if (access)
+                    access->sbPrijavaOdjava->setEnabled(false);
+                return false;
+            }
+            const auto name = m_prompt.input(QStringLiteral("Ime servera"), QStringLiteral("Server: "), QString());
+            m_settings.WriteSetting(QStringLiteral("SeverName"), name.value_or(QString()));
+            RefreshData();
+        }
+    }
+    if (m_shell.overviewStep)
+        m_shell.overviewStep();
+    return true;
+}
+
+// ---------------------------------------------------------------- creation
+
+void TfrmKelmora::restoreToggles()
+{
+    for (const QString& name : Toolbars::storedToggles()) {
+        const QString v = m_settings.ReadSetting(name, QStringLiteral("a"));
+        if (v != QLatin1String("a"))
+            m_toolbars.item(name)->setChecked(v == QLatin1String("-1"));
+        if (m_shell.applyToggle)
+            m_shell.applyToggle(name);
+    }
+}
+
+void TfrmKelmora::saveToggles()
+{
+    for (const QString& name : Toolbars::storedToggles())
+        m_settings.WriteSetting(name, m_toolbars.item(name)->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+void TfrmKelmora::FormCreate()
+{
+    // 1. Toolbar layout.
+    const QByteArray bars = m_settings.readBlob(QLatin1String(SettingsStore::ToolbarGroup), QStringLiteral("Layout"));
+    if (!bars.isEmpty())
+        restoreState(bars);
+    // 2. Stored toggles, some applied at once.
+    restoreToggles();
+    // 3. Toolbars hidden.
+    m_toolbars.dxBMTrazi->hide();
+    m_toolbars.dxBarManager1Bar2->hide();
+    m_toolbars.dxBarManager1Bar11->hide();
+    // 4. Only the login page keeps its tab.
+    for (QWidget* p : {tsEvidencija, tsOperacije, tsKorisnici, tsIzvestaj})
+        pcEvidencija->setTabVisible(pcEvidencija->indexOf(p), false);
+    // 5. The day-view date box.
+    if (auto* l = findChild<QWidget*>(QStringLiteral("lblNaDan")))
+        l->hide();
+    if (auto* e = findChild<QWidget*>(QStringLiteral("edtNaDan")))
+        e->hide();
+    // 6. Report period: yesterday .. today (set by the report room from the clock).
+    if (auto* from = findChild<QObject*>(QStringLiteral("edtDatumOd")))
+        from->setProperty("date", m_clock.today().addDays(-1));
+    if (auto* to = findChild<QObject*>(QStringLiteral("edtDatumDo")))
+        to->setProperty("date", m_clock.today());
+    // 7. Idle limit.
+    m_shell.IdleLimit = 3;
+    // 8. Connection, overview, login names.
+    try {
+        RefreshData();
+        AfterDataOpen();
+        DataSet& k = m_dm->qryKorisnici;
+        k.open();
+        QStringList names;
+        for (int r = 0; r < k.rowCount(); ++r)
+            names << k.cell(r, k.fieldIndex(QStringLiteral("USERNAME"))).toString();
+        k.close();
+        auto* completer = new QCompleter(names, access->edtKorisnik);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        access->edtKorisnik->setCompleter(completer);
+    } catch (const DbError& e) {
+        m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + e.text());
+    } catch (const std::exception& e) {
+        m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + QString::fromUtf8(e.what()));
+    }
+    // 9. Grid layouts.
+    if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked() && m_shell.loadGridLayouts) {
+        try {
+            m_shell.loadGridLayouts();
+        } catch (...) {
+            m_prompt.error(QStringLiteral("Greska pri ucitavanju rasporeda kolona!"));
+        }
+    }
+    // 10. The active grid is the overview.
+    ActiveSource = &m_dm->TableDataSet;
+    ActiveView = findChild<QObject*>(QStringLiteral("DBTableView"));
+    ActiveGrid = cxGrid;
+}
+
+void TfrmKelmora::cxGridEnter()
+{
+    if (ActiveSource != &m_dm->TableDataSet) {
+        ActiveSource = &m_dm->TableDataSet;
+        ActiveView = findChild<QObject*>(QStringLiteral("DBTableView"));
+        ActiveGrid = cxGrid;
+    }
+    CheckSave(true);
+}
+
+// ---------------------------------------------------------------- first show
+
+void TfrmKelmora::restorePlacement()
+{
+    const QString dpi = m_settings.ReadSetting(QStringLiteral("PixelsPerInch"), QString());
+    const QByteArray geometry =
+        QByteArray::fromBase64(m_settings.ReadSetting(QStringLiteral("Placement"), QString()).toLatin1());
+    const QString stateText = m_settings.ReadSetting(QStringLiteral("ShowState"), QString());
+    const int nowDpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
+    if (!geometry.isEmpty() && dpi == QString::number(nowDpi))
+        restoreGeometry(geometry);
+    if (stateText == QLatin1String("maximized"))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else if (stateText == QLatin1String("minimized"))
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TfrmKelmora::savePlacement()
+{
+    const int nowDpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
+    m_settings.WriteSetting(QStringLiteral("Placement"), QString::fromLatin1(saveGeometry().toBase64()));
+    m_settings.WriteSetting(QStringLiteral("PixelsPerInch"), QString::number(nowDpi));
+    m_settings.WriteSetting(QStringLiteral("ShowState"), isMaximized()   ? QStringLiteral("maximized")
+                                                         : isMinimized() ? QStringLiteral("minimized")
+                                                                         : QStringLiteral("normal"));
+    m_placementSaved = true;
+}
+
+void TfrmKelmora::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    restorePlacement();
+    FormShow();
+}
+
+void TfrmKelmora::FormShow()
+{
+    // 1. The group-by box button follows the overview.
+    if (m_shell.applyToggle)
+        m_shell.applyToggle(QStringLiteral("btnShowGroupBar"));
+    // 2. As wide as the side panel plus 10 pixels.
+    resize(dpFilter->width() + 10, height());
+    // 3.-5.
+    if (m_shell.ApplyRowColouring)
+        m_shell.ApplyRowColouring();
+    if (m_toolbars.item(QStringLiteral("btnShowFilter"))->isChecked() && m_shell.ShowSidePanel)
+        m_shell.ShowSidePanel();
+    if (m_shell.UpdateRecordCount)
+        m_shell.UpdateRecordCount();
+    // 6.-7.
+    pcEvidencija->setCurrentWidget(tsPrijavaOdjava);
+    if (access->edtKorisnik->isVisible())
+        access->edtKorisnik->setFocus();
+}
+
+// ---------------------------------------------------------------- closing
+
+bool TfrmKelmora::refuseUnfinishedDay()
+{
+    DataModule& d = *m_dm;
+    const qint64 evid = d.qryEvidVremena.isOpen() ? d.qryEvidVremena.value(QStringLiteral("EVID")).toInt() : 0;
+    const int operations = d.qryEvidOperacija.isOpen() ? d.qryEvidOperacija.rowCount() : 0;
+    const qint64 p3 = d.qryLoged.isOpen() ? d.qryLoged.value(QStringLiteral("P3")).toInt() : 0;
+    if (evid > 0 && operations == 0 && p3 == 0) {
+        m_prompt.warning(QStringLiteral("Pre odjavljivanja unesite operacije koje ste zavrsili u unetom vremenu!"));
+        pcEvidencija->setCurrentWidget(tsEvidencija);
+        return true;
+    }
+    return false;
+}
+
+bool TfrmKelmora::FormCloseQuery()
+{
+    bool canClose = CheckSave(false);
+    if (refuseUnfinishedDay())
+        canClose = false;
+    return canClose;
+}
+
+void TfrmKelmora::closeEvent(QCloseEvent* e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    savePlacement();
+    FormClose();
+    e->accept();
+}
+
+void TfrmKelmora::FormClose()
+{
+    saveToggles();
+    if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked() && m_shell.storeGridLayouts)
+        m_shell.storeGridLayouts(m_toolbars.item(QStringLiteral("btnRemeberFilter"))->isChecked());
+    m_settings.writeBlob(QLatin1String(SettingsStore::ToolbarGroup), QStringLiteral("Layout"), saveState());
+    m_dm->closeAll();
+    m_dm->FIBDatabase.disconnect();
+}
+
+} // namespace kel

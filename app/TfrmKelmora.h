@@ -1,0 +1,108 @@
+#pragma once
+// The main window: the hub that owns the controls, the data and the rooms, and runs the creation,
+// first-show and close sequences.
+#include "app/core/Shell.h"
+#include "data/core/DataModule.h"
+#include "workbench/Toolbars.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QTabWidget;
+class QDockWidget;
+class QPushButton;
+class QTimer;
+class QLabel;
+
+namespace kel {
+
+class Prompt;
+class Clock;
+class SettingsStore;
+class AccessRoom;
+class RecordingRoom;
+class MasterRoom;
+class ReportsRoom;
+class WorkbenchRoom;
+
+class TfrmKelmora : public QMainWindow {
+    Q_OBJECT
+public:
+    TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, QWidget* parent = nullptr);
+    ~TfrmKelmora() override;
+
+    // The window's own operations, in slot order.
+    virtual bool ValidateEdits(DataSet* source);
+    virtual bool CheckSave(bool Silent);
+    virtual void CancelEdits();
+    virtual void AfterSaveEdits();
+    virtual void AfterDataOpen();
+    virtual bool RefreshData();
+
+    bool FormCloseQuery();
+    void cxGridEnter();
+    // The unfinished-day rule: true (after its message and the switch to "Evidencija") when the
+    // logged-in ordinary employee's current day has hours but no operation.
+    bool refuseUnfinishedDay();
+
+    // Connection parameters from the installation settings and the server name.
+    ConnectParams connectParams() const;
+
+    DataModule& dm() { return *m_dm; }
+    Shell& shell() { return m_shell; }
+    const Toolbars& toolbars() const { return m_toolbars; }
+
+    // Controls named as the rest of the program knows them.
+    QTabWidget* pcEvidencija = nullptr;
+    QWidget* tsPrijavaOdjava = nullptr;
+    QWidget* tsEvidencija = nullptr;
+    QWidget* tsOperacije = nullptr;
+    QWidget* tsKorisnici = nullptr;
+    QWidget* tsIzvestaj = nullptr;
+    QDockWidget* dpFilter = nullptr;
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QLabel* cxImage1 = nullptr;
+    QPushButton* btnLogOut = nullptr;
+    QWidget* cxGrid = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // The active grid: always the overview.
+    DataSet* ActiveSource = nullptr;
+    QObject* ActiveView = nullptr;
+    QWidget* ActiveGrid = nullptr;
+
+    std::unique_ptr<AccessRoom> access;
+    std::unique_ptr<RecordingRoom> recording;
+    std::unique_ptr<MasterRoom> master;
+    std::unique_ptr<ReportsRoom> reports;
+    std::unique_ptr<WorkbenchRoom> workbench;
+
+    // Runs the creation steps; the constructor calls it. Separate so that the order is readable.
+    void FormCreate();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildLayout();
+    void restoreToggles();
+    void saveToggles();
+    void restorePlacement();
+    void savePlacement();
+    void FormShow();
+    void FormClose();
+
+    Prompt& m_prompt;
+    Clock& m_clock;
+    SettingsStore& m_settings;
+    std::unique_ptr<DataModule> m_dm;
+    Shell m_shell;
+    Toolbars m_toolbars;
+    bool m_firstShowDone = false;
+    bool m_placementSaved = false;
+};
+
+} // namespace kel

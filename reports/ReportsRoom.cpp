@@ -1,0 +1,7 @@
+#include "reports/ReportsRoom.h"
+
+namespace kel {
+
+ReportsRoom::ReportsRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell) {}
+
+} // namespace kel

@@ -1,0 +1,166 @@
+#include "workbench/Toolbars.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace kel {
+
+const QStringList& Toolbars::storedToggles()
+{
+    static const QStringList names{"btnBrojSlogova",   "btnShowFilter",           "btnRemeberFilter", "btnRemeberKolone",
+                                   "btnShowColored",   "mnuInverznoObelezavanje", "btnShowFooterBar"};
+    return names;
+}
+
+namespace {
+
+struct Builder {
+    QMainWindow* w;
+    Toolbars& t;
+
+    QAction* button(const char* name, const QString& caption, const QString& hint = QString())
+    {
+        auto* a = new QAction(caption, w);
+        a->setObjectName(QLatin1String(name));
+        if (!hint.isEmpty())
+            a->setToolTip(hint);
+        t.items.insert(QLatin1String(name), a);
+        return a;
+    }
+    QAction* check(const char* name, const QString& caption, bool down, const QString& hint = QString())
+    {
+        QAction* a = button(name, caption, hint);
+        a->setCheckable(true);
+        a->setChecked(down);
+        return a;
+    }
+    QAction* separator(const char* name, const QString& caption)
+    {
+        auto* a = new QAction(caption, w);
+        a->setObjectName(QLatin1String(name));
+        a->setSeparator(true);
+        t.items.insert(QLatin1String(name), a);
+        return a;
+    }
+    QMenu* submenu(const char* name, const QString& caption, const QString& hint = QString())
+    {
+        auto* m = new QMenu(caption, w);
+        m->setObjectName(QString::fromLatin1(name) + QStringLiteral("Menu"));
+        QAction* a = m->menuAction();
+        a->setObjectName(QLatin1String(name));
+        if (!hint.isEmpty())
+            a->setToolTip(hint);
+        t.items.insert(QLatin1String(name), a);
+        t.menus.insert(QLatin1String(name), m);
+        return m;
+    }
+    QToolBar* bar(const char* name, const QString& caption)
+    {
+        auto* b = new QToolBar(caption, w);
+        b->setObjectName(QLatin1String(name));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return b;
+    }
+    void addMenuButton(QToolBar* b, QMenu* m)
+    {
+        b->addAction(m->menuAction());
+        if (auto* tb = qobject_cast<QToolButton*>(b->widgetForAction(m->menuAction())))
+            tb->setPopupMode(QToolButton::InstantPopup);
+    }
+};
+
+} // namespace
+
+Toolbars Toolbars::build(QMainWindow* w)
+{
+    Toolbars t;
+    Builder b{w, t};
+
+    // Items of the menus.
+    QAction* showFilter = b.check("btnShowFilter", "Prikazi filter", true, "Prikazi prozor za filtriranje podataka");
+    QAction* rememberFilter = b.check("btnRemeberFilter", "Pamti filter", false,
+                                      "Stiklirajte ako zelite da zapamtite ternutan prikaz podataka");
+    QAction* rememberColumns = b.check("btnRemeberKolone", "Pamti raspored kolona", true, "Pamti raspored kolona");
+    QAction* sep1 = b.separator("dxBarSeparator1", "Izgled tabele");
+    QAction* colored = b.check("btnShowColored", "Prikazi podatke u boji", true, "Prikazi podatke u boji");
+    QAction* filterColumn = b.check("btnShowFilterColumn", "Prikazi polje za filtriranje kolona", false);
+    QAction* footer = b.check("btnShowFooterBar", "Prikazi polje sa sumama kolona", true);
+    QAction* groupBar = b.check("btnShowGroupBar", "Prikazi polje za grupisanje podataka", true);
+    QAction* inverse = b.check("mnuInverznoObelezavanje", "Inverzno obelezavanje kolone", true,
+                               "Inverzno obelezavanje kolone");
+    QAction* multi = b.check("btnMultiSelect", "Obelezavanje vise redova", false);
+    multi->setShortcut(QKeySequence(Qt::Key_F11));
+    multi->setShortcutContext(Qt::WindowShortcut);
+    w->addAction(multi);
+    QMenu* dateGrouping = b.submenu("dxBarSubGrupisanjeDatuma", "Grupisanje datuma");
+    dateGrouping->setTearOffEnabled(true);
+    QAction* sep2 = b.separator("dxBarSeparator2", "Eksport podataka");
+    QAction* toXls = b.button("dxBarButton8", "Export u XLS", "Prikazane podatke eksportuj u MS Excel");
+
+    QMenu* common = b.submenu("mnuSubZajednickeAkcije", QString::fromUtf8("Zajedničke akcije"),
+                              QString::fromUtf8("Zajedničke akcije za sve tabelarne preglede"));
+    for (QAction* a : {showFilter, rememberFilter, rememberColumns, sep1, colored, filterColumn, footer, groupBar,
+                       inverse, multi})
+        common->addAction(a);
+    common->addMenu(dateGrouping);
+    common->addAction(sep2);
+    common->addAction(toXls);
+
+    QMenu* actions = b.submenu("btnZajednickeAkcije", "Akcije ",
+                               QString::fromUtf8("Različite akcije nad prikayanim podacima..."));
+    actions->addAction(b.separator("dxBarSeparator6Pra", QString()));
+    actions->addMenu(common);
+
+    QMenu* print = b.submenu("btnPrint", "Stampa");
+
+    QMenu* selected = b.submenu("btnSubMultiSelect", " ? selektovanih redova ");
+    selected->addAction(b.button("btnDelSelected", "Obrisi", "Obrisi selektovane stavke"));
+    selected->addAction(b.button("btnToExcelSelected", "Prebaci u Excel", "Prebaci u Excel"));
+    selected->menuAction()->setVisible(false);
+
+    // Items on no toolbar and in no menu.
+    b.submenu("dxBarSubItem2", "New SubItem");
+    b.button("dxBarProgressItem", "Ucitavanje");
+    b.button("btnSingleSelect", "Single select...")->setVisible(false);
+    b.separator("dxBarSeparator4", "Grupisanje datuma");
+    b.separator("dxBarSeparator5", "New Separator");
+    b.submenu("dxIntervalsubItem", "Interval grupisanja numerickih polja");
+    b.button("seVisinaReda", "Visina reda", "Visina reda tabele");
+    b.check("dxBarButton1", "New Button", false);
+    b.button("mnuIzvZap", "Izvestaj za zaposlene");
+
+    // Toolbar "Akcije tabelarnog pregleda".
+    t.dxBarManager1Bar2 = b.bar("dxBarManager1Bar2", "Akcije tabelarnog pregleda");
+    t.dxBarManager1Bar2->addAction(b.button("dxbbNew", "Dodaj novo", "Dodaj novo"));
+    t.dxBarManager1Bar2->addAction(b.button("btnDetail", "Detaljan pregled", "Detaljan pregled"));
+    t.dxBarManager1Bar2->addAction(b.button("btnRefreshAll", "Osvezi podatke", "Osvezi podatke"));
+    b.addMenuButton(t.dxBarManager1Bar2, actions);
+    b.addMenuButton(t.dxBarManager1Bar2, print);
+    t.dxBarManager1Bar2->addAction(b.button("btnClose", "Zatvori", "Zatvori ovaj prozor"));
+
+    // Toolbar "BarSaPrikazima".
+    t.dxBarManager1Bar11 = b.bar("dxBarManager1Bar11", "BarSaPrikazima");
+    t.dxBarManager1Bar11->addAction(b.check("btnBrojSlogova", " Slogova: ??? ", false, " Slogova: ??? "));
+    b.addMenuButton(t.dxBarManager1Bar11, selected);
+
+    // Toolbar "SearchBar".
+    t.dxBMTrazi = b.bar("dxBMTrazi", "SearchBar");
+    t.edtMRU = new QLineEdit(t.dxBMTrazi);
+    t.edtMRU->setObjectName(QStringLiteral("edtMRU"));
+    t.edtMRU->setFixedWidth(161);
+    t.dxBMTrazi->addWidget(t.edtMRU);
+    t.dxBMTrazi->addAction(b.check("btnTrazi", "Trazi", false));
+
+    w->addToolBar(Qt::TopToolBarArea, t.dxBarManager1Bar2);
+    w->addToolBar(Qt::TopToolBarArea, t.dxBarManager1Bar11);
+    w->addToolBarBreak(Qt::TopToolBarArea);
+    w->addToolBar(Qt::TopToolBarArea, t.dxBMTrazi);
+    return t;
+}
+
+} // namespace kel

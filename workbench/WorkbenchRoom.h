@@ -1,0 +1,19 @@
+#pragma once
+#include "app/core/Shell.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace kel {
+
+class WorkbenchRoom : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkbenchRoom(Shell& shell, QObject* parent = nullptr);
+
+private:
+    Shell& m_shell;
+};
+
+} // namespace kel
