@@ -62,8 +62,9 @@ QPixmap logoPicture()
 }
 } // namespace
 
-TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), m_prompt(prompt), m_clock(clock), m_settings(settings),
+TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, ConnectFactory connect,
+                         QWidget* parent)
+    : QMainWindow(parent), m_prompt(prompt), m_clock(clock), m_settings(settings), m_connect(std::move(connect)),
       m_dm(std::make_unique<DataModule>())
 {
     setObjectName(QStringLiteral("frmKelmora"));
@@ -261,7 +262,7 @@ bool TfrmKelmora::RefreshData()
     if (!db.isConnected()) {
         bool connected = false;
         try {
-            db.connect(connectParams());
+            db.connect(m_connect ? m_connect(*this) : connectParams());
             connected = true;
         } catch (const DbError&) {
         }

@@ -6,6 +6,7 @@
 #include "workbench/Toolbars.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QTabWidget;
@@ -28,7 +29,11 @@ class WorkbenchRoom;
 class TfrmKelmora : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, QWidget* parent = nullptr);
+    // Where to connect; by default from the installation settings and the server name (connectParams()).
+    using ConnectFactory = std::function<ConnectParams(const TfrmKelmora&)>;
+
+    TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, ConnectFactory connect = {},
+                QWidget* parent = nullptr);
     ~TfrmKelmora() override;
 
     // The window's own operations, in slot order.
@@ -98,6 +103,7 @@ private:
     Prompt& m_prompt;
     Clock& m_clock;
     SettingsStore& m_settings;
+    ConnectFactory m_connect;
     std::unique_ptr<DataModule> m_dm;
     Shell m_shell;
     Toolbars m_toolbars;

@@ -1,0 +1,79 @@
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace kel::test {
+
+WindowFixture::WindowFixture()
+{
+    static int n = 0;
+    settings = std::make_unique<SettingsStore>(runDir() + QStringLiteral("/settings-%1.ini").arg(++n));
+    dbPath = createFreshDatabase(seed, QStringLiteral("window"));
+}
+
+WindowFixture::~WindowFixture()
+{
+    window.reset();
+    seed.disconnect();
+}
+
+void WindowFixture::addEmployee(int zapid, const QString& name, const QString& user, const QString& password, int p1,
+                                int p2, int p3)
+{
+    Transaction tra(seed, Transaction::Mode::ReadWrite);
+    tra.start();
+    Statement st(seed, tra,
+                 QStringLiteral("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA, "
+                                "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, "
+                                "VRDNOST_SATA_PR, FIKSNI_DEO) VALUES (:ZAPID, :NAZIV, :USERNAME, :USERPASS, :P1, :P2, "
+                                ":P3, 0, 0, 0, 0, 0, 0, 0)"));
+    st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
+    st.setParam(QStringLiteral("NAZIV"), Value::fromText(name));
+    st.setParam(QStringLiteral("USERNAME"), Value::fromText(user));
+    st.setParam(QStringLiteral("USERPASS"), password.isEmpty() ? Value() : Value::fromText(password));
+    st.setParam(QStringLiteral("P1"), Value::fromInt(p1));
+    st.setParam(QStringLiteral("P2"), Value::fromInt(p2));
+    st.setParam(QStringLiteral("P3"), Value::fromInt(p3));
+    st.execute();
+    tra.commit();
+}
+
+void WindowFixture::addOperation(int opid, const QString& name, const QString& norm)
+{
+    Transaction tra(seed, Transaction::Mode::ReadWrite);
+    tra.start();
+    Statement st(seed, tra, QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (:OPID, :NAZIV, :NORMA)"));
+    st.setParam(QStringLiteral("OPID"), Value::fromInt(opid));
+    st.setParam(QStringLiteral("NAZIV"), Value::fromText(name));
+    st.setParam(QStringLiteral("NORMA"), Value::fromText(norm));
+    st.execute();
+    tra.commit();
+}
+
+TfrmKelmora& WindowFixture::open()
+{
+    const QString path = dbPath;
+    window = std::make_unique<TfrmKelmora>(prompt, clock, *settings,
+                                           [path](const TfrmKelmora&) { return embeddedParams(path); });
+    window->show();
+    QApplication::processEvents();
+    return *window;
+}
+
+void WindowFixture::login(const QString& user, const QString& password)
+{
+    auto* name = find<QLineEdit>("edtKorisnik");
+    auto* pass = find<QLineEdit>("edtLozinka");
+    name->setFocus();
+    name->clear();
+    QTest::keyClicks(name, user);
+    QTest::keyClick(name, Qt::Key_Return);
+    pass->clear();
+    QTest::keyClicks(pass, password);
+    QTest::keyClick(pass, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace kel::test
