@@ -75,6 +75,7 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     m_shell.settings = &m_settings;
     m_shell.RefreshData = [this] { return RefreshData(); };
     m_shell.refuseUnfinishedDay = [this] { return refuseUnfinishedDay(); };
+    m_shell.cxGridEnter = [this] { cxGridEnter(); };
     m_shell.LastActivity = m_clock.now();
 
     buildLayout();

@@ -34,6 +34,7 @@ struct Shell {
     std::function<void()> UpdateRecordCount;   // for the overview view
     std::function<void()> ApplyRowColouring;
     std::function<void()> ShowSidePanel;
+    std::function<void()> cxGridEnter;         // the enter handler shared by cxGrid, cxGrid2 and cxGrid3
     // Applies a stored toggle right after it was read at creation (filter row, colouring, footer...).
     std::function<void(const QString& toggle)> applyToggle;
     // Grid layouts of every view: load at creation, store at close (with filters when asked).
