@@ -258,6 +258,7 @@ public:
     bool m_open = false;
     qint64 m_rowCount = 0;
     int m_cut = 0;
+    int m_sheetCount = 0;
 
     // Formats and cell styles.
     QStringList m_customFormats;
@@ -462,6 +463,7 @@ void XlsWriter::Impl::newSheet()
     if (m_sheet) flushBlock();
     m_sheets.push_back(std::make_unique<Sheet>());
     m_sheet = m_sheets.back().get();
+    m_sheetCount = int(m_sheets.size());
     m_sheet->name = XlsWriter::sheetName(m_baseName, int(m_sheets.size()));
     m_sheet->cells.reserve(1 << 20);
     // Every sheet starts with the bold caption row.
@@ -820,7 +822,7 @@ void XlsWriter::Impl::buildGlobals(Bytes& out, std::vector<size_t>& sheetPositio
         const QStringView face = u"Arial";
         uint8_t* p = out.record(rFont, unsigned(14 + unicodeStringSize(face, 1)));
         put16(p, 200);                    // 10 pt in twips
-        put16(p + 2, 0);                  // not italic, not struck out
+        put16(p + 2, i == 4 ? 1 : 0);     // bit 0 repeats "bold" for older readers
         put16(p + 4, 0x7FFF);             // automatic colour
         put16(p + 6, i == 4 ? 700 : 400); // weight
         put16(p + 8, 0);                  // no super/subscript
@@ -1217,7 +1219,7 @@ QString XlsWriter::errorString() const
 }
 int XlsWriter::sheetCount() const
 {
-    return int(d->m_sheets.size());
+    return d->m_sheetCount;
 }
 qint64 XlsWriter::rowCount() const
 {
