@@ -216,6 +216,19 @@ void Database::disconnect()
 
 void Database::markBroken() {}
 
+void Database::drop()
+{
+    if (!m_att)
+        return;
+    if (m_read.isActive())
+        m_read.commit();
+    if (m_write.isActive())
+        m_write.rollback();
+    IAttachment* att = m_att;
+    call([&](ThrowStatusWrapper& st) { att->dropDatabase(&st); });
+    m_att = nullptr;
+}
+
 void Database::executeCommitted(const QString& sql)
 {
     if (!m_att)

@@ -124,6 +124,8 @@ public:
     // Creates a new database file (embedded or remote) and stays connected to it.
     void create(const ConnectParams& p);
     void disconnect();
+    // Deletes the connected database file (tests and tools).
+    void drop();
     bool isConnected() const { return m_att != nullptr; }
 
     Transaction& readTransaction() { return m_read; }

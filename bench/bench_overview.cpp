@@ -1,0 +1,138 @@
+// Opens the operations overview over one year of history through our dataset layer and, in the same
+// run, through Qt's QIBASE driver fetching the same rows; prints rows, seconds and the ratio.
+//   bench_overview <database> [year-end date dd.mm.yyyy] [repeats]
+// The database is a path (embedded engine) or host:path; the account comes from ISC_USER / ISC_PASSWORD.
+// Fill one with: kelmora_seed --database <db> --create --history 5 --employees 50
+#include "data/core/DataModule.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cstdio>
+
+using namespace kel;
+
+namespace {
+
+QStringList overviewLines(const QDate& from, const QDate& to)
+{
+    return {"select ev.*, z.naziv, eo.opid, o.naziv as operacija, eo.kolicina, eo.norma, eo.zaradjeno_sati, ",
+            "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+ev.sati_pr as "
+            "ukup_sati, ",
+            "z.vrednost_sata, (ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati)*z.vrednost_sata as vred_zarade, ",
+            "ev.prekovremeni_sati*z.vrdnost_sata_ot as vred_ot, ",
+            "ev.sati_bol*z.vrdnost_sata_bol as vred_bol, ",
+            "ev.sati_god*z.vrdnost_sata_god as vred_god, ",
+            "ev.sati_pr*z.vrdnost_sata_pr as vred_pr, ",
+            "ev.sati_ods*z.vrdnost_sata_ods as vred_ods ",
+            "from evid_vremena ev ",
+            "  left join zaposleni z on ev.zapid = z.zapid ",
+            "  left join evid_operacija eo on ev.evid = eo.evid ",
+            "  left join operacije o on eo.opid = o.opid ",
+            "where ev.vreme >= '" + from.toString("dd.MM.yyyy") + "' and ev.vreme < '" +
+                to.addDays(1).toString("dd.MM.yyyy") + "' ",
+            "and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)"};
+}
+
+double ours(const QString& db, const QStringList& sql, int* rows)
+{
+    DataModule dm;
+    ConnectParams p;
+    p.connectionString = db;
+    p.user = qEnvironmentVariable("ISC_USER", "SYSDBA");
+    p.password = qEnvironmentVariable("ISC_PASSWORD");
+    dm.FIBDatabase.connect(p);
+    DataSet& t = dm.TableDataSet;
+    t.setSelectSql(sql);
+    QElapsedTimer timer;
+    timer.start();
+    t.open();
+    const double s = double(timer.nsecsElapsed()) / 1e9;
+    *rows = t.rowCount();
+    t.close();
+    dm.FIBDatabase.disconnect();
+    return s;
+}
+
+double qibase(const QString& db, const QStringList& sql, int* rows)
+{
+    double s = 0;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase("QIBASE", "bench");
+        const qsizetype colon = db.indexOf(':');
+        if (colon > 1) { // host:path (a drive letter is not a host)
+            q.setHostName(db.left(colon));
+            q.setDatabaseName(db.mid(colon + 1));
+        } else {
+            q.setDatabaseName(db);
+        }
+        q.setUserName(qEnvironmentVariable("ISC_USER", "SYSDBA"));
+        q.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
+        q.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_ROLE_NAME=");
+        if (!q.open()) {
+            std::fprintf(stderr, "QIBASE: %s\n", qPrintable(q.lastError().text()));
+            return -1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QSqlQuery query(q);
+        query.setForwardOnly(true);
+        if (!query.exec(sql.join('\n'))) {
+            std::fprintf(stderr, "QIBASE: %s\n", qPrintable(query.lastError().text()));
+            return -1;
+        }
+        // Keep every value, as a dataset would.
+        std::vector<QVariant> kept;
+        const int cols = query.record().count();
+        int n = 0;
+        while (query.next()) {
+            for (int c = 0; c < cols; ++c)
+                kept.push_back(query.value(c));
+            ++n;
+        }
+        s = double(timer.nsecsElapsed()) / 1e9;
+        *rows = n;
+        q.close();
+    }
+    QSqlDatabase::removeDatabase("bench");
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_overview <database> [year-end dd.mm.yyyy] [repeats]\n");
+        return 2;
+    }
+    const QString db = QString::fromLocal8Bit(argv[1]);
+    const QDate to = argc > 2 ? QDate::fromString(argv[2], "dd.MM.yyyy") : QDate::currentDate().addDays(-1);
+    const int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+    const QStringList sql = overviewLines(to.addYears(-1).addDays(1), to);
+    double bestOurs = 1e9, bestQt = 1e9;
+    int rowsOurs = 0, rowsQt = 0;
+    try {
+        for (int i = 0; i < repeats; ++i) {
+            bestOurs = std::min(bestOurs, ours(db, sql, &rowsOurs));
+            const double q = qibase(db, sql, &rowsQt);
+            if (q >= 0)
+                bestQt = std::min(bestQt, q);
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    std::printf("operations overview, one year to %s (best of %d)\n", qPrintable(to.toString("dd.MM.yyyy")), repeats);
+    std::printf("  ours   : %7d rows  %.3f s  %.0f rows/s\n", rowsOurs, bestOurs, rowsOurs / bestOurs);
+    std::printf("  QIBASE : %7d rows  %.3f s  %.0f rows/s\n", rowsQt, bestQt, rowsQt / bestQt);
+    std::printf("  ratio ours/QIBASE: %.2f\n", bestOurs / bestQt);
+    shutdownClient();
+    return 0;
+}

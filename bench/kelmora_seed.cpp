@@ -1,0 +1,259 @@
+// Creates a Kelmora database from the schema script and fills it.
+//   kelmora_seed --database host:path|path [--create] [--schema file] (--demo | --history YEARS [--employees N])
+// The database account: user from --user (default SYSDBA), password from ISC_PASSWORD.
+// --demo:    employees for every combination of permissions (login = password, listed in README), a
+//            catalogue, and the last three weeks of working days with operations.
+// --history: a large history for benchmarks: N employees, YEARS years of working days, 4 operations a day.
+#include "data/core/DataModule.h"
+#include "recording/core/HourClassification.h"
+#include "recording/core/NormHours.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <cstdio>
+
+using namespace kel;
+
+namespace {
+
+struct Employee {
+    int id;
+    const char* name;
+    const char* login;
+    int p1, p2, p3;
+};
+
+// login names double as passwords on the demo database
+const Employee kDemoEmployees[] = {
+    {1, "Marko Marković", "radnik", 0, 0, 0},   {2, "Ana Ćirić", "ana", 0, 0, 0},
+    {3, "Đorđe Šarić", "katalog", 1, 0, 0},     {4, "Jelena Petrović", "kadrovi", 0, 1, 0},
+    {5, "Nikola Jovanović", "sef", 0, 0, 1},    {6, "Milica Đurić", "p1p2", 1, 1, 0},
+    {7, "Stefan Živković", "p1p3", 1, 0, 1},    {8, "Ivana Lukić", "p2p3", 0, 1, 1},
+    {9, "Zoran Stojanović", "admin", 1, 1, 1},
+};
+
+struct Operation {
+    int id;
+    const char* name;
+    int normHundredths;
+};
+
+const Operation kOperations[] = {
+    {1, "Sečenje profila", 4500},      {2, "Bušenje rupa", 1200},       {3, "Savijanje lima", 3000},
+    {4, "Zavarivanje šava", 9000},     {5, "Brušenje ivica", 1850},     {6, "Farbanje delova", 6000},
+    {7, "Montaža okova", 2400},        {8, "Pakovanje", 600},           {9, "Kontrola kvaliteta", 900},
+    {10, "Čišćenje radnog mesta", 25}, {11, "Lepljenje etiketa", 150},  {12, "Sklapanje rama", 7200},
+};
+
+void fail(const QString& text)
+{
+    std::fprintf(stderr, "kelmora_seed: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+class Seeder {
+public:
+    explicit Seeder(Database& db) : m_db(db), m_tra(db, Transaction::Mode::ReadWrite) {}
+
+    void employees(int count, bool demo)
+    {
+        Statement st(m_db, tra(),
+                     "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA, "
+                     "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, VRDNOST_SATA_PR, "
+                     "FIKSNI_DEO, KOMENTAR) VALUES (:ZAPID, :NAZIV, :USERNAME, :USERPASS, :P1, :P2, :P3, :R, :RG, "
+                     ":RB, :RO, :ROT, :RP, :FIX, :KOM)");
+        for (int i = 0; i < count; ++i) {
+            QString name, login;
+            int p1 = 0, p2 = 0, p3 = 0;
+            if (demo) {
+                const Employee& e = kDemoEmployees[i];
+                name = QString::fromUtf8(e.name);
+                login = QString::fromUtf8(e.login);
+                p1 = e.p1;
+                p2 = e.p2;
+                p3 = e.p3;
+            } else {
+                name = QStringLiteral("Radnik %1 Prezimić").arg(i + 1, 3, 10, QLatin1Char('0'));
+                login = QStringLiteral("radnik%1").arg(i + 1);
+            }
+            const qint64 rate = 45000 + 1250 * (i % 9); // hundredths
+            st.setParam("ZAPID", Value::fromInt(i + 1));
+            st.setParam("NAZIV", Value::fromText(name));
+            st.setParam("USERNAME", Value::fromText(login));
+            // Plain passwords are turned into salted hashes by the program at the first login.
+            st.setParam("USERPASS", Value::fromText(login));
+            st.setParam("P1", Value::fromInt(p1));
+            st.setParam("P2", Value::fromInt(p2));
+            st.setParam("P3", Value::fromInt(p3));
+            st.setParam("R", Value::fromDecimal(rate, 2));
+            st.setParam("RG", Value::fromDecimal(rate, 2));
+            st.setParam("RB", Value::fromDecimal(rate * 65 / 100, 2));
+            st.setParam("RO", Value::fromDecimal(0, 2));
+            st.setParam("ROT", Value::fromDecimal(rate * 126 / 100, 2));
+            st.setParam("RP", Value::fromDecimal(rate * 110 / 100, 2));
+            st.setParam("FIX", Value::fromDecimal(i % 4 == 0 ? 1500000 : 0, 2));
+            st.setParam("KOM", Value());
+            st.execute();
+            m_employeeIds.push_back(i + 1);
+        }
+        commit();
+    }
+
+    void catalogue()
+    {
+        Statement st(m_db, tra(), "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (:OPID, :NAZIV, :NORMA)");
+        for (const Operation& o : kOperations) {
+            st.setParam("OPID", Value::fromInt(o.id));
+            st.setParam("NAZIV", Value::fromText(QString::fromUtf8(o.name)));
+            st.setParam("NORMA", Value::fromDecimal(o.normHundredths, 2));
+            st.execute();
+        }
+        commit();
+    }
+
+    // Working days from `from` to `to` for the given employees, with `opsPerDay` operations each.
+    void history(const QDate& from, const QDate& to, const std::vector<int>& employees, int opsPerDay)
+    {
+        Statement ev(m_db, tra(),
+                     "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
+                     "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
+                     "FIKSNI_DEO) VALUES (:EVID, :ZAPID, :VREME, :RS, :RM, :R, :O, :D, :G, :B, 0, :N, 0, 0)");
+        Statement eo(m_db, tra(),
+                     "INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, ZARADJENO_SATI, DODATNI_SATI, EVID, "
+                     "NAPOMENA) VALUES (:EOID, :OPID, :KOL, :NORMA, :ZS, NULL, :EVID, :NAP)");
+        QRandomGenerator rng(20261215);
+        int pending = 0;
+        for (QDate day = from; day <= to; day = day.addDays(1)) {
+            if (day.dayOfWeek() >= 6)
+                continue;
+            for (int zapid : employees) {
+                const int evid = ++m_evid;
+                const int hours = 7 + int(rng.bounded(3));
+                const int minutes = int(rng.bounded(4)) * 15;
+                const bool sick = rng.bounded(60) == 0;
+                const bool leave = !sick && rng.bounded(40) == 0;
+                double normSum = 0;
+                const int ops = (sick || leave) ? 0 : opsPerDay;
+                for (int k = 0; k < ops; ++k) {
+                    const Operation& o = kOperations[rng.bounded(int(std::size(kOperations)))];
+                    const qint64 qty = (5 + qint64(rng.bounded(60))) * 1000; // whole pieces, 3 decimals
+                    const double normHours = operationNormHours(qty, 3, o.normHundredths, 2);
+                    normSum += normHours;
+                    eo.setParam("EOID", Value::fromInt(++m_eoid));
+                    eo.setParam("OPID", Value::fromInt(o.id));
+                    eo.setParam("KOL", Value::fromDecimal(qty, 3));
+                    eo.setParam("NORMA", Value::fromDecimal(o.normHundredths, 2));
+                    eo.setParam("ZS", Value::fromDouble(normHours));
+                    eo.setParam("EVID", Value::fromInt(evid));
+                    eo.setParam("NAP", k == 0 ? Value::fromText(QStringLiteral("serija %1").arg(evid % 97)) : Value());
+                    eo.execute();
+                }
+                const int rs = (sick || leave) ? 0 : hours;
+                const int rm = (sick || leave) ? 0 : minutes;
+                const DayClassification c = classifyDay(rs, rm, day, normSum);
+                ev.setParam("EVID", Value::fromInt(evid));
+                ev.setParam("ZAPID", Value::fromInt(zapid));
+                ev.setParam("VREME", Value::fromDateTime(QDateTime(day, QTime(7 + int(rng.bounded(2)), int(rng.bounded(60))))));
+                ev.setParam("RS", Value::fromInt(rs));
+                ev.setParam("RM", Value::fromInt(rm));
+                ev.setParam("R", Value::fromDouble(c.result.regular));
+                ev.setParam("O", Value::fromDouble(c.result.overtime));
+                ev.setParam("D", Value::fromDouble(c.result.additional));
+                ev.setParam("G", Value::fromDouble(leave ? 8 : 0));
+                ev.setParam("B", Value::fromDouble(sick ? 8 : 0));
+                ev.setParam("N", Value::fromDouble(c.normHours));
+                ev.execute();
+                if (++pending >= 2000) {
+                    commit();
+                    pending = 0;
+                }
+            }
+        }
+        commit();
+    }
+
+    const std::vector<int>& employeeIds() const { return m_employeeIds; }
+    int timeRecords() const { return m_evid; }
+    int operations() const { return m_eoid; }
+
+private:
+    Transaction& tra()
+    {
+        if (!m_tra.isActive())
+            m_tra.start();
+        return m_tra;
+    }
+    void commit()
+    {
+        m_tra.commit();
+        m_tra.start(); // statements prepared in this transaction stay usable in the next one
+    }
+
+    Database& m_db;
+    Transaction m_tra;
+    std::vector<int> m_employeeIds;
+    int m_evid = 0;
+    int m_eoid = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    auto option = [&](const QString& name, const QString& def = QString()) {
+        const qsizetype i = args.indexOf(name);
+        return (i >= 0 && i + 1 < args.size()) ? args[i + 1] : def;
+    };
+    ConnectParams p;
+    p.connectionString = option("--database");
+    p.user = option("--user", "SYSDBA");
+    p.password = qEnvironmentVariable("ISC_PASSWORD");
+    if (p.connectionString.isEmpty())
+        fail("--database is required");
+    const bool demo = args.contains("--demo");
+    const int years = option("--history", "0").toInt();
+    const int employeeCount = option("--employees", "50").toInt();
+    const QString schemaFile = option("--schema", QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
+
+    int rc = 0;
+    try {
+        Database db;
+        QElapsedTimer t;
+        t.start();
+        if (args.contains("--create")) {
+            db.create(p);
+            QFile schema(schemaFile);
+            if (!schema.open(QIODevice::ReadOnly))
+                fail("cannot read " + schemaFile);
+            db.executeScript(QString::fromUtf8(schema.readAll()));
+        } else {
+            db.connect(p);
+        }
+        Seeder s(db);
+        const QDate today = QDate::currentDate();
+        if (demo) {
+            s.employees(int(std::size(kDemoEmployees)), true);
+            s.catalogue();
+            // Ordinary workers get three weeks of history up to yesterday.
+            s.history(today.addDays(-21), today.addDays(-1), {1, 2, 3, 4, 6}, 3);
+        } else if (years > 0) {
+            s.employees(employeeCount, false);
+            s.catalogue();
+            s.history(today.addYears(-years), today.addDays(-1), s.employeeIds(), 4);
+        }
+        std::printf("kelmora_seed: %d time records, %d operations in %.1f s\n", s.timeRecords(), s.operations(),
+                    double(t.elapsed()) / 1000.0);
+        db.disconnect();
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "kelmora_seed: %s\n", qPrintable(e.text()));
+        rc = 1;
+    }
+    shutdownClient();
+    return rc;
+}

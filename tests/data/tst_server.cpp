@@ -1,0 +1,86 @@
+// The program's connection through a Firebird server on the loopback address, with a host:path string.
+// Runs when KELMORA_TEST_SERVER names the server (the test script starts one); the account comes from
+// ISC_USER / ISC_PASSWORD as for the program.
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "app/TfrmKelmora.h"
+#include "app/core/Clock.h"
+#include "app/core/SettingsStore.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QUuid>
+#include <QtTest>
+
+using namespace kel;
+
+class TestServer : public QObject {
+    Q_OBJECT
+    QString host, path;
+
+private slots:
+    void initTestCase()
+    {
+        host = qEnvironmentVariable("KELMORA_TEST_SERVER");
+        if (host.isEmpty())
+            QSKIP("no Firebird server named in KELMORA_TEST_SERVER");
+        const QString dir = qEnvironmentVariable("KELMORA_FB_DATA_DIR", "/var/lib/firebird/3.0/data");
+        path = dir + "/kelmora-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".fdb";
+        Database db;
+        ConnectParams p;
+        p.connectionString = host + ":" + path;
+        p.password = qEnvironmentVariable("ISC_PASSWORD");
+        db.create(p);
+        QFile schema(KELMORA_SCHEMA_FILE);
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        db.executeScript(QString::fromUtf8(schema.readAll()));
+        db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, 'Đorđe Šarić', 'djole', 0, 0, 0)");
+    }
+
+    void cleanupTestCase()
+    {
+        if (path.isEmpty())
+            return;
+        Database db;
+        ConnectParams p;
+        p.connectionString = host + ":" + path;
+        p.password = qEnvironmentVariable("ISC_PASSWORD");
+        db.connect(p);
+        db.drop();
+    }
+
+    // The window connects with the server name setting and the database path setting, and reads through
+    // the server: the login names come from the employees table.
+    void windowConnectsThroughTheServer()
+    {
+        test::ScriptedPrompt prompt;
+        ManualClock clock;
+        SettingsStore settings(test::runDir() + "/server.ini");
+        settings.WriteSetting("SeverName", host);
+        settings.WriteSetting("DatabasePath", path);
+        TfrmKelmora w(prompt, clock, settings);
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(" | ")));
+        QVERIFY(w.dm().FIBDatabase.isConnected());
+        QCOMPARE(w.connectParams().connectionString, host + ":" + path);
+        QCOMPARE(w.dm().QueryScalar("select naziv from zaposleni where zapid = 1").toString(), QString("Đorđe Šarić"));
+        QVERIFY(w.findChild<QPushButton*>("sbPrijavaOdjava")->isEnabled());
+    }
+
+    // A wrong path on a reachable server gives the same question as an unreachable one.
+    void wrongPathAsksForAnotherServer()
+    {
+        test::ScriptedPrompt prompt;
+        ManualClock clock;
+        SettingsStore settings(test::runDir() + "/server-wrong.ini");
+        settings.WriteSetting("SeverName", host);
+        settings.WriteSetting("DatabasePath", path + ".missing");
+        prompt.answers.enqueue(PromptAnswer::No);
+        TfrmKelmora w(prompt, clock, settings);
+        QCOMPARE(prompt.shown.first().text, QString("Pogresna FIB baza podataka!\n\rUneti ime servera?"));
+        QVERIFY(!w.findChild<QPushButton*>("sbPrijavaOdjava")->isEnabled());
+    }
+};
+
+KEL_TEST_MAIN(TestServer)
+#include "tst_server.moc"
