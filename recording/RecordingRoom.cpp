@@ -1,7 +1,540 @@
 #include "recording/RecordingRoom.h"
 
-namespace kel {
+#include "app/core/Clock.h"
+#include "app/core/Prompt.h"
+#include "data/core/DataModule.h"
+#include "recording/core/EntryInput.h"
+#include "recording/core/HourClassification.h"
+#include "workbench/DataGrid.h"
 
-RecordingRoom::RecordingRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell) {}
+#include <QApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace kel
+{
+
+namespace
+{
+
+const QString kF_EVID = QStringLiteral("EVID");
+const QString kF_ZAPID = QStringLiteral("ZAPID");
+const QString kF_VREME = QStringLiteral("VREME");
+const QString kF_RADIO_SATI = QStringLiteral("RADIO_SATI");
+const QString kF_RADIO_MINUTA = QStringLiteral("RADIO_MINUTA");
+const QString kF_REDOVNI = QStringLiteral("REDOVNI_SATI");
+const QString kF_PREKOVREMENI = QStringLiteral("PREKOVREMENI_SATI");
+const QString kF_DODATNI = QStringLiteral("DODATNI_SATI");
+const QString kF_ZARADJENI = QStringLiteral("ZARADJENI_SATI");
+const QString kF_FIKSNI = QStringLiteral("FIKSNI_DEO");
+const char* const kAbsence[] = {"SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR"};
+
+// The date box shows nothing while it holds this date: the day view then has no date.
+const QDate kNoDate(1899, 12, 30);
+
+// The three lines of the day view.
+QStringList dayViewSql()
+{
+    return {
+        QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
+                       "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
+        QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1")};
+}
+
+QWidget* strip(QWidget* parent, const char* name, int height)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setFixedHeight(height);
+    return w;
+}
+
+} // namespace
+
+RecordingRoom::RecordingRoom(Shell& shell, QObject* parent)
+    : QObject(parent), m_shell(shell), m_time(shell.dm->qryEvidVremena)
+{
+    setObjectName(QStringLiteral("RecordingRoom"));
+    if (auto* page = m_shell.find<QWidget>(QStringLiteral("tsEvidencija"))) buildPage(page);
+
+    m_time.onNewRecord = [this](DataSet& ds) { qryEvidVremenaNewRecord(ds); };
+    m_time.beforePost = [this](DataSet& ds) { qryEvidVremenaBeforePost(ds); };
+    m_time.afterPost = [this](DataSet& ds) { qryEvidVremenaAfterPost(ds); };
+    m_time.beforeDelete = [this](DataSet& ds) { qryEvidVremenaBeforeDelete(ds); };
+    connect(&m_time, &DataSet::dataChange, this, [this] { dsEvidVremenaDataChange(); });
+
+    // The date box is emptied whenever the logged-in user record closes (logout, and the start of every
+    // login), so that setting it to today at a supervisor's login always opens the day view.
+    connect(&m_shell.dm->qryLoged, &DataSet::stateChanged, this, [this](DataSet::State s) {
+        if (s == DataSet::State::Inactive && edtNaDan) {
+            const QSignalBlocker block(edtNaDan);
+            edtNaDan->setDate(kNoDate);
+        }
+    });
+
+    m_shell.OpenDayView = [this] { OpenDayView(); };
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    // The operations grid is built after this page; it starts with the inactive background.
+    QTimer::singleShot(0, this, [this] {
+        if (auto* g = qobject_cast<GridView*>(named("cxGrid1"))) g->setInactiveBackground(true);
+    });
+}
+
+RecordingRoom::~RecordingRoom()
+{
+    m_time.onNewRecord = nullptr;
+    m_time.beforePost = nullptr;
+    m_time.afterPost = nullptr;
+    m_time.beforeDelete = nullptr;
+    if (m_shell.OpenDayView) m_shell.OpenDayView = nullptr;
+}
+
+// ---------------------------------------------------------------- layout
+
+void RecordingRoom::buildPage(QWidget* page)
+{
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // Upper block: header strip, entry panel and the time grid.
+    auto* upper = new QWidget(page);
+    upper->setObjectName(QStringLiteral("pnlEvidVremena"));
+    upper->setFixedHeight(264);
+    auto* uv = new QVBoxLayout(upper);
+    uv->setContentsMargins(0, 0, 0, 0);
+    uv->setSpacing(0);
+
+    pnlHeader = strip(upper, "pnlPrijavljen", 34);
+    auto* hh = new QHBoxLayout(pnlHeader);
+    hh->setContentsMargins(6, 4, 6, 4);
+    lblPrijavljen = new QLabel(QStringLiteral("Korisnik: ???"), pnlHeader);
+    lblPrijavljen->setObjectName(QStringLiteral("lblPrijavljen"));
+    QFont bold = lblPrijavljen->font();
+    bold.setBold(true);
+    lblPrijavljen->setFont(bold);
+    lblNaDan = new QLabel(QStringLiteral("Na dan:"), pnlHeader);
+    lblNaDan->setObjectName(QStringLiteral("lblNaDan"));
+    edtNaDan = new QDateEdit(pnlHeader);
+    edtNaDan->setObjectName(QStringLiteral("edtNaDan"));
+    edtNaDan->setCalendarPopup(true);
+    edtNaDan->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edtNaDan->setMinimumDate(kNoDate);
+    edtNaDan->setSpecialValueText(QStringLiteral(" "));
+    edtNaDan->setDate(kNoDate);
+    edtNaDan->setFixedWidth(110);
+    lblNaDan->setBuddy(edtNaDan);
+    hh->addWidget(lblPrijavljen);
+    hh->addStretch(1);
+    hh->addWidget(lblNaDan);
+    hh->addWidget(edtNaDan);
+    lblNaDan->hide();
+    edtNaDan->hide();
+    connect(edtNaDan, &QDateEdit::dateChanged, this, [this] { edtNaDanPropertiesChange(); });
+
+    pnlZap = strip(upper, "pnlZap", 49);
+    auto* zh = new QHBoxLayout(pnlZap);
+    zh->setContentsMargins(6, 6, 6, 6);
+    lblRadioSati = new QLabel(QStringLiteral("Radio sati:"), pnlZap);
+    lblRadioSati->setObjectName(QStringLiteral("lblRadioSati"));
+    edtRadioSati = new QLineEdit(QStringLiteral("0"), pnlZap);
+    edtRadioSati->setObjectName(QStringLiteral("edtRadioSati"));
+    edtRadioSati->setFixedWidth(50);
+    lblRadioMinuta = new QLabel(QStringLiteral("Radio minuta:"), pnlZap);
+    lblRadioMinuta->setObjectName(QStringLiteral("lblRadioMinuta"));
+    edtRadioMinuta = new QLineEdit(QStringLiteral("0"), pnlZap);
+    edtRadioMinuta->setObjectName(QStringLiteral("edtRadioMinuta"));
+    edtRadioMinuta->setFixedWidth(50);
+    lblRadioSati->setBuddy(edtRadioSati);
+    lblRadioMinuta->setBuddy(edtRadioMinuta);
+    auto* save = new QPushButton(page->style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                 QStringLiteral("Zapamti"), pnlZap);
+    save->setObjectName(QStringLiteral("sbSaveSate"));
+    save->setFlat(true);
+    save->setFocusPolicy(Qt::NoFocus);
+    sbSaveSate = save;
+    auto* del = new QPushButton(page->style()->standardIcon(QStyle::SP_TrashIcon),
+                                QStringLiteral("Obrisi sate"), pnlZap);
+    del->setObjectName(QStringLiteral("sbDelSate"));
+    del->setFlat(true);
+    del->setFocusPolicy(Qt::NoFocus);
+    sbDelSate = del;
+    zh->addWidget(lblRadioSati);
+    zh->addWidget(edtRadioSati);
+    zh->addSpacing(12);
+    zh->addWidget(lblRadioMinuta);
+    zh->addWidget(edtRadioMinuta);
+    zh->addSpacing(12);
+    zh->addWidget(sbSaveSate);
+    zh->addWidget(sbDelSate);
+    zh->addStretch(1);
+    pnlZap->hide();
+    QWidget::setTabOrder(edtRadioSati, edtRadioMinuta);
+    connect(sbSaveSate, &QAbstractButton::clicked, this, [this] { sbSaveSateClick(); });
+    connect(sbDelSate, &QAbstractButton::clicked, this, [this] { sbDelSateClick(); });
+    edtRadioSati->installEventFilter(this);
+    edtRadioMinuta->installEventFilter(this);
+
+    cxGridVreme = new GridView(QStringLiteral("cxGridVreme"), QStringLiteral("cxGridDBEvidVremena"), upper);
+    buildTimeGrid();
+
+    uv->addWidget(pnlHeader);
+    uv->addWidget(pnlZap);
+    uv->addWidget(cxGridVreme, 1);
+
+    // The strip "Operacije", then the operation panel and the operations grid (built by the operation entry).
+    Panel6 = strip(page, "Panel6", 27);
+    auto* p6 = new QHBoxLayout(Panel6);
+    p6->setContentsMargins(6, 0, 6, 0);
+    auto* caption = new QLabel(QStringLiteral("Operacije"), Panel6);
+    caption->setObjectName(QStringLiteral("lblOperacije"));
+    caption->setFont(bold);
+    p6->addWidget(caption);
+    p6->addStretch(1);
+    Panel6->setAutoFillBackground(true);
+    Panel6->setBackgroundRole(QPalette::Button);
+
+    pnlOper = new QWidget(page);
+    pnlOper->setObjectName(QStringLiteral("pnlOper"));
+    pnlOper->setFixedHeight(49);
+    pnlOper->hide();
+
+    cxGrid1Host = new QWidget(page);
+    cxGrid1Host->setObjectName(QStringLiteral("cxGrid1Host"));
+
+    v->addWidget(upper);
+    v->addWidget(Panel6);
+    v->addWidget(pnlOper);
+    v->addWidget(cxGrid1Host, 1);
+}
+
+void RecordingRoom::buildTimeGrid()
+{
+    GridView& g = *cxGridVreme;
+    g.setDataSet(&m_time);
+    g.setPrompt(m_shell.prompt);
+    g.setClock(m_shell.clock);
+    g.setNavigatorVisible(false);
+    g.setFooterVisible(false);
+    g.setGroupByBoxVisible(false);
+    g.setFilterRowVisible(false);
+    g.setRowIndicatorVisible(true);
+    g.setEvenOddStyles(true);
+    g.setInactiveBackground(false);
+    g.setMultiSelect(false);
+    // Editing is allowed at login, for supervisors only.
+    g.setEditing(false);
+    g.setInserting(false);
+    g.setDeleting(false);
+    g.setConfirmDelete(true);
+
+    auto col = [&g](const char* field, EditorKind editor, bool editable) {
+        GridColumn* c =
+            g.addColumn(QStringLiteral("cxGridDBEvidVremena") + QLatin1String(field), QLatin1String(field));
+        c->setEditor(editor);
+        c->setEditable(editable);
+        c->setFocusable(editable);
+        return c;
+    };
+    GridColumn* vreme = col("VREME", EditorKind::DateTime, true);
+    vreme->setWidth(120);
+    GridColumn* zap = col("ZAPID", EditorKind::Lookup, true);
+    zap->setLookup(&m_shell.dm->qryKorisnici, QStringLiteral("ZAPID"), QStringLiteral("NAZIV"));
+    zap->setWidth(140);
+    col("RADIO_SATI", EditorKind::Number, true);
+    col("RADIO_MINUTA", EditorKind::Number, true);
+    col("REDOVNI_SATI", EditorKind::Number, false);
+    col("PREKOVREMENI_SATI", EditorKind::Number, false);
+    col("DODATNI_SATI", EditorKind::Number, false);
+    col("UKUP_SATI", EditorKind::Number, false);
+    for (const char* f : kAbsence)
+        col(f, EditorKind::Number, true);
+    // Shown for supervisors only; login shows them.
+    vreme->setVisible(false);
+    zap->setVisible(false);
+}
+
+QWidget* RecordingRoom::named(const char* name) const
+{
+    return m_shell.find<QWidget>(QLatin1String(name));
+}
+
+int RecordingRoom::loggedP3() const
+{
+    const DataSet& l = m_shell.dm->qryLoged;
+    return l.isOpen() ? int(l.value(QStringLiteral("P3")).toInt()) : 0;
+}
+
+QDate RecordingRoom::dayViewDate() const
+{
+    const QDate d = edtNaDan ? edtNaDan->date() : QDate();
+    return d == kNoDate ? QDate() : d;
+}
+
+bool RecordingRoom::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const SilentAbort&) {
+    } catch (const DbError& e) {
+        m_shell.prompt->error(e.text());
+    } catch (const std::exception& e) {
+        m_shell.prompt->error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void RecordingRoom::focusBox(QLineEdit* box, bool selectAll)
+{
+    if (!box) return;
+    box->setFocus(Qt::OtherFocusReason);
+    if (selectAll) box->selectAll();
+}
+
+// ---------------------------------------------------------------- the entry panel
+
+bool RecordingRoom::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == edtRadioSati || watched == edtRadioMinuta)) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (watched == edtRadioSati)
+                edtRadioSatiKeyPress(QChar(u'\r'));
+            else
+                edtRadioMinutaKeyPress(QChar(u'\r'));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordingRoom::edtRadioSatiKeyPress(QChar key)
+{
+    if (key == QChar(u'\r')) focusBox(edtRadioMinuta, true);
+}
+
+void RecordingRoom::edtRadioMinutaKeyPress(QChar key)
+{
+    if (key == QChar(u'\r')) sbSaveSateClick();
+}
+
+void RecordingRoom::sbSaveSateClick()
+{
+    const HoursEntry entry = checkHoursEntry(edtRadioSati->text(), edtRadioMinuta->text());
+    if (!entry.accepted) {
+        m_shell.prompt->warning(entry.warning);
+        focusBox(entry.focus == EntryBox::RadioMinuta ? edtRadioMinuta : edtRadioSati, false);
+        return;
+    }
+    guarded([&] {
+        if (m_time.eof())
+            m_time.append();
+        else
+            m_time.edit();
+        m_time.setValue(kF_RADIO_SATI, Value::fromInt(entry.hours));
+        m_time.setValue(kF_RADIO_MINUTA, Value::fromInt(entry.minutes));
+        m_time.post();
+    });
+}
+
+void RecordingRoom::sbDelSateClick()
+{
+    if (!m_shell.prompt->askYesNo(QStringLiteral("Sigurno zelite brisanje unetih radnih sati?"))) return;
+    const bool done = guarded([&] {
+        if (m_time.isOpen() && !m_time.isEmpty() && !m_time.eof()) m_time.remove();
+    });
+    if (done) focusBox(edtRadioSati, false);
+}
+
+// ---------------------------------------------------------------- the day view
+
+void RecordingRoom::edtNaDanPropertiesChange()
+{
+    if (!edtNaDan || edtNaDan->isHidden()) return;
+    guarded([this] { OpenDayView(); });
+}
+
+void RecordingRoom::OpenDayView()
+{
+    // Every supervisor chooses employees in the day view, not only one who also maintains them.
+    DataSet& employees = m_shell.dm->qryKorisnici;
+    if (!employees.isOpen()) employees.open();
+
+    m_time.close();
+    m_time.setSelectSql(dayViewSql());
+    const QDate d = dayViewDate();
+    m_time.setParam(QStringLiteral("DATUM"),
+                    d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
+    m_time.open();
+}
+
+// ---------------------------------------------------------------- dataset events
+
+void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
+{
+    const bool supervisor = loggedP3() == 1;
+    ds.setValue(kF_EVID, Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextEvid))));
+    if (supervisor) {
+        ds.clearValue(kF_ZAPID);
+        const QDate d = dayViewDate();
+        ds.setValue(kF_VREME, d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
+    } else {
+        const DataSet& l = m_shell.dm->qryLoged;
+        ds.setValue(kF_ZAPID, l.isOpen() ? l.value(kF_ZAPID) : Value());
+        ds.setValue(kF_VREME, Value::fromDateTime(m_shell.clock->now()));
+    }
+    ds.setValue(kF_RADIO_SATI, Value::fromInt(8));
+    ds.setValue(kF_DODATNI, Value::fromDouble(0.0));
+    for (const char* f : kAbsence)
+        ds.setValue(QLatin1String(f), Value::fromDouble(0.0));
+    ds.setValue(kF_ZARADJENI, Value::fromDouble(0.0));
+    ds.setValue(kF_FIKSNI, Value::fromInt(0));
+}
+
+void RecordingRoom::qryEvidVremenaBeforePost(DataSet& ds)
+{
+    // 1. Empty values are filled.
+    if (ds.isNull(kF_RADIO_SATI)) ds.setValue(kF_RADIO_SATI, Value::fromInt(0));
+    if (ds.isNull(kF_RADIO_MINUTA)) ds.setValue(kF_RADIO_MINUTA, Value::fromInt(0));
+    for (const char* f : kAbsence)
+        if (ds.isNull(QLatin1String(f))) ds.setValue(QLatin1String(f), Value::fromDouble(0.0));
+
+    const int hours = int(ds.value(kF_RADIO_SATI).toInt());
+    const int minutes = int(ds.value(kF_RADIO_MINUTA).toInt());
+
+    // 2. Checks.
+    const TimeRecordProblem problem = checkTimeRecord(hours, minutes, ds.isNull(kF_ZAPID), loggedP3());
+    if (problem != TimeRecordProblem::None) {
+        m_shell.prompt->error(timeRecordProblemText(problem));
+        abortSilently();
+    }
+
+    // 3.-4. First division by the time worked.
+    const QDate day = ds.value(kF_VREME).toDate();
+    const HourKinds first = divideWorkedTime(workedHours(hours, minutes), isWeekend(day));
+    ds.setValue(kF_REDOVNI, Value::fromDouble(first.regular));
+    ds.setValue(kF_PREKOVREMENI, Value::fromDouble(first.overtime));
+
+    // 5. The norm hours of the record's operations, as committed now.
+    const qint64 evid = ds.value(kF_EVID).toInt();
+    const double norm =
+        m_shell.dm
+            ->QueryScalar(
+                QStringLiteral(
+                    " select COALESCE(sum(zaradjeno_sati), 0.00) from evid_operacija where evid = ") +
+                QString::number(evid))
+            .toDouble();
+    ds.setValue(kF_ZARADJENI, Value::fromDouble(norm));
+
+    // 6. Capping by the norm hours, from the values as stored in the record.
+    const HourKinds result =
+        capByNormHours(ds.value(kF_REDOVNI).toDouble(), ds.value(kF_PREKOVREMENI).toDouble(), norm,
+                       isWeekend(ds.value(kF_VREME).toDate()));
+    ds.setValue(kF_REDOVNI, Value::fromDouble(result.regular));
+    ds.setValue(kF_PREKOVREMENI, Value::fromDouble(result.overtime));
+    ds.setValue(kF_DODATNI, Value::fromDouble(result.additional));
+}
+
+void RecordingRoom::qryEvidVremenaAfterPost(DataSet&)
+{
+    if (loggedP3() != 0) return;
+    // The panel follows the saved record before the focus goes into it.
+    dsEvidVremenaDataChange();
+    if (QWidget* grid = named("cxGrid1")) grid->setFocus(Qt::OtherFocusReason);
+    focusBox(qobject_cast<QLineEdit*>(named("edtOpID")), true);
+}
+
+void RecordingRoom::qryEvidVremenaBeforeDelete(DataSet& ds)
+{
+    const DataSet& ops = m_shell.dm->qryEvidOperacija;
+    bool hasOperations = ops.isOpen() && ops.rowCount() > 0;
+    // The operations shown may be older than what another workstation has committed since.
+    if (!hasOperations) {
+        const qint64 evid = ds.value(kF_EVID).toInt();
+        hasOperations =
+            m_shell.dm
+                ->QueryScalar(QStringLiteral("select count(*) from evid_operacija where evid = ") +
+                              QString::number(evid))
+                .toInt() > 0;
+    }
+    if (hasOperations) {
+        m_shell.prompt->warning(QStringLiteral("Obrisite prvo sve unete operacije!"));
+        abortSilently();
+    }
+}
+
+void RecordingRoom::dsEvidVremenaDataChange()
+{
+    if (pnlOper) {
+        const bool onRecord = m_time.isOpen() && !m_time.isEmpty() && !m_time.eof() &&
+                              m_time.currentRow() >= 0 && m_time.state() != DataSet::State::Insert;
+        const bool show = onRecord && (m_time.value(kF_RADIO_SATI).toInt() > 0 ||
+                                       m_time.value(kF_RADIO_MINUTA).toInt() > 0);
+        pnlOper->setVisible(show);
+    }
+    if (m_shell.UpdateOperationPanel) m_shell.UpdateOperationPanel();
+}
+
+// ---------------------------------------------------------------- focus styles
+
+void RecordingRoom::setBackgrounds(bool timeActive)
+{
+    if (cxGridVreme) cxGridVreme->setInactiveBackground(!timeActive);
+    if (!m_cxGrid1) m_cxGrid1 = named("cxGrid1");
+    if (auto* g = qobject_cast<GridView*>(m_cxGrid1.data())) g->setInactiveBackground(timeActive);
+}
+
+void RecordingRoom::cxGridVremeEnter()
+{
+    setBackgrounds(true);
+}
+void RecordingRoom::edtRadioSatiEnter()
+{
+    setBackgrounds(true);
+}
+void RecordingRoom::cxGrid1Enter()
+{
+    setBackgrounds(false);
+}
+void RecordingRoom::edtOpIDEnter()
+{
+    setBackgrounds(false);
+}
+
+void RecordingRoom::onFocusChanged(QWidget* now)
+{
+    if (!now || !cxGridVreme || now->window() != cxGridVreme->window()) return;
+    if (now == edtRadioSati || now == edtRadioMinuta) {
+        edtRadioSatiEnter();
+        return;
+    }
+    const QString name = now->objectName();
+    if (name == QLatin1String("edtOpID") || name == QLatin1String("edtKolicina") ||
+        name == QLatin1String("edtNap")) {
+        edtOpIDEnter();
+        return;
+    }
+    if (!m_cxGrid1) m_cxGrid1 = named("cxGrid1");
+    for (QWidget* w = now; w; w = w->parentWidget()) {
+        if (w == cxGridVreme) {
+            cxGridVremeEnter();
+            return;
+        }
+        if (m_cxGrid1 && w == m_cxGrid1) {
+            cxGrid1Enter();
+            return;
+        }
+    }
+}
 
 } // namespace kel

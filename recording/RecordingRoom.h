@@ -1,19 +1,92 @@
 #pragma once
+// The "Evidencija" page: the header strip with the day-view date box, the hours entry panel, the time
+// grid, and the places of the operation panel and the operations grid. Saving hours, deleting them, the
+// day view of all employees, the defaults of a new time record and the division of its hours on every save.
 #include "app/core/Shell.h"
 
+#include <QDate>
 #include <QObject>
+#include <QPointer>
+#include <functional>
 
 class QWidget;
+class QLabel;
+class QLineEdit;
+class QDateEdit;
+class QAbstractButton;
 
-namespace kel {
+namespace kel
+{
 
-class RecordingRoom : public QObject {
+class DataSet;
+class GridView;
+class GridColumn;
+
+class RecordingRoom : public QObject
+{
     Q_OBJECT
 public:
     explicit RecordingRoom(Shell& shell, QObject* parent = nullptr);
+    ~RecordingRoom() override;
+
+    // Controls of the page.
+    QWidget* pnlHeader = nullptr;
+    QLabel* lblPrijavljen = nullptr;
+    QLabel* lblNaDan = nullptr;
+    QDateEdit* edtNaDan = nullptr;
+    QWidget* pnlZap = nullptr;
+    QLabel* lblRadioSati = nullptr;
+    QLineEdit* edtRadioSati = nullptr;
+    QLabel* lblRadioMinuta = nullptr;
+    QLineEdit* edtRadioMinuta = nullptr;
+    QAbstractButton* sbSaveSate = nullptr;
+    QAbstractButton* sbDelSate = nullptr;
+    GridView* cxGridVreme = nullptr;
+    QWidget* Panel6 = nullptr;
+    QWidget* pnlOper = nullptr;     // filled by the operation entry
+    QWidget* cxGrid1Host = nullptr; // holds the operations grid
+
+    // The date of the day view; invalid while the date box is empty.
+    QDate dayViewDate() const;
+
+    // User actions and handlers (each user action shows its own errors).
+    void sbSaveSateClick();
+    void sbDelSateClick();
+    void edtRadioSatiKeyPress(QChar key);
+    void edtRadioMinutaKeyPress(QChar key);
+    void edtNaDanPropertiesChange();
+    // Reopens the time records as the day view of the date box; database errors go to the caller.
+    void OpenDayView();
+
+    void qryEvidVremenaNewRecord(DataSet& ds);
+    void qryEvidVremenaBeforePost(DataSet& ds);
+    void qryEvidVremenaAfterPost(DataSet& ds);
+    void qryEvidVremenaBeforeDelete(DataSet& ds);
+    void dsEvidVremenaDataChange();
+
+    // Focus styles of the two grids.
+    void cxGridVremeEnter();
+    void edtRadioSatiEnter();
+    void cxGrid1Enter();
+    void edtOpIDEnter();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildPage(QWidget* page);
+    void buildTimeGrid();
+    void setBackgrounds(bool timeActive);
+    void onFocusChanged(QWidget* now);
+    // Runs a user action: a silent abort ends it quietly, a database error is shown with its own text.
+    bool guarded(const std::function<void()>& action);
+    int loggedP3() const;
+    QWidget* named(const char* name) const;
+    void focusBox(QLineEdit* box, bool selectAll);
+
     Shell& m_shell;
+    DataSet& m_time;
+    QPointer<QWidget> m_cxGrid1; // the operations grid, found by name once it exists
 };
 
 } // namespace kel
