@@ -1,6 +1,6 @@
 // Spreadsheet export: 65,000 overview rows x 26 columns written as .xls by our writer (typed calls and
 // one QVariant per cell), and the same data as .xlsx by libxlsxwriter for comparison.
-// Usage: bench_xls [rows] [folder]
+// Usage: bench_xls [rows] [folder] [xls]   ("xls": only our writer, for profiling)
 #include "workbench/core/XlsWriter.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #ifdef KELMORA_HAVE_XLSXWRITER
@@ -233,6 +235,14 @@ double seconds(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// CPU time of this process: on a busy machine it tells more than the wall clock.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,39 +260,47 @@ int main(int argc, char** argv)
     const QString typedPath = dir + u"/bench-typed.xls"_qs;
     QElapsedTimer timer;
     timer.start();
+    double cpu = cpuSeconds();
     if (!writeTyped(table, typedPath, &error)) {
         std::printf("xls (typed) failed: %s\n", qPrintable(error));
         return 1;
     }
     const double typedSeconds = seconds(timer);
+    const double typedCpu = cpuSeconds() - cpu;
     const qint64 typedSize = QFileInfo(typedPath).size();
-    std::printf("  xls, typed cells:       %7.3f s  %10lld bytes\n", typedSeconds, typedSize);
+    std::printf("  xls, typed cells:       %7.3f s (cpu %.3f s)  %10lld bytes\n", typedSeconds, typedCpu,
+                typedSize);
 
     const QString variantPath = dir + u"/bench-variant.xls"_qs;
     timer.restart();
+    cpu = cpuSeconds();
     if (!writeVariants(table, variantPath, &error)) {
         std::printf("xls (QVariant) failed: %s\n", qPrintable(error));
         return 1;
     }
     const double variantSeconds = seconds(timer);
-    std::printf("  xls, QVariant cells:    %7.3f s  %10lld bytes\n", variantSeconds,
+    const double variantCpu = cpuSeconds() - cpu;
+    std::printf("  xls, QVariant cells:    %7.3f s (cpu %.3f s)  %10lld bytes\n", variantSeconds, variantCpu,
                 QFileInfo(variantPath).size());
 
 #ifdef KELMORA_HAVE_XLSXWRITER
+    if (argc > 3 && std::strcmp(argv[3], "xls") == 0) return 0;
     for (bool constantMemory : {false, true}) {
         const QString xlsxPath = dir + (constantMemory ? u"/bench-cm.xlsx"_qs : u"/bench.xlsx"_qs);
         timer.restart();
+        cpu = cpuSeconds();
         if (!writeXlsx(table, xlsxPath, constantMemory)) {
             std::printf("xlsxwriter failed\n");
             return 1;
         }
         const double xlsxSeconds = seconds(timer);
+        const double xlsxCpu = cpuSeconds() - cpu;
         const qint64 xlsxSize = QFileInfo(xlsxPath).size();
-        std::printf("  xlsx, libxlsxwriter%s: %7.3f s  %10lld bytes\n",
-                    constantMemory ? " (constant memory)" : "                  ", xlsxSeconds, xlsxSize);
-        std::printf("    ratio ours/xlsxwriter: time %.3f (typed) %.3f (QVariant), size %.2f\n",
-                    typedSeconds / xlsxSeconds, variantSeconds / xlsxSeconds,
-                    double(typedSize) / double(xlsxSize));
+        std::printf("  xlsx, libxlsxwriter%s: %7.3f s (cpu %.3f s)  %10lld bytes\n",
+                    constantMemory ? " (constant memory)" : "", xlsxSeconds, xlsxCpu, xlsxSize);
+        std::printf("    ratio ours/xlsxwriter: time %.3f typed, %.3f QVariant (cpu %.3f, %.3f); size %.2f\n",
+                    typedSeconds / xlsxSeconds, variantSeconds / xlsxSeconds, typedCpu / xlsxCpu,
+                    variantCpu / xlsxCpu, double(typedSize) / double(xlsxSize));
     }
 #else
     std::printf("  libxlsxwriter not linked: no comparison\n");

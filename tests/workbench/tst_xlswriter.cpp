@@ -201,6 +201,11 @@ def structure(data):
                 seen_window = True
         if not seen_window:
             bad.append("sheet without WINDOW2")
+        # Rows without cells may still have a ROW record; it then spans no columns.
+        for r, rr in row_recs.items():
+            if r not in rows and rr[1] != rr[2]:
+                bad.append("ROW record of empty row %d spans columns" % r)
+        max_row = max([max_row] + list(row_recs))
         if dim is None or dim[0] != 0 or dim[1] != max_row + 1 or dim[3] != max_col + 1:
             bad.append("DIMENSIONS %s but cells reach row %d column %d" % (dim, max_row, max_col))
         if rw_mac != max_row + 1:
@@ -460,7 +465,7 @@ private slots:
     void writeErrorRemovesHalfWrittenFile();
     void abandonedWriterLeavesNothing();
     void replacesExistingFile();
-    void emptyTableHasCaptionRow();
+    void emptyTableAndEmptyRows();
     void excelSerials_data();
     void excelSerials();
     void sheetNames_data();
@@ -987,20 +992,54 @@ void TestXlsWriter::replacesExistingFile()
     const FreeXl::Book fx = m_freexl.read(file);
     QCOMPARE(fx.status, FREEXL_OK);
     QCOMPARE(fx.sheets[0].cells[1][0].number, 5.0);
+
+    // A writer used again starts the next file afresh.
+    XlsWriter w({column(u"Tekst"_qs, XlsColumnKind::Text)});
+    QVERIFY(w.open(path(QStringLiteral("first.xls"))));
+    w.addRow(XlsRowKind::Data, {u"prvi"_qs});
+    QVERIFY(w.finish());
+    QVERIFY(w.open(file));
+    w.addRow(XlsRowKind::Data, {u"drugi"_qs});
+    QVERIFY(w.finish());
+    QCOMPARE(w.rowCount(), qint64(1));
+    const FreeXl::Book second = m_freexl.read(file);
+    QCOMPARE(second.status, FREEXL_OK);
+    QCOMPARE(second.strings, 2u);
+    QCOMPARE(second.sheets[0].rows, 2u);
+    QCOMPARE(second.sheets[0].cells[1][0].text, QStringLiteral("drugi"));
 }
 
-void TestXlsWriter::emptyTableHasCaptionRow()
+void TestXlsWriter::emptyTableAndEmptyRows()
 {
+    const QList<XlsColumn> columns = {column(u"Zaposleni"_qs, XlsColumnKind::Text),
+                                      column(u"Vreme"_qs, XlsColumnKind::Date)};
     const QString file = path(QStringLiteral("empty.xls"));
-    QVERIFY(writeXlsFile(
-        file, {column(u"Zaposleni"_qs, XlsColumnKind::Text), column(u"Vreme"_qs, XlsColumnKind::Date)},
-        u"Pregled"_qs, nullptr));
-    const XlrdBook book = readWithXlrd(file);
+    QVERIFY(writeXlsFile(file, columns, u"Pregled"_qs, nullptr));
+    XlrdBook book = readWithXlrd(file);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QVERIFY2(book.problems().isEmpty(), qPrintable(book.problems().join(u'\n')));
     QCOMPARE(book.sheet(0)[u"rows"].toInt(), 1);
     QCOMPARE(book.cell(0, 0, 1)[u"v"].toString(), QStringLiteral("Vreme"));
     QCOMPARE(m_freexl.read(file).status, FREEXL_OK);
+
+    // Rows whose cells are all empty keep their place, in the middle and at the end of the table.
+    const QString rowsFile = path(QStringLiteral("empty-rows.xls"));
+    QVERIFY(writeXlsFile(rowsFile, columns, u"Pregled"_qs, [](XlsWriter& w) {
+        w.addRow(XlsRowKind::Data, {u"Ana"_qs, QDate(2024, 1, 2)});
+        w.addRow(XlsRowKind::Data, {QVariant(), QVariant()});
+        w.addRow(XlsRowKind::Data, {u"Ivan"_qs});
+        w.beginRow();
+        w.endRow();
+    }));
+    book = readWithXlrd(rowsFile);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QVERIFY2(book.problems().isEmpty(), qPrintable(book.problems().join(u'\n')));
+    QCOMPARE(book.cell(0, 3, 0)[u"v"].toString(), QStringLiteral("Ivan"));
+    QCOMPARE(book.cell(0, 3, 1)[u"t"].toInt(), int(XlEmpty));
+    QCOMPARE(book.cell(0, 2, 0)[u"t"].toInt(), int(XlEmpty));
+    const FreeXl::Book fx = m_freexl.read(rowsFile);
+    QCOMPARE(fx.status, FREEXL_OK);
+    QCOMPARE(fx.sheets[0].cells[3][0].text, QStringLiteral("Ivan"));
 }
 
 void TestXlsWriter::excelSerials_data()

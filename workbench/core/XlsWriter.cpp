@@ -1053,8 +1053,9 @@ XlsWriter::~XlsWriter()
 
 bool XlsWriter::open(const QString& path)
 {
+    // Every file starts from a clean state: no strings, styles or rows of an earlier one.
     if (d->m_open) d->cancel();
-    d->m_error.clear();
+    d = std::make_unique<Impl>(std::move(d->m_columns), d->m_baseName);
     return d->open(path);
 }
 
