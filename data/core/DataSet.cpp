@@ -494,6 +494,31 @@ void DataSet::remove()
     scrolled();
 }
 
+void DataSet::appendFetched(const std::vector<Value>& values)
+{
+    if (!isOpen()) {
+        for (ColumnStore& c : m_columns)
+            c.clear();
+        m_rowCount = 0;
+        m_current = -1;
+        m_eof = true;
+        m_buffer.clear();
+        setState(State::Browse);
+        emit reset();
+    }
+    checkBrowse();
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        m_columns[f].append(f < values.size() ? m_fields[f].coerce(values[f]) : Value());
+    const int row = m_rowCount++;
+    calc(row);
+    emit rowInserted(row);
+    if (m_current < 0) {
+        m_current = row;
+        m_eof = false;
+        emit currentRowChanged(row);
+    }
+}
+
 void DataSet::removeRow(int row)
 {
     setCurrentRow(row);

@@ -94,6 +94,9 @@ public:
     void remove();            // the current row
     void removeRow(int row);  // any row: makes it current, then deletes it
     void refreshCurrent();    // re-reads the current row from the database
+    // Adds a row as if it had been fetched, writing nothing to the database; a closed dataset opens
+    // without running its statement. Rows for views in tests and benchmarks that need no database.
+    void appendFetched(const std::vector<Value>& row);
 
     // ---- events (handlers of the window's rooms)
     std::function<void(DataSet&)> onNewRecord;

@@ -1,0 +1,512 @@
+#include "workbench/core/GridEngine.h"
+
+#include "workbench/core/StoredText.h"
+
+#include <QHash>
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace kel {
+
+namespace {
+
+constexpr qint64 kNullKey = std::numeric_limits<qint64>::min();
+
+qint64 orderedDouble(double v)
+{
+    if (v == 0)
+        v = 0; // -0 and +0 alike
+    const quint64 u = std::bit_cast<quint64>(v);
+    const quint64 m = (u >> 63) ? ~u : (u | (quint64(1) << 63));
+    return qint64(m ^ (quint64(1) << 63));
+}
+
+bool intStore(FieldKind k) { return k != FieldKind::Double && k != FieldKind::Text; }
+
+} // namespace
+
+void GridEngine::setGrouping(std::vector<GroupLevelSpec> levels, const QDate& today, Qt::DayOfWeek firstDay)
+{
+    m_levels = std::move(levels);
+    m_buckets.clear();
+    for (const GroupLevelSpec& l : m_levels) {
+        const bool dated = m_ds && l.field >= 0 && l.field < m_ds->fieldCount() &&
+                           (m_ds->field(l.field).kind == FieldKind::Timestamp || m_ds->field(l.field).kind == FieldKind::Date);
+        m_buckets.push_back(dated ? std::make_unique<DateBuckets>(l.mode, today, firstDay) : nullptr);
+    }
+    m_expanded.clear();
+    m_freshGrouping = true;
+}
+
+void GridEngine::buildKeys(std::vector<qint64>& keys, int field, const DateBuckets* buckets) const
+{
+    const int n = m_ds->rowCount();
+    keys.assign(size_t(n), kNullKey);
+    const ColumnStore& c = m_ds->column(field);
+    const FieldKind kind = c.kind();
+    if (kind == FieldKind::Text) {
+        // Rank the distinct texts once; rows then compare as numbers.
+        QHash<QString, int> ids;
+        std::vector<const QString*> distinct;
+        std::vector<int> idOfRow(size_t(n), -1);
+        for (int r = 0; r < n; ++r) {
+            if (c.isNull(r))
+                continue;
+            const QString& s = c.rawText(r);
+            auto it = ids.constFind(s);
+            if (it == ids.constEnd()) {
+                it = ids.insert(s, int(distinct.size()));
+                distinct.push_back(&s);
+            }
+            idOfRow[size_t(r)] = *it;
+        }
+        std::vector<int> byText(distinct.size());
+        for (size_t i = 0; i < byText.size(); ++i)
+            byText[i] = int(i);
+        const bool aware = distinct.size() <= 20000;
+        std::sort(byText.begin(), byText.end(), [&](int a, int b) {
+            const int cmp = aware ? QString::localeAwareCompare(*distinct[size_t(a)], *distinct[size_t(b)])
+                                  : QString::compare(*distinct[size_t(a)], *distinct[size_t(b)]);
+            if (cmp != 0)
+                return cmp < 0;
+            return *distinct[size_t(a)] < *distinct[size_t(b)];
+        });
+        std::vector<qint64> rank(distinct.size());
+        for (size_t i = 0; i < byText.size(); ++i)
+            rank[size_t(byText[i])] = qint64(i);
+        for (int r = 0; r < n; ++r)
+            if (idOfRow[size_t(r)] >= 0)
+                keys[size_t(r)] = rank[size_t(idOfRow[size_t(r)])];
+        return;
+    }
+    if (kind == FieldKind::Double) {
+        for (int r = 0; r < n; ++r)
+            if (!c.isNull(r))
+                keys[size_t(r)] = orderedDouble(c.rawDouble(r));
+        return;
+    }
+    if (buckets) {
+        for (int r = 0; r < n; ++r)
+            if (!c.isNull(r))
+                keys[size_t(r)] = buckets->key(c.rawInt(r));
+        return;
+    }
+    for (int r = 0; r < n; ++r)
+        if (!c.isNull(r))
+            keys[size_t(r)] = c.rawInt(r);
+}
+
+bool GridEngine::passes(int record) const
+{
+    if (m_filter.empty())
+        return true;
+    // Slow path for single records (new rows); the bulk filter in rebuild() shares the rules.
+    for (const CompiledGroup& g : m_filter) {
+        bool any = false, all = true;
+        for (const CompiledCondition& c : g.conditions) {
+            StoredText st(*m_ds, c.field, m_locale);
+            QStringView v;
+            const bool ok = st.text(record, v) && c.pattern.matches(v);
+            any = any || ok;
+            all = all && ok;
+        }
+        if (g.conditions.empty())
+            continue;
+        if (g.orJoin ? !any : !all)
+            return false;
+    }
+    return true;
+}
+
+void GridEngine::collectExpanded(const GroupNode* n, std::vector<qint64>& path)
+{
+    for (const auto& g : n->groups) {
+        path.push_back(levelKey(g->level, groupRecord(g.get())));
+        if (g->expanded) {
+            m_expanded.insert(path);
+            collectExpanded(g.get(), path);
+        }
+        path.pop_back();
+    }
+}
+
+void GridEngine::restoreExpanded(GroupNode* n, std::vector<qint64>& path)
+{
+    for (auto& g : n->groups) {
+        path.push_back(levelKey(g->level, groupRecord(g.get())));
+        if (m_expanded.count(path)) {
+            g->expanded = true;
+            restoreExpanded(g.get(), path);
+        }
+        path.pop_back();
+    }
+}
+
+void GridEngine::rebuild()
+{
+    // Remember which groups were open (by their keys) before the keys are rebuilt.
+    if (!m_freshGrouping && m_levelKeys.size() == m_levels.size() && !m_root.groups.empty()) {
+        m_expanded.clear();
+        std::vector<qint64> path;
+        collectExpanded(&m_root, path);
+    }
+    m_freshGrouping = false;
+    m_order.clear();
+    m_levelKeys.clear();
+    m_root = GroupNode();
+    m_footer.clear();
+    if (!m_ds || !m_ds->isOpen()) {
+        m_footer.assign(m_footerSummaries.size(), Value());
+        return;
+    }
+    const int n = m_ds->rowCount();
+
+    // 1. Filter.
+    m_order.reserve(size_t(n));
+    if (m_filter.empty()) {
+        for (int r = 0; r < n; ++r)
+            m_order.push_back(r);
+    } else {
+        struct Cond {
+            std::unique_ptr<StoredText> text;
+            const LikePattern* pattern;
+        };
+        struct Group {
+            bool orJoin;
+            bool never = false; // an AND group with an impossible condition, or an OR group without any
+            std::vector<Cond> conds;
+        };
+        std::vector<Group> groups;
+        for (const CompiledGroup& g : m_filter) {
+            if (g.conditions.empty())
+                continue;
+            Group cg{g.orJoin, false, {}};
+            for (const CompiledCondition& c : g.conditions) {
+                if (c.field < 0 || c.field >= m_ds->fieldCount())
+                    continue;
+                auto st = std::make_unique<StoredText>(*m_ds, c.field, m_locale);
+                if (!st->mayContain(c.pattern.literals())) {
+                    if (!g.orJoin)
+                        cg.never = true;
+                    continue;
+                }
+                cg.conds.push_back(Cond{std::move(st), &c.pattern});
+            }
+            if (cg.conds.empty() && g.orJoin)
+                cg.never = true;
+            groups.push_back(std::move(cg));
+        }
+        bool never = false;
+        for (const Group& g : groups)
+            never = never || g.never;
+        if (!never) {
+            for (int r = 0; r < n; ++r) {
+                bool pass = true;
+                for (Group& g : groups) {
+                    bool any = false, all = true;
+                    for (Cond& c : g.conds) {
+                        QStringView v;
+                        const bool ok = c.text->text(r, v) && c.pattern->matches(v);
+                        if (ok) {
+                            any = true;
+                            if (g.orJoin)
+                                break;
+                        } else {
+                            all = false;
+                            if (!g.orJoin)
+                                break;
+                        }
+                    }
+                    if (g.orJoin ? !any : !all) {
+                        pass = false;
+                        break;
+                    }
+                }
+                if (pass)
+                    m_order.push_back(r);
+            }
+        }
+    }
+
+    // 2. Sort: grouping levels first, then the sort keys; stable, so equal rows keep the dataset's order.
+    struct Key {
+        const std::vector<qint64>* keys;
+        bool desc;
+    };
+    std::vector<Key> keys;
+    std::vector<std::vector<qint64>> sortKeys;
+    m_levelKeys.resize(m_levels.size());
+    for (size_t l = 0; l < m_levels.size(); ++l) {
+        const GroupLevelSpec& spec = m_levels[l];
+        if (spec.field < 0 || spec.field >= m_ds->fieldCount())
+            m_levelKeys[l].assign(size_t(n), 0);
+        else
+            buildKeys(m_levelKeys[l], spec.field, m_buckets[l].get());
+    }
+    for (size_t l = 0; l < m_levels.size(); ++l)
+        keys.push_back(Key{&m_levelKeys[l], m_levels[l].descending});
+    sortKeys.reserve(m_sort.size());
+    for (const SortSpec& s : m_sort) {
+        if (s.field < 0 || s.field >= m_ds->fieldCount())
+            continue;
+        bool isLevel = false;
+        for (const GroupLevelSpec& l : m_levels)
+            isLevel = isLevel || (l.field == s.field && l.mode == DateGroupMode::Default);
+        if (isLevel)
+            continue;
+        sortKeys.emplace_back();
+        buildKeys(sortKeys.back(), s.field, nullptr);
+        keys.push_back(Key{&sortKeys.back(), s.descending});
+    }
+    if (keys.size() == 1) {
+        const std::vector<qint64>& k = *keys[0].keys;
+        if (keys[0].desc)
+            std::stable_sort(m_order.begin(), m_order.end(), [&k](int a, int b) { return k[size_t(a)] > k[size_t(b)]; });
+        else
+            std::stable_sort(m_order.begin(), m_order.end(), [&k](int a, int b) { return k[size_t(a)] < k[size_t(b)]; });
+    } else if (!keys.empty()) {
+        std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) {
+            for (const Key& k : keys) {
+                const qint64 x = (*k.keys)[size_t(a)], y = (*k.keys)[size_t(b)];
+                if (x != y)
+                    return k.desc ? x > y : x < y;
+            }
+            return false;
+        });
+    }
+
+    // 3. Groups and sums.
+    m_root.begin = 0;
+    m_root.end = int(m_order.size());
+    if (!m_levels.empty()) {
+        buildGroups(&m_root, 0, 0, int(m_order.size()));
+        std::vector<qint64> path;
+        restoreExpanded(&m_root, path);
+    }
+    recomputeSums();
+}
+
+void GridEngine::buildGroups(GroupNode* node, int level, int begin, int end)
+{
+    const std::vector<qint64>& k = m_levelKeys[size_t(level)];
+    int i = begin;
+    while (i < end) {
+        const qint64 key = k[size_t(m_order[size_t(i)])];
+        int j = i + 1;
+        while (j < end && k[size_t(m_order[size_t(j)])] == key)
+            ++j;
+        auto g = std::make_unique<GroupNode>();
+        g->parent = node;
+        g->level = level;
+        g->row = int(node->groups.size());
+        g->begin = i;
+        g->end = j;
+        if (level + 1 < levelCount())
+            buildGroups(g.get(), level + 1, i, j);
+        node->groups.push_back(std::move(g));
+        i = j;
+    }
+}
+
+qint64 GridEngine::levelKey(int level, int record) const
+{
+    if (level < 0 || size_t(level) >= m_levelKeys.size() || record < 0 ||
+        size_t(record) >= m_levelKeys[size_t(level)].size())
+        return kNullKey;
+    return m_levelKeys[size_t(level)][size_t(record)];
+}
+
+RelativeRange GridEngine::relativeRange(int level, qint64 wallMs) const
+{
+    if (level < 0 || size_t(level) >= m_buckets.size() || !m_buckets[size_t(level)])
+        return RelativeRange::OwnDay;
+    return m_buckets[size_t(level)]->relativeRange(wall::toDate(wallMs));
+}
+
+void GridEngine::accumulate(const SummarySpec& s, Acc& a, int r) const
+{
+    const ColumnStore& c = m_ds->column(s.field);
+    if (c.isNull(r))
+        return;
+    ++a.count;
+    switch (s.kind) {
+    case SummaryKind::Count:
+        return;
+    case SummaryKind::Sum:
+    case SummaryKind::Average:
+        if (c.kind() == FieldKind::Double)
+            a.d += c.rawDouble(r);
+        else if (intStore(c.kind()))
+            a.i += c.rawInt(r);
+        return;
+    case SummaryKind::Min:
+        if (a.minRow < 0 || lessByValue(s.field, r, a.minRow))
+            a.minRow = r;
+        return;
+    case SummaryKind::Max:
+        if (a.maxRow < 0 || lessByValue(s.field, a.maxRow, r))
+            a.maxRow = r;
+        return;
+    }
+}
+
+bool GridEngine::lessByValue(int field, int a, int b) const
+{
+    const ColumnStore& c = m_ds->column(field);
+    if (c.kind() == FieldKind::Double)
+        return c.rawDouble(a) < c.rawDouble(b);
+    if (c.kind() == FieldKind::Text)
+        return QString::localeAwareCompare(c.rawText(a), c.rawText(b)) < 0;
+    return c.rawInt(a) < c.rawInt(b);
+}
+
+void GridEngine::merge(const SummarySpec& s, Acc& into, const Acc& from) const
+{
+    into.i += from.i;
+    into.d += from.d;
+    into.count += from.count;
+    if (from.minRow >= 0 && (into.minRow < 0 || lessByValue(s.field, from.minRow, into.minRow)))
+        into.minRow = from.minRow;
+    if (from.maxRow >= 0 && (into.maxRow < 0 || lessByValue(s.field, into.maxRow, from.maxRow)))
+        into.maxRow = from.maxRow;
+}
+
+Value GridEngine::result(const SummarySpec& s, const Acc& a) const
+{
+    const ColumnStore& c = m_ds->column(s.field);
+    switch (s.kind) {
+    case SummaryKind::Count:
+        return Value::fromInt(a.count);
+    case SummaryKind::Sum:
+        if (c.kind() == FieldKind::Double)
+            return Value::fromDouble(a.d);
+        if (c.kind() == FieldKind::Decimal)
+            return Value::fromDecimal(a.i, c.scale());
+        if (c.kind() == FieldKind::Text)
+            return Value();
+        return Value::fromInt(a.i);
+    case SummaryKind::Average:
+        if (a.count == 0)
+            return Value();
+        if (c.kind() == FieldKind::Double)
+            return Value::fromDouble(a.d / double(a.count));
+        if (c.kind() == FieldKind::Decimal)
+            return Value::fromDouble(Decimal{a.i, c.scale()}.toDouble() / double(a.count));
+        return Value::fromDouble(double(a.i) / double(a.count));
+    case SummaryKind::Min:
+        return a.minRow >= 0 ? c.get(a.minRow) : Value();
+    case SummaryKind::Max:
+        return a.maxRow >= 0 ? c.get(a.maxRow) : Value();
+    }
+    return {};
+}
+
+void GridEngine::sumNode(GroupNode* node, std::vector<Acc>& acc)
+{
+    const size_t ns = m_groupSummaries.size();
+    acc.assign(ns, Acc());
+    if (node->groups.empty()) {
+        for (size_t s = 0; s < ns; ++s) {
+            const SummarySpec& spec = m_groupSummaries[s];
+            if (spec.field < 0 || spec.field >= m_ds->fieldCount())
+                continue;
+            for (int i = node->begin; i < node->end; ++i)
+                accumulate(spec, acc[s], m_order[size_t(i)]);
+        }
+    } else {
+        std::vector<Acc> child;
+        for (auto& g : node->groups) {
+            sumNode(g.get(), child);
+            for (size_t s = 0; s < ns; ++s)
+                merge(m_groupSummaries[s], acc[s], child[s]);
+        }
+    }
+    node->sums.clear();
+    if (node->level >= 0)
+        for (size_t s = 0; s < ns; ++s)
+            node->sums.push_back(m_groupSummaries[s].field >= 0 && m_groupSummaries[s].field < m_ds->fieldCount()
+                                     ? result(m_groupSummaries[s], acc[s])
+                                     : Value());
+}
+
+void GridEngine::recomputeSums()
+{
+    m_footer.assign(m_footerSummaries.size(), Value());
+    if (!m_ds || !m_ds->isOpen())
+        return;
+    if (!m_root.groups.empty() && !m_groupSummaries.empty()) {
+        std::vector<Acc> acc;
+        sumNode(&m_root, acc);
+    }
+    for (size_t s = 0; s < m_footerSummaries.size(); ++s) {
+        const SummarySpec& spec = m_footerSummaries[s];
+        if (spec.field < 0 || spec.field >= m_ds->fieldCount())
+            continue;
+        Acc a;
+        for (int r : m_order)
+            accumulate(spec, a, r);
+        m_footer[s] = result(spec, a);
+    }
+}
+
+void GridEngine::recordAppended(int record)
+{
+    m_order.push_back(record);
+    m_root.end = int(m_order.size());
+}
+
+int GridEngine::recordRemoved(int record)
+{
+    int pos = -1;
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        if (m_order[i] == record)
+            pos = int(i);
+        else if (m_order[i] > record)
+            --m_order[i];
+    }
+    if (pos >= 0)
+        m_order.erase(m_order.begin() + pos);
+    for (auto& k : m_levelKeys)
+        if (size_t(record) < k.size())
+            k.erase(k.begin() + record);
+    m_root.end = int(m_order.size());
+    return pos;
+}
+
+int GridEngine::countVisible(const GroupNode* n) const
+{
+    int c = 0;
+    if (n->groups.empty())
+        return n->recordCount();
+    for (const auto& g : n->groups) {
+        ++c;
+        if (g->expanded)
+            c += countVisible(g.get());
+    }
+    return c;
+}
+
+int GridEngine::visibleRowCount() const
+{
+    if (!grouped())
+        return int(m_order.size());
+    return countVisible(&m_root);
+}
+
+void GridEngine::setAllExpanded(bool expanded)
+{
+    std::vector<GroupNode*> stack{&m_root};
+    while (!stack.empty()) {
+        GroupNode* n = stack.back();
+        stack.pop_back();
+        for (auto& g : n->groups) {
+            g->expanded = expanded;
+            stack.push_back(g.get());
+        }
+    }
+    if (!expanded)
+        m_expanded.clear();
+}
+
+} // namespace kel

@@ -1,0 +1,139 @@
+#pragma once
+// The rows of a grid view over a DataSet: which records pass the filter, their order, the group tree
+// with its sums and the footer sums. Works on the dataset's typed columns: sorting and grouping sort
+// row indices on 64-bit keys built once per column, and sums are one pass over each group's rows.
+#include "data/core/DataSet.h"
+#include "workbench/core/DateGrouping.h"
+#include "workbench/core/LikeMatch.h"
+
+#include <QLocale>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace kel {
+
+enum class SummaryKind { Sum, Count, Min, Max, Average };
+
+struct GroupLevelSpec {
+    int field = -1;
+    DateGroupMode mode = DateGroupMode::Default; // applies to date-time fields
+    bool descending = false;
+};
+
+struct SortSpec {
+    int field = -1;
+    bool descending = false;
+};
+
+struct SummarySpec {
+    int field = -1;
+    SummaryKind kind = SummaryKind::Sum;
+};
+
+// A filter ready to run: groups joined with AND, conditions of a group joined with AND or OR.
+struct CompiledCondition {
+    int field = -1;
+    LikePattern pattern;
+};
+struct CompiledGroup {
+    bool orJoin = true;
+    std::vector<CompiledCondition> conditions;
+};
+
+struct GroupNode {
+    GroupNode* parent = nullptr;
+    int level = -1;  // -1: the root
+    int row = 0;     // index among the parent's groups
+    int begin = 0;   // range in the engine's order
+    int end = 0;
+    bool expanded = false;
+    std::vector<std::unique_ptr<GroupNode>> groups; // empty on the innermost level
+    std::vector<Value> sums;                        // one per group summary
+
+    int recordCount() const { return end - begin; }
+};
+
+class GridEngine {
+public:
+    GridEngine() = default;
+
+    void setDataSet(const DataSet* ds) { m_ds = ds; }
+    const DataSet* dataSet() const { return m_ds; }
+
+    void setGrouping(std::vector<GroupLevelSpec> levels, const QDate& today, Qt::DayOfWeek firstDay);
+    const std::vector<GroupLevelSpec>& grouping() const { return m_levels; }
+    int levelCount() const { return int(m_levels.size()); }
+    void setSorting(std::vector<SortSpec> keys) { m_sort = std::move(keys); }
+    const std::vector<SortSpec>& sorting() const { return m_sort; }
+    void setFilter(std::vector<CompiledGroup> groups) { m_filter = std::move(groups); }
+    bool hasFilter() const { return !m_filter.empty(); }
+    void setGroupSummaries(std::vector<SummarySpec> s) { m_groupSummaries = std::move(s); }
+    void setFooterSummaries(std::vector<SummarySpec> s) { m_footerSummaries = std::move(s); }
+    const std::vector<SummarySpec>& groupSummaries() const { return m_groupSummaries; }
+    const std::vector<SummarySpec>& footerSummaries() const { return m_footerSummaries; }
+    void setLocale(const QLocale& l) { m_locale = l; }
+
+    // Runs filter, sort, grouping and sums. Expanded groups stay expanded when their keys still exist.
+    void rebuild();
+    // Only the sums (after a value changed).
+    void recomputeSums();
+
+    // Keeping up with single-row changes without a rebuild (ungrouped views only).
+    void recordAppended(int record);            // shown at the end
+    int recordRemoved(int record);              // returns its former position in the order, -1 when not shown
+
+    const std::vector<int>& order() const { return m_order; }
+    GroupNode* root() { return &m_root; }
+    const GroupNode* root() const { return &m_root; }
+    bool grouped() const { return !m_levels.empty(); }
+    bool hasSubgroups(const GroupNode* n) const { return n->level < levelCount() - 1; }
+    const std::vector<Value>& footer() const { return m_footer; }
+
+    bool passes(int record) const;
+    qint64 levelKey(int level, int record) const;
+    // The group's first record (its values name the group).
+    int groupRecord(const GroupNode* n) const { return m_order[size_t(n->begin)]; }
+    RelativeRange relativeRange(int level, qint64 wallMs) const;
+
+    // Rows shown: group rows plus the data rows of expanded groups (or all rows when not grouped).
+    int visibleRowCount() const;
+    void setAllExpanded(bool expanded);
+
+private:
+    struct Acc {
+        qint64 i = 0;
+        double d = 0;
+        qint64 count = 0;
+        int minRow = -1;
+        int maxRow = -1;
+    };
+    void buildKeys(std::vector<qint64>& keys, int field, const DateBuckets* buckets) const;
+    void buildGroups(GroupNode* node, int level, int begin, int end);
+    void sumNode(GroupNode* node, std::vector<Acc>& acc);
+    void accumulate(const SummarySpec& s, Acc& a, int record) const;
+    void merge(const SummarySpec& s, Acc& into, const Acc& from) const;
+    Value result(const SummarySpec& s, const Acc& a) const;
+    int countVisible(const GroupNode* n) const;
+    void collectExpanded(const GroupNode* n, std::vector<qint64>& path);
+    void restoreExpanded(GroupNode* n, std::vector<qint64>& path);
+    bool lessByValue(int field, int a, int b) const;
+
+    const DataSet* m_ds = nullptr;
+    std::vector<GroupLevelSpec> m_levels;
+    std::vector<std::unique_ptr<DateBuckets>> m_buckets;
+    std::vector<SortSpec> m_sort;
+    std::vector<CompiledGroup> m_filter;
+    std::vector<SummarySpec> m_groupSummaries;
+    std::vector<SummarySpec> m_footerSummaries;
+    QLocale m_locale;
+
+    std::vector<int> m_order;
+    std::vector<std::vector<qint64>> m_levelKeys; // per level, indexed by record
+    GroupNode m_root;
+    std::vector<Value> m_footer;
+    std::set<std::vector<qint64>> m_expanded;
+    bool m_freshGrouping = false;
+};
+
+} // namespace kel

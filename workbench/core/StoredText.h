@@ -1,0 +1,39 @@
+#pragma once
+// The text of a stored value as the grid's filter compares it: the value itself, not its display pattern.
+// Numbers in their plain default form (the workstation's decimal separator), date-times as the
+// workstation's short date and short time (the date alone at midnight), texts as they are.
+// Written into a reused buffer so that a filter over many rows does not allocate per cell.
+#include "data/core/DataSet.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+namespace kel {
+
+class StoredText {
+public:
+    StoredText(const DataSet& ds, int field, const QLocale& locale = QLocale());
+
+    // False for an empty value (null or empty text). Otherwise `out` views the text; it stays valid until
+    // the next call.
+    bool text(int row, QStringView& out);
+    QString toString(int row); // empty for an empty value
+    // False when no text of this column can contain every character of `literals`.
+    bool mayContain(QStringView literals) const;
+
+private:
+    const ColumnStore& m_col;
+    FieldKind m_kind;
+    int m_scale;
+    QChar m_decimal;
+    QString m_decimalText;
+    QLocale m_locale;
+    QString m_buf;
+    QString m_charset; // characters the texts may hold; empty: any
+    QHash<qint64, QString> m_dates;
+    QHash<int, QString> m_times;
+};
+
+} // namespace kel
