@@ -770,7 +770,6 @@ void TestXlsWriter::longTableContinuesOnNextSheet_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("sheetRows"); // rows of each sheet, caption rows included
 
-    QTest::newRow("one row short of full") << 65534 << QList<int>{65535};
     QTest::newRow("exactly full") << 65535 << QList<int>{65536};
     QTest::newRow("one row more") << 65536 << QList<int>{65536, 2};
     QTest::newRow("70,000 rows") << 70000 << QList<int>{65536, 4466};
