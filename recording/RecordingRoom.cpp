@@ -4,6 +4,7 @@
 #include "app/core/Prompt.h"
 #include "data/core/DataModule.h"
 #include "recording/core/EntryInput.h"
+#include "recording/OperationsPanel.h"
 #include "recording/core/HourClassification.h"
 #include "workbench/DataGrid.h"
 
@@ -64,6 +65,7 @@ RecordingRoom::RecordingRoom(Shell& shell, QObject* parent)
 {
     setObjectName(QStringLiteral("RecordingRoom"));
     if (auto* page = m_shell.find<QWidget>(QStringLiteral("tsEvidencija"))) buildPage(page);
+    m_operations = std::make_unique<OperationsPanel>(m_shell);
 
     m_time.onNewRecord = [this](DataSet& ds) { qryEvidVremenaNewRecord(ds); };
     m_time.beforePost = [this](DataSet& ds) { qryEvidVremenaBeforePost(ds); };

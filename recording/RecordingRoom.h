@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QWidget;
 class QLabel;
@@ -21,6 +22,7 @@ namespace kel
 class DataSet;
 class GridView;
 class GridColumn;
+class OperationsPanel;
 
 class RecordingRoom : public QObject
 {
@@ -87,6 +89,7 @@ private:
     Shell& m_shell;
     DataSet& m_time;
     QPointer<QWidget> m_cxGrid1; // the operations grid, found by name once it exists
+    std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
 };
 
 } // namespace kel

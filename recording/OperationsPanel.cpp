@@ -1,0 +1,427 @@
+#include "recording/OperationsPanel.h"
+
+#include "app/core/Clock.h"
+#include "app/core/Prompt.h"
+#include "data/core/DataModule.h"
+#include "recording/core/EntryInput.h"
+#include "recording/core/NormHours.h"
+#include "workbench/DataGrid.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kel
+{
+
+namespace
+{
+
+const char* const kNormOfOperation = " select norma from operacije where opid = ";
+const char* const kNormHoursOfDay =
+    " select COALESCE(sum(zaradjeno_sati), 0.00) from evid_operacija where evid = ";
+
+// The largest fixed-point money value (four decimals in a signed 64-bit integer) that quantity × norm may
+// reach.
+constexpr long double kMaxMoney = 922337203685477.5807L;
+
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+std::optional<qint64> optionalInt(const Value& v)
+{
+    if (v.isNull()) return std::nullopt;
+    return v.toInt();
+}
+
+} // namespace
+
+OperationsPanel::OperationsPanel(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+{
+    setObjectName(QStringLiteral("OperationsPanel"));
+    m_shell.SelectedOpId = 0;
+
+    if (auto* container = m_shell.find<QWidget>(QStringLiteral("pnlOper"))) buildPanel(container);
+    if (auto* host = m_shell.find<QWidget>(QStringLiteral("cxGrid1Host"))) buildGrid(host);
+
+    DataModule& dm = *m_shell.dm;
+    dm.qryEvidVremena.afterScroll = [this](DataSet& ds) { qryEvidVremenaAfterScroll(ds); };
+    dm.qryEvidOperacija.onNewRecord = [this](DataSet& ds) { qryEvidOperacijaNewRecord(ds); };
+    dm.qryEvidOperacija.beforePost = [this](DataSet& ds) { qryEvidOperacijaBeforePost(ds); };
+    dm.qryEvidOperacija.afterPost = [this](DataSet& ds) { qryEvidOperacijaAfterPost(ds); };
+    dm.qryEvidOperacija.afterDelete = [this](DataSet& ds) { qryEvidOperacijaAfterDelete(ds); };
+    m_shell.UpdateOperationPanel = [this] { UpdateOperationPanel(); };
+}
+
+OperationsPanel::~OperationsPanel()
+{
+    if (!m_shell.dm) return;
+    DataModule& dm = *m_shell.dm;
+    dm.qryEvidVremena.afterScroll = nullptr;
+    dm.qryEvidOperacija.onNewRecord = nullptr;
+    dm.qryEvidOperacija.beforePost = nullptr;
+    dm.qryEvidOperacija.afterPost = nullptr;
+    dm.qryEvidOperacija.afterDelete = nullptr;
+    m_shell.UpdateOperationPanel = nullptr;
+}
+
+// ---------------------------------------------------------------- building
+
+void OperationsPanel::buildPanel(QWidget* container)
+{
+    pnlOper = container;
+    pnlOper->setFixedHeight(49);
+
+    auto label = [container](const char* name, const QString& text) {
+        auto* l = new QLabel(text, container);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto box = [this, container](const char* name, const QString& text) {
+        auto* e = new QLineEdit(text, container);
+        e->setObjectName(QLatin1String(name));
+        e->installEventFilter(this);
+        return e;
+    };
+    auto button = [container](const char* name, QStyle::StandardPixmap picture, const QString& hint) {
+        auto* b = new QToolButton(container);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoRaise(true); // flat
+        b->setIcon(container->style()->standardIcon(picture));
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::NoFocus); // a click leaves the focus where it is
+        return b;
+    };
+
+    cxLabel1 = label("cxLabel1", QStringLiteral("Operacija:"));
+    edtOpID = box("edtOpID", QStringLiteral("0"));
+    edtOpID->setFixedWidth(24);
+    lblKolicina = label("lblKolicina", QStringLiteral("Kolicina:"));
+    edtKolicina = box("edtKolicina", QStringLiteral("0"));
+    edtKolicina->setFixedWidth(64);
+    cxLabel2 = label("cxLabel2", QStringLiteral("Nap:"));
+    edtNap = box("edtNap", QString());
+    edtNap->setMaxLength(50); // NAPOMENA holds 50 characters
+    lblOperacija = label("lblOperacija", operationLabelNone());
+    sbSaveOper = button("sbSaveOper", QStyle::SP_DialogSaveButton, QStringLiteral("Zapamti operaciju"));
+    sdDelOper = button("sdDelOper", QStyle::SP_TrashIcon, QStringLiteral("Obrisi operaciju"));
+
+    auto* grid = new QGridLayout(container);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(1);
+    grid->addWidget(cxLabel1, 0, 0);
+    grid->addWidget(edtOpID, 0, 1);
+    grid->addWidget(lblKolicina, 0, 2);
+    grid->addWidget(edtKolicina, 0, 3);
+    grid->addWidget(cxLabel2, 0, 4);
+    grid->addWidget(edtNap, 0, 5);
+    grid->addWidget(sbSaveOper, 0, 6);
+    grid->addWidget(sdDelOper, 0, 7);
+    grid->addWidget(lblOperacija, 1, 0, 1, 8);
+    grid->setColumnStretch(5, 1);
+
+    // Tab order: code, quantity, note.
+    QWidget::setTabOrder(edtOpID, edtKolicina);
+    QWidget::setTabOrder(edtKolicina, edtNap);
+
+    connect(sbSaveOper, &QToolButton::clicked, this, [this] { sbSaveOperClick(); });
+    connect(sdDelOper, &QToolButton::clicked, this, [this] { sdDelOperClick(); });
+}
+
+void OperationsPanel::buildGrid(QWidget* host)
+{
+    DataModule& dm = *m_shell.dm;
+    auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    cxGrid1 = new GridView(QStringLiteral("cxGrid1"), QStringLiteral("cxGridDBEvidOperacija"), host);
+    layout->addWidget(cxGrid1);
+    cxGrid1->setPrompt(m_shell.prompt);
+    cxGrid1->setClock(m_shell.clock);
+    cxGrid1->setDataSet(&dm.qryEvidOperacija);
+
+    // Operations are added and removed only through the panel.
+    cxGrid1->setEditing(false);
+    cxGrid1->setInserting(false);
+    cxGrid1->setAppending(false);
+    cxGrid1->setDeleting(false);
+    cxGrid1->setNavigatorVisible(false);
+    cxGrid1->setGroupByBoxVisible(false);
+    cxGrid1->setFilterRowVisible(false);
+    cxGrid1->setRowIndicatorVisible(true);
+    cxGrid1->setEvenOddStyles(true);
+    cxGrid1->setInactiveBackground(true);
+
+    const QString v = QStringLiteral("cxGridDBEvidOperacija");
+    GridColumn* id = cxGrid1->addColumn(v + QStringLiteral("Column1"), QStringLiteral("OPID"));
+    id->setCaption(QStringLiteral("ID"));
+    GridColumn* name = cxGrid1->addColumn(v + QStringLiteral("OPID"), QStringLiteral("OPID"));
+    name->setCaption(QStringLiteral("Operacija"));
+    name->setEditor(EditorKind::Lookup);
+    name->setLookup(&dm.qryOperacije, QStringLiteral("OPID"), QStringLiteral("NAZIV"));
+    cxGrid1->addColumn(v + QStringLiteral("KOLICINA"), QStringLiteral("KOLICINA"))
+        ->setDisplayFormat(QStringLiteral("###0.###"));
+    cxGrid1->addColumn(v + QStringLiteral("NAPOMENA"), QStringLiteral("NAPOMENA"));
+    GridColumn* hours =
+        cxGrid1->addColumn(v + QStringLiteral("ZARADJENO_SATI"), QStringLiteral("ZARADJENO_SATI"));
+    hours->setCaption(QStringLiteral("Norma sati"));
+    hours->setFocusable(false);
+    GridColumn* norm = cxGrid1->addColumn(v + QStringLiteral("NORMA"), QStringLiteral("NORMA"));
+    norm->setCaption(QStringLiteral("Norma (sek)"));
+    norm->setDisplayFormat(QStringLiteral("######0.##"));
+    norm->setFocusable(false);
+    for (GridColumn* c : cxGrid1->columns())
+        c->setEditable(false);
+
+    cxGrid1->addFooterSummary(hours, SummaryKind::Sum, QStringLiteral("##0.00"));
+    cxGrid1->setFooterVisible(true);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool OperationsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        (watched == edtOpID || watched == edtKolicina || watched == edtNap)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (isEnter(key)) {
+            if (watched == edtOpID)
+                edtOpIDKeyPress(key);
+            else if (watched == edtKolicina)
+                edtKolicinaKeyPress(key);
+            else
+                edtNapKeyPress(key);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OperationsPanel::edtOpIDKeyPress(int key)
+{
+    if (isEnter(key)) guarded(&OperationsPanel::acceptCode);
+}
+
+void OperationsPanel::edtKolicinaKeyPress(int key)
+{
+    if (isEnter(key) && edtNap) edtNap->setFocus();
+}
+
+void OperationsPanel::edtNapKeyPress(int key)
+{
+    if (isEnter(key)) sbSaveOperClick();
+}
+
+void OperationsPanel::sbSaveOperClick()
+{
+    guarded(&OperationsPanel::saveOperation);
+}
+
+void OperationsPanel::sdDelOperClick()
+{
+    guarded(&OperationsPanel::deleteOperation);
+}
+
+void OperationsPanel::guarded(void (OperationsPanel::*action)())
+{
+    try {
+        (this->*action)();
+    } catch (const SilentAbort&) {
+        // a refusing handler has shown its message
+    } catch (const DbError& e) {
+        m_shell.prompt->error(e.text());
+    } catch (const std::exception& e) {
+        m_shell.prompt->error(QString::fromUtf8(e.what()));
+    }
+}
+
+void OperationsPanel::focusAndSelect(QLineEdit* box)
+{
+    box->setFocus();
+    box->selectAll();
+}
+
+// ---------------------------------------------------------------- accept the code
+
+void OperationsPanel::acceptCode()
+{
+    m_shell.SelectedOpId = 0;
+    const OperationCodeEntry entry = readOperationCode(edtOpID->text());
+    m_shell.SelectedOpId = entry.code;
+    if (entry.refused) {
+        lblOperacija->setText(operationLabelNone());
+        m_shell.prompt->warning(entry.warning);
+        edtOpID->setFocus();
+        return;
+    }
+    DataSet& catalogue = m_shell.dm->qryOperacije;
+    bool found = false;
+    try {
+        // The found row becomes the catalogue's current row (also on the catalogue page).
+        found = catalogue.locate(QStringLiteral("OPID"), Value::fromInt(entry.code));
+    } catch (...) {
+        m_shell.SelectedOpId = 0; // a code that was never looked up is not chosen
+        throw;
+    }
+    if (found) {
+        lblOperacija->setText(catalogue.value(QStringLiteral("NAZIV")).toString());
+        edtKolicina->setFocus();
+    } else {
+        lblOperacija->setText(operationLabelNotFound());
+        m_shell.SelectedOpId = 0;
+        focusAndSelect(edtOpID);
+    }
+}
+
+// ---------------------------------------------------------------- save and delete
+
+void OperationsPanel::saveOperation()
+{
+    const OperationEntry entry = checkOperationEntry(m_shell.SelectedOpId, edtKolicina->text(), QLocale());
+    if (!entry.accepted) {
+        m_shell.prompt->warning(entry.warning);
+        QLineEdit* box = entry.focus == EntryBox::OpId ? edtOpID : edtKolicina;
+        box->setFocus();
+        if (entry.selectAll) box->selectAll();
+        return;
+    }
+
+    DataSet& ops = m_shell.dm->qryEvidOperacija;
+    ops.append();
+    try {
+        ops.setValue(QStringLiteral("OPID"), Value::fromInt(m_shell.SelectedOpId));
+        ops.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(entry.quantityUnits, 3));
+        ops.setValue(QStringLiteral("NAPOMENA"), Value::fromText(edtNap->text()));
+        ops.post();
+    } catch (...) {
+        // Not written: the half-made row leaves the grid, the boxes keep what was typed for another try.
+        // (Once written, the row stays even when the re-save of the day fails.)
+        if (ops.state() == DataSet::State::Insert) ops.cancel();
+        throw;
+    }
+
+    m_shell.SelectedOpId = 0;
+    edtKolicina->setText(QStringLiteral("0"));
+    edtOpID->setText(QStringLiteral("0"));
+    edtNap->clear();
+    focusAndSelect(edtOpID);
+    lblOperacija->setText(lblOperacija->text() + operationLabelAddedSuffix());
+}
+
+void OperationsPanel::deleteOperation()
+{
+    if (!m_shell.prompt->askYesNo(QStringLiteral("Sigurno zelite brisanje unete operacije?"))) return;
+    DataSet& ops = m_shell.dm->qryEvidOperacija;
+    if (ops.isOpen() && !ops.isEmpty() && ops.currentRow() >= 0) ops.remove();
+    focusAndSelect(edtOpID);
+}
+
+// ---------------------------------------------------------------- dataset handlers
+
+void OperationsPanel::UpdateOperationPanel()
+{
+    // A time dataset reopened without rows (a day view of an empty day) moves to no record, so nothing
+    // reloads the operations: they would still be those of the previous record.
+    const DataSet& time = m_shell.dm->qryEvidVremena;
+    DataSet& ops = m_shell.dm->qryEvidOperacija;
+    if (time.isOpen() && time.isEmpty() && ops.isOpen() && !ops.isEmpty() && !ops.isEditing()) {
+        ops.close();
+        ops.setParam(QStringLiteral("EVID"), Value::fromInt(0));
+        // Runs inside a signal of the time dataset: nothing may escape from here.
+        guarded(&OperationsPanel::openOperations);
+    }
+}
+
+void OperationsPanel::openOperations()
+{
+    m_shell.dm->qryEvidOperacija.open();
+}
+
+void OperationsPanel::qryEvidVremenaAfterScroll(DataSet& ds)
+{
+    DataSet& ops = m_shell.dm->qryEvidOperacija;
+    ops.close();
+    ops.setParam(QStringLiteral("EVID"), Value::fromInt(ds.value(QStringLiteral("EVID")).toInt()));
+    ops.open();
+}
+
+void OperationsPanel::qryEvidOperacijaNewRecord(DataSet& ds)
+{
+    DataModule& dm = *m_shell.dm;
+    if (!dm.qryEvidVremena.isOpen()) return;
+    ds.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(QLatin1String(kNextEoid))));
+    ds.setValue(QStringLiteral("EVID"), dm.qryEvidVremena.value(QStringLiteral("EVID")));
+    ds.setValue(QStringLiteral("KOLICINA"), Value::fromInt(0));
+}
+
+void OperationsPanel::qryEvidOperacijaBeforePost(DataSet& ds)
+{
+    const Value opid = ds.value(QStringLiteral("OPID"));
+    if (operationIdMissing(optionalInt(opid))) {
+        m_shell.prompt->error(operationRequiredText());
+        abortSilently();
+    }
+
+    const Value quantity = ds.value(QStringLiteral("KOLICINA"));
+    const QuantityCorrection corrected = correctQuantity(
+        quantity.isNull() ? std::nullopt : std::optional<qint64>(quantity.toDecimal(3).units));
+    if (corrected.negative) m_shell.prompt->error(negativeQuantityText());
+    if (quantity.isNull() || corrected.negative)
+        ds.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(corrected.units, 3));
+
+    // The norm as the catalogue holds it now; later changes of the catalogue leave this record alone.
+    const Value norm =
+        m_shell.dm->QueryScalar(QLatin1String(kNormOfOperation) + QString::number(opid.toInt()));
+    ds.setValue(QStringLiteral("NORMA"), norm);
+    const std::optional<qint64> normUnits =
+        norm.isNull() ? std::nullopt : std::optional<qint64>(norm.toDecimal(2).units);
+
+    if (normUnits && roundHalfEvenToWhole(*normUnits, 2) >= 1) {
+        // quantity × norm must fit the four-decimal money value it is rounded to.
+        const long double product = (static_cast<long double>(corrected.units) / 1000.0L) *
+                                    (static_cast<long double>(*normUnits) / 100.0L);
+        if (std::fabs(product) > kMaxMoney) throw DbError(QStringLiteral("Floating point overflow"));
+    }
+    ds.setValue(QStringLiteral("ZARADJENO_SATI"),
+                Value::fromDouble(operationNormHours(corrected.units, 3, normUnits, 2)));
+}
+
+void OperationsPanel::qryEvidOperacijaAfterPost(DataSet& ds)
+{
+    reconcileDay(ds.value(QStringLiteral("EVID")).toInt(), false);
+}
+
+void OperationsPanel::qryEvidOperacijaAfterDelete(DataSet&)
+{
+    const DataSet& time = m_shell.dm->qryEvidVremena;
+    reconcileDay(time.value(QStringLiteral("EVID")).toInt(), true);
+}
+
+void OperationsPanel::reconcileDay(qint64 evid, bool editFirst)
+{
+    DataModule& dm = *m_shell.dm;
+    DataSet& time = dm.qryEvidVremena;
+    // Only a time record that is there can be saved again (editing an empty dataset would append one).
+    if (!time.isOpen() || time.isEmpty() || time.currentRow() < 0) return;
+    const double normHours =
+        dm.QueryScalar(QLatin1String(kNormHoursOfDay) + QString::number(evid)).toDouble();
+    if (editFirst) time.edit();
+    const double regular = time.value(QStringLiteral("REDOVNI_SATI")).toDouble();
+    const double overtime = time.value(QStringLiteral("PREKOVREMENI_SATI")).toDouble();
+    if (!editFirst) time.edit();
+    time.setValue(QStringLiteral("DODATNI_SATI"), Value::fromDouble(normHours - (regular + overtime)));
+    time.post(); // classified again before it is written
+}
+
+} // namespace kel

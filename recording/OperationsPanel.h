@@ -1,0 +1,83 @@
+#pragma once
+// Operation entry on the "Evidencija" page: the keyboard-driven panel pnlOper (code, Enter, quantity,
+// Enter, note, Enter), the read-only operations grid cxGrid1 of the current time record, and the handlers
+// of the operations dataset that give every operation its norm and norm hours and re-save the time record
+// after each saved or deleted operation, so that the day is classified again.
+//
+// The page's containers "pnlOper" and "cxGrid1Host" are built by the hours entry; this class fills them.
+#include "app/core/Shell.h"
+
+#include <QObject>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace kel
+{
+
+class DataSet;
+class GridView;
+class GridColumn;
+
+class OperationsPanel : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OperationsPanel(Shell& shell, QObject* parent = nullptr);
+    ~OperationsPanel() override;
+
+    // The panel's controls (null when the page has no "pnlOper" container).
+    QWidget* pnlOper = nullptr;
+    QLabel* cxLabel1 = nullptr;
+    QLineEdit* edtOpID = nullptr;
+    QLabel* lblKolicina = nullptr;
+    QLineEdit* edtKolicina = nullptr;
+    QLabel* cxLabel2 = nullptr;
+    QLineEdit* edtNap = nullptr;
+    QLabel* lblOperacija = nullptr;
+    QToolButton* sbSaveOper = nullptr;
+    QToolButton* sdDelOper = nullptr;
+    // The operations grid (null when the page has no "cxGrid1Host" container).
+    GridView* cxGrid1 = nullptr;
+
+    // ---- user actions (each one shows its own errors; nothing escapes)
+    void edtOpIDKeyPress(int key);
+    void edtKolicinaKeyPress(int key);
+    void edtNapKeyPress(int key);
+    void sbSaveOperClick();
+    void sdDelOperClick();
+
+    // The operation panel's part of every change of the time records (the shell's UpdateOperationPanel,
+    // run after the panel's visibility is set): with no time record to follow, the operations grid is
+    // emptied rather than left showing the operations of a record no longer in view.
+    void UpdateOperationPanel();
+
+    // ---- dataset handlers (run inside the datasets' operations; a refusal throws SilentAbort)
+    void qryEvidVremenaAfterScroll(DataSet& ds);
+    void qryEvidOperacijaNewRecord(DataSet& ds);
+    void qryEvidOperacijaBeforePost(DataSet& ds);
+    void qryEvidOperacijaAfterPost(DataSet& ds);
+    void qryEvidOperacijaAfterDelete(DataSet& ds);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanel(QWidget* container);
+    void buildGrid(QWidget* host);
+    void acceptCode();
+    void saveOperation();
+    void deleteOperation();
+    void openOperations();
+    // The day of `evid` again: its norm hours summed, then the time record saved through its classification.
+    void reconcileDay(qint64 evid, bool editFirst);
+    void focusAndSelect(QLineEdit* box);
+    // Runs a user action: a refusal stays quiet (its message was shown), a database error is shown.
+    void guarded(void (OperationsPanel::*action)());
+
+    Shell& m_shell;
+};
+
+} // namespace kel
