@@ -60,8 +60,9 @@ public:
     bool open(const QString& path);
     bool isOpen() const;
 
-    // Row sink. Cells are given left to right; cells beyond the last column are ignored and missing
-    // cells at the end of a row stay empty.
+    // Row sink. Every sheet starts with the caption row, written by the writer itself. Cells are given
+    // left to right between beginRow() and endRow() (a new beginRow() or finish() ends an open row);
+    // cells outside a row or beyond the last column are ignored, missing cells at the end stay empty.
     void beginRow(XlsRowKind kind = XlsRowKind::Data);
     void addEmpty();
     void addText(QStringView text); // empty text is an empty cell
@@ -101,9 +102,8 @@ public:
     // Column width in 1/256 of a character (Arial 10) for a width in pixels.
     static int columnWidthUnits(int pixels);
 
-    class Impl;
-
 private:
+    class Impl;
     std::unique_ptr<Impl> d;
 };
 
