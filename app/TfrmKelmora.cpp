@@ -116,8 +116,9 @@ void TfrmKelmora::buildLayout()
     // The overview grid fills what the side panel leaves.
     auto* table = new QTableView(this);
     table->setObjectName(QStringLiteral("cxGrid"));
-    table->setMinimumWidth(0);
     cxGrid = table;
+    // The side panel may squeeze the overview to almost nothing (the first show does).
+    cxGrid->setMinimumSize(1, 1);
     setCentralWidget(cxGrid);
 
     // Side panel "Dodavanje".

@@ -55,6 +55,7 @@ public:
 
     DataModule& dm() { return *m_dm; }
     Shell& shell() { return m_shell; }
+    const Shell& shell() const { return m_shell; }
     const Toolbars& toolbars() const { return m_toolbars; }
 
     // Controls named as the rest of the program knows them.

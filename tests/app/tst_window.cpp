@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QCompleter>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
