@@ -352,17 +352,17 @@ private:
     QModelIndex indexForRecord(int record, int section) const;
     void notifyFilterChanged();
 
-    QObject* m_viewObject;
+    QObject* m_viewObject = nullptr;
     QPointer<DataSet> m_dataSet;
     Prompt* m_prompt = nullptr;
     const Clock* m_clock = nullptr;
     std::vector<GridColumn*> m_columns;
-    GridModel* m_model;
-    GridTree* m_tree;
-    GridGroupBox* m_groupBox;
-    GridNavigator* m_navigator;
-    GridFooter* m_footer;
-    GridIndicator* m_indicator;
+    GridModel* m_model = nullptr;
+    GridTree* m_tree = nullptr;
+    GridGroupBox* m_groupBox = nullptr;
+    GridNavigator* m_navigator = nullptr;
+    GridFooter* m_footer = nullptr;
+    GridIndicator* m_indicator = nullptr;
     std::vector<SummaryItem> m_summaries;
     GridFilter m_filter;
     std::vector<std::pair<GridColumn*, bool>> m_sortCols; // column, descending

@@ -162,6 +162,8 @@ void GridModel::buildPositions() const
 
 QModelIndex GridModel::indexOfRecord(int record, int column) const
 {
+    if (column < 0 || column >= columnCount())
+        return {};
     if (!m_positionsValid)
         buildPositions();
     if (record < 0 || size_t(record) >= m_positionOf.size())
@@ -345,7 +347,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.column() >= m_view->columnCount())
         return Qt::NoItemFlags;
     switch (kindOf(index)) {
     case GridRowKind::Data: {
@@ -689,6 +691,8 @@ QModelIndex GridTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void GridTree::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
+    if (!m_view->m_model)
+        return;
     m_view->onViewCurrentChanged();
     if (m_view->m_indicator)
         m_view->m_indicator->update();
