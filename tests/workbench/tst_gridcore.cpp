@@ -1,0 +1,218 @@
+// Pure logic of the data grid: LIKE matching, date-grouping buckets, stored-value texts and layout bytes.
+#include "data/core/DataSet.h"
+#include "data/core/Patterns.h"
+#include "workbench/core/DateGrouping.h"
+#include "workbench/core/GridEngine.h"
+#include "workbench/core/GridLayoutData.h"
+#include "workbench/core/LikeMatch.h"
+#include "workbench/core/StoredText.h"
+
+#include <QtTest>
+
+using namespace kel;
+
+class TestGridCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void like_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("contains") << "%ANA%" << "MARIJANA J" << true;
+        QTest::newRow("capitals only") << "%ANA%" << "Ana" << false;
+        QTest::newRow("lower pattern") << "%ana%" << "ANA" << false;
+        QTest::newRow("underscore one char") << "A_A" << "ANA" << true;
+        QTest::newRow("underscore not none") << "A_A" << "AA" << false;
+        QTest::newRow("underscore not two") << "A_A" << "ANNA" << false;
+        QTest::newRow("underscore in contains") << "%5_0%" << "x1520" << true;
+        QTest::newRow("percent alone") << "%" << "x" << true;
+        QTest::newRow("percent matches none") << "%ANA%" << "ANA" << true;
+        QTest::newRow("leading blank kept") << "% ANA%" << "ANA" << false;
+        QTest::newRow("leading blank matches") << "% ANA%" << "MARIJA ANA" << true;
+        QTest::newRow("order of parts") << "%A%B%" << "xAyyB" << true;
+        QTest::newRow("order of parts wrong") << "%A%B%" << "BA" << false;
+        QTest::newRow("back-tracking") << "%AB%AC" << "ABxABAC" << true;
+        QTest::newRow("exact") << "ANA" << "ANA" << true;
+        QTest::newRow("exact longer") << "ANA" << "ANAX" << false;
+        QTest::newRow("prefix") << "AN%" << "ANA" << true;
+        QTest::newRow("prefix misses") << "AN%" << "XANA" << false;
+        QTest::newRow("no escape") << "%5\\%%" << "5\\x" << true;
+        QTest::newRow("diacritics exact") << "%ŠA%" << "ŠAB" << true;
+        QTest::newRow("empty pattern") << "" << "x" << false;
+    }
+    void like()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, match);
+        QCOMPARE(likeMatch(text, pattern), match);
+        QCOMPARE(LikePattern(pattern).matches(text), match);
+    }
+
+    // Empty values never pass, whatever the pattern: checked through the filter of the engine.
+    void emptyValuesNeverPass()
+    {
+        DataSet ds(QStringLiteral("t"), nullptr);
+        FieldDef a, b;
+        a.name = QStringLiteral("A");
+        b.name = QStringLiteral("B");
+        b.kind = a.kind = FieldKind::Text;
+        ds.setFields({a, b});
+        ds.appendFetched({Value::fromText(QStringLiteral("X")), Value()});
+        ds.appendFetched({Value(), Value()});
+        ds.appendFetched({Value(), Value::fromText(QStringLiteral("Y"))});
+        GridEngine e;
+        e.setDataSet(&ds);
+        CompiledGroup g;
+        g.conditions.push_back({0, LikePattern(QStringLiteral("%"))});
+        g.conditions.push_back({1, LikePattern(QStringLiteral("%"))});
+        e.setFilter({g});
+        e.rebuild();
+        QCOMPARE(e.order(), (std::vector<int>{0, 2}));
+    }
+
+    void relativeRanges_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("firstDay");
+        QTest::addColumn<int>("range");
+        // Today is Wednesday 16 December 2026.
+        QTest::newRow("yesterday") << QDate(2026, 12, 15) << 1 << int(RelativeRange::Yesterday);
+        QTest::newRow("today, not this week") << QDate(2026, 12, 16) << 1 << int(RelativeRange::Today);
+        QTest::newRow("tomorrow") << QDate(2026, 12, 17) << 1 << int(RelativeRange::Tomorrow);
+        QTest::newRow("this week monday") << QDate(2026, 12, 14) << 1 << int(RelativeRange::ThisWeek);
+        QTest::newRow("this week sunday") << QDate(2026, 12, 20) << 1 << int(RelativeRange::ThisWeek);
+        QTest::newRow("last week") << QDate(2026, 12, 8) << 1 << int(RelativeRange::LastWeek);
+        QTest::newRow("sunday last week when weeks start monday") << QDate(2026, 12, 13) << 1 << int(RelativeRange::LastWeek);
+        QTest::newRow("sunday this week when weeks start sunday") << QDate(2026, 12, 13) << 7 << int(RelativeRange::ThisWeek);
+        QTest::newRow("next week") << QDate(2026, 12, 27) << 1 << int(RelativeRange::NextWeek);
+        QTest::newRow("this month") << QDate(2026, 12, 1) << 1 << int(RelativeRange::ThisMonth);
+        QTest::newRow("last month") << QDate(2026, 11, 20) << 1 << int(RelativeRange::LastMonth);
+        QTest::newRow("next month") << QDate(2027, 1, 15) << 1 << int(RelativeRange::NextMonth);
+        QTest::newRow("this year") << QDate(2026, 3, 1) << 1 << int(RelativeRange::ThisYear);
+        QTest::newRow("last year") << QDate(2025, 6, 1) << 1 << int(RelativeRange::LastYear);
+        QTest::newRow("next year") << QDate(2027, 6, 1) << 1 << int(RelativeRange::NextYear);
+        QTest::newRow("three years ago: own day") << QDate(2023, 12, 16) << 1 << int(RelativeRange::OwnDay);
+        QTest::newRow("two years ahead: own day") << QDate(2028, 12, 16) << 1 << int(RelativeRange::OwnDay);
+    }
+    void relativeRanges()
+    {
+        QFETCH(QDate, date);
+        QFETCH(int, firstDay);
+        QFETCH(int, range);
+        DateBuckets b(DateGroupMode::Relative, QDate(2026, 12, 16), Qt::DayOfWeek(firstDay));
+        QCOMPARE(int(b.relativeRange(date)), range);
+    }
+
+    void relativeCaptionsInOrder()
+    {
+        QStringList got;
+        for (int r = 0; r < int(RelativeRange::OwnDay); ++r)
+            got << relativeRangeCaption(RelativeRange(r));
+        QCOMPARE(got, (QStringList{"Yesterday", "Today", "Tomorrow", "Last week", "This week", "Next week", "Last month",
+                                   "This month", "Next month", "Last year", "This year", "Next year"}));
+    }
+
+    // Same key = same group, for each mode.
+    void bucketKeys_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QDateTime>("a");
+        QTest::addColumn<QDateTime>("b");
+        QTest::addColumn<bool>("same");
+        const QDateTime t1(QDate(2026, 12, 3), QTime(8, 0)), t2(QDate(2026, 12, 3), QTime(17, 30));
+        QTest::newRow("default is date and time") << 0 << t1 << t2 << false;
+        QTest::newRow("default same value") << 0 << t1 << t1 << true;
+        QTest::newRow("date and time") << 1 << t1 << t2 << false;
+        QTest::newRow("date ignores time") << 4 << t1 << t2 << true;
+        QTest::newRow("date next day") << 4 << t1 << t1.addDays(1) << false;
+        QTest::newRow("month") << 5 << QDateTime(QDate(2026, 12, 1), QTime()) << QDateTime(QDate(2026, 12, 31), QTime(23, 59)) << true;
+        QTest::newRow("month differs") << 5 << QDateTime(QDate(2026, 11, 30), QTime()) << QDateTime(QDate(2026, 12, 1), QTime()) << false;
+        QTest::newRow("month of another year") << 5 << QDateTime(QDate(2025, 12, 1), QTime()) << QDateTime(QDate(2026, 12, 1), QTime()) << false;
+        QTest::newRow("year") << 6 << QDateTime(QDate(2026, 1, 1), QTime()) << QDateTime(QDate(2026, 12, 31), QTime()) << true;
+        QTest::newRow("relative: today twice") << 2 << QDateTime(QDate(2026, 12, 16), QTime(1, 0)) << QDateTime(QDate(2026, 12, 16), QTime(23, 0)) << true;
+        QTest::newRow("relative: this week") << 2 << QDateTime(QDate(2026, 12, 14), QTime()) << QDateTime(QDate(2026, 12, 19), QTime()) << true;
+        QTest::newRow("relative: own days apart") << 2 << QDateTime(QDate(2020, 1, 1), QTime()) << QDateTime(QDate(2020, 1, 2), QTime()) << false;
+        QTest::newRow("relative: own day, time ignored") << 2 << QDateTime(QDate(2020, 1, 1), QTime(3, 0)) << QDateTime(QDate(2020, 1, 1), QTime(9, 0)) << true;
+    }
+    void bucketKeys()
+    {
+        QFETCH(int, mode);
+        QFETCH(QDateTime, a);
+        QFETCH(QDateTime, b);
+        QFETCH(bool, same);
+        DateBuckets k(dateGroupModeFromInt(mode), QDate(2026, 12, 16), Qt::Monday);
+        QCOMPARE(k.key(wall::fromDateTime(a)) == k.key(wall::fromDateTime(b)), same);
+    }
+
+    // The stored value's text equals the default rendering of the value.
+    void storedText()
+    {
+        const QList<double> doubles{0, 1.5, -2.25, 8, 1234567.125, 0.1 + 0.2, 1.0 / 3, 1e-5, 5e-6, 123456789012345.0,
+                                    1e15, -0.0001, 99999.99};
+        DataSet ds(QStringLiteral("t"), nullptr);
+        FieldDef d, m, t, i;
+        d.name = QStringLiteral("D");
+        d.kind = FieldKind::Double;
+        m.name = QStringLiteral("M");
+        m.kind = FieldKind::Decimal;
+        m.scale = 3;
+        t.name = QStringLiteral("T");
+        t.kind = FieldKind::Timestamp;
+        i.name = QStringLiteral("I");
+        i.kind = FieldKind::Int32;
+        ds.setFields({d, m, t, i});
+        for (double v : doubles)
+            ds.appendFetched({Value::fromDouble(v), Value::fromDecimal(qint64(v * 1000), 3),
+                              Value::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(int(std::fabs(v)) % 24, 0))),
+                              Value::fromInt(qint64(v))});
+        const QLocale loc;
+        const NumberSymbols sym = NumberSymbols::fromLocale(loc);
+        StoredText sd(ds, 0, loc), sm(ds, 1, loc), st(ds, 2, loc), si(ds, 3, loc);
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            QCOMPARE(sd.toString(r), defaultNumberText(doubles[r], sym));
+            QCOMPARE(sm.toString(r), defaultDecimalText(qint64(doubles[r] * 1000), 3, sym));
+            const QDateTime dt = ds.cell(r, 2).toDateTime();
+            QCOMPARE(st.toString(r), defaultDateTimeText(dt.date(), dt.time(), loc));
+            QCOMPARE(si.toString(r), QString::number(qint64(doubles[r])));
+        }
+        // A letter can never be part of a number's text: the column is skipped at once.
+        QVERIFY(!sm.mayContain(u"RADNIK"));
+        QVERIFY(sd.mayContain(u"12"));
+    }
+
+    void layoutBytes()
+    {
+        GridLayoutData l;
+        l.viewName = QStringLiteral("DBTableView");
+        l.columns.append(ColumnLayout{QStringLiteral("DBTableViewNAZIV"), true, 1, 287, 0, 0, 0});
+        l.columns.append(ColumnLayout{QStringLiteral("DBTableViewVREME"), false, 0, 0, 1, 1, 5});
+        l.groupColumns << QStringLiteral("DBTableViewNAZIV");
+        l.summaries.append(SummaryLayout{QStringLiteral("DBTableViewVREME"), 0, true, QStringLiteral("#,##0.00")});
+        l.hasFilter = true;
+        l.filter.active = true;
+        l.filter.groups.append(FilterGroup{FilterGroup::Join::Or, false, {FilterCondition{"DBTableViewNAZIV", "%A%", "%A%"}}});
+        const QByteArray bytes = encodeLayout(l);
+        const auto back = decodeLayout(bytes);
+        QVERIFY(back.has_value());
+        QCOMPARE(*back, l);
+
+        // Damaged or foreign bytes are refused whole.
+        QVERIFY(!decodeLayout(QByteArray()).has_value());
+        QVERIFY(!decodeLayout(bytes.left(bytes.size() - 3)).has_value());
+        QVERIFY(!decodeLayout(bytes + "x").has_value());
+        for (int at : {0, 5, 12, int(bytes.size()) / 2, int(bytes.size()) - 1}) {
+            QByteArray bad = bytes;
+            bad[at] = char(bad[at] ^ 0x5A);
+            QVERIFY2(!decodeLayout(bad).has_value(), qPrintable(QString::number(at)));
+        }
+        QByteArray otherVersion = bytes;
+        otherVersion[5] = char(otherVersion[5] + 1); // the version follows the four-byte mark
+        QVERIFY(!decodeLayout(otherVersion).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGridCore)
+#include "tst_gridcore.moc"
