@@ -274,6 +274,9 @@ GridView::~GridView()
 {
     for (const auto& c : m_dsConnections)
         disconnect(c);
+    // The item view goes first: while it is taken down it still asks about columns.
+    delete m_tree;
+    m_tree = nullptr;
 }
 
 QString GridView::viewName() const { return m_viewObject->objectName(); }

@@ -1,11 +1,14 @@
 // The data grid over in-memory datasets: the item model, grouping and sums, filters, selection and layouts.
 #include "TestDatabase.h"
 #include "app/core/Clock.h"
+#include "data/core/Patterns.h"
 #include "workbench/DataGrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
@@ -59,6 +62,54 @@ struct Grid {
     }
 };
 
+// Collects a walk over the rows as displayed.
+struct Walk : GridRowVisitor {
+    struct Row {
+        GridRowKind kind;
+        int level;
+        QString caption;
+        int record = -1;
+        QList<Value> values;
+        QStringList texts;
+    };
+    QList<Row> rows;
+    QList<GridColumn*> columns;
+    void begin(const QList<GridColumn*>& cols) override { columns = cols; }
+    void groupRow(int level, const QString& caption) override { rows.append({GridRowKind::Group, level, caption, -1, {}, {}}); }
+    void dataRow(int level, int record, const QList<Value>& values, const QStringList& texts) override
+    {
+        rows.append({GridRowKind::Data, level, {}, record, values, texts});
+    }
+    void footerRow(int level, const QList<Value>& values, const QStringList& texts) override
+    {
+        rows.append({level < 0 ? GridRowKind::Footer : GridRowKind::GroupFooter, level, {}, -1, values, texts});
+    }
+    int count(GridRowKind k) const
+    {
+        int n = 0;
+        for (const Row& r : rows)
+            n += r.kind == k;
+        return n;
+    }
+    QStringList captions() const
+    {
+        QStringList out;
+        for (const Row& r : rows)
+            if (r.kind == GridRowKind::Group)
+                out << r.caption;
+        return out;
+    }
+};
+
+// Three employees over two months: 24 rows with known hours and quantities.
+void fillOverview(Rows& r)
+{
+    const QStringList names{QStringLiteral("Ana"), QStringLiteral("Boris"), QStringLiteral("Ceca")};
+    for (int i = 0; i < 24; ++i)
+        r.add(names[i % 3], at(2026, i < 10 ? 11 : 12, 1 + (i * 7) % 28, 6 + i % 10), 0.25 * (i + 1), 500 * (i + 1),
+              i % 4 == 0 ? QStringLiteral("HITNO %1").arg(i) : QStringLiteral("redovno"));
+}
+
 } // namespace
 
 class TestGrid : public QObject {
@@ -99,6 +150,297 @@ private slots:
         QCOMPARE(g.view.objectName(), QStringLiteral("cxGrid"));
         QCOMPARE(g.view.viewObject()->objectName(), QStringLiteral("DBTableView"));
         QCOMPARE(g.view.findChild<GridColumn*>(QStringLiteral("DBTableViewKOM")), g.kom);
+    }
+
+    // Two levels with sums: every group footer equals the sum of its rows; collapsed groups count once.
+    void groupingTwoLevelsWithSums()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        g.view.addFooterSummary(g.sati);
+        g.view.addFooterSummary(g.kom);
+        g.view.addGroupSummary(g.sati);
+        g.view.addGroupSummary(g.kom);
+        g.vreme->setDateGrouping(DateGroupMode::Month);
+        g.view.groupBy(g.naziv);
+        g.view.groupBy(g.vreme);
+        QCOMPARE(g.view.groupColumns(), (QList<GridColumn*>{g.naziv, g.vreme}));
+        QCOMPARE(g.view.rowCount(), 3); // three collapsed employee groups
+
+        Walk w;
+        g.view.walk(w);
+        QCOMPARE(w.count(GridRowKind::Data), 24);
+        QCOMPARE(w.count(GridRowKind::Group), 3 + 6);
+        QCOMPARE(w.captions().first(), QStringLiteral("Zaposleni : Ana"));
+        QCOMPARE(w.captions().at(1), QStringLiteral("Vreme : November 2026"));
+        // Footer values checked against the rows each group holds.
+        const int satiAt = w.columns.indexOf(g.sati), komAt = w.columns.indexOf(g.kom);
+        QVERIFY(satiAt >= 0 && komAt >= 0);
+        QList<double> open[2];
+        QList<qint64> openKom[2];
+        int footers = 0;
+        for (const Walk::Row& row : w.rows) {
+            if (row.kind == GridRowKind::Group) {
+                open[row.level].clear();
+                openKom[row.level].clear();
+                if (row.level == 0) {
+                    open[1].clear();
+                    openKom[1].clear();
+                }
+            } else if (row.kind == GridRowKind::Data) {
+                for (int l = 0; l < 2; ++l) {
+                    open[l] << row.values[satiAt].toDouble();
+                    openKom[l] << row.values[komAt].decimal().units;
+                }
+            } else if (row.kind == GridRowKind::GroupFooter) {
+                double sum = 0;
+                qint64 kom = 0;
+                for (double v : open[row.level])
+                    sum += v;
+                for (qint64 v : openKom[row.level])
+                    kom += v;
+                QCOMPARE(row.values[satiAt].toDouble(), sum);
+                QCOMPARE(row.values[komAt].decimal().units, kom);
+                QCOMPARE(row.texts[satiAt], g.sati->displayText(0).isEmpty() ? QString() : formatNumber(sum, u"#,##0.00", QLocale()));
+                ++footers;
+            }
+        }
+        QCOMPARE(footers, 9);
+        QCOMPARE(w.count(GridRowKind::Footer), 0); // the footer row is hidden
+        g.view.setFooterVisible(true);
+        double total = 0;
+        for (int i = 0; i < 24; ++i)
+            total += 0.25 * (i + 1);
+        QCOMPARE(g.view.footerValue(g.sati).toDouble(), total);
+        QCOMPARE(g.view.footerText(g.kom), QStringLiteral("150"));
+
+        // The walk expanded everything: 3 + 6 group rows + 24 data rows are shown.
+        QCOMPARE(g.view.rowCount(), 33);
+        QTreeView* tree = g.view.tableView();
+        const QModelIndex ana = tree->model()->index(0, 0);
+        const int anaInner = tree->model()->rowCount(ana) - 1; // its month groups, without its footer
+        int anaRows = 0;
+        for (int i = 0; i < anaInner; ++i)
+            anaRows += tree->model()->rowCount(tree->model()->index(i, 0, ana)) - 1;
+        tree->collapse(ana);
+        QCOMPARE(g.view.rowCount(), 33 - anaInner - anaRows);
+        g.view.collapseAll();
+        QCOMPARE(g.view.rowCount(), 3);
+        g.view.ungroup(g.naziv);
+        QCOMPARE(g.view.rowCount(), 2); // November and December
+        g.view.clearGrouping();
+        QCOMPARE(g.view.rowCount(), 24);
+    }
+
+    // Relative to today: today's rows fall into "Today", not "This week"; three years ago forms its own day.
+    void dateModesRelativeToToday()
+    {
+        Rows r;
+        r.add(QStringLiteral("A"), at(2026, 12, 16, 8), 1, 0);  // today (the clock's day)
+        r.add(QStringLiteral("A"), at(2026, 12, 16, 17), 1, 0); // today
+        r.add(QStringLiteral("A"), at(2026, 12, 14, 9), 1, 0);  // Monday of this week
+        r.add(QStringLiteral("A"), at(2023, 12, 16, 8), 1, 0);  // three years ago
+        r.add(QStringLiteral("A"), at(2023, 12, 16, 20), 1, 0); // the same day
+        r.add(QStringLiteral("A"), at(2023, 12, 15, 8), 1, 0);  // the day before
+        Grid g(&r.ds);
+        g.vreme->setDateGrouping(DateGroupMode::Relative);
+        g.view.groupBy(g.vreme);
+        Walk w;
+        g.view.walk(w);
+        const QLocale loc;
+        QCOMPARE(w.captions(), (QStringList{QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
+                                            QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 15), QLocale::ShortFormat),
+                                            QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 16), QLocale::ShortFormat)}));
+        // Today comes from the clock when the grouping is set up.
+        g.clock.set(at(2026, 12, 17, 9));
+        g.vreme->setDateGrouping(DateGroupMode::Relative);
+        Walk w2;
+        g.view.walk(w2);
+        QCOMPARE(w2.captions().first(), QStringLiteral("Vreme : Yesterday"));
+
+        // Default mode groups by the full value; by date joins the times of a day.
+        g.vreme->setDateGrouping(DateGroupMode::Default);
+        QCOMPARE(g.view.rowCount(), 6); // a new grouping starts collapsed
+        g.view.expandAll();
+        QCOMPARE(g.view.rowCount(), 6 + 6);
+        g.view.collapseAll();
+        QCOMPARE(g.view.rowCount(), 6);
+        g.vreme->setDateGrouping(DateGroupMode::Date);
+        QCOMPARE(g.view.rowCount(), 4);
+        g.vreme->setDateGrouping(DateGroupMode::Year);
+        QCOMPARE(g.view.rowCount(), 2);
+    }
+
+    // The quick-search filter: one OR group of LIKE conditions over every column.
+    void orGroupFilterAndCount()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        QSignalSpy changed(&g.view, &GridView::filterChanged);
+        g.view.clearFilter();
+        g.view.addOrGroup(g.view.columns(), QStringLiteral("%HITNO%"), QStringLiteral("%HITNO%"));
+        g.view.setFilterActive(true);
+        QCOMPARE(g.view.rowCount(), 6);
+        QVERIFY(changed.count() >= 2);
+        QCOMPARE(g.view.filter().groups.size(), 1);
+        QCOMPARE(g.view.filter().groups.first().conditions.size(), 5);
+        QCOMPARE(g.view.filter().groups.first().conditions.first().displayText, QStringLiteral("%HITNO%"));
+        // Lower case never meets the capitals; numbers match through their stored text.
+        g.view.clearFilter();
+        g.view.addOrGroup(g.view.columns(), QStringLiteral("%hitno%"), QString());
+        g.view.setFilterActive(true);
+        QCOMPARE(g.view.rowCount(), 0);
+        g.view.clearFilter();
+        g.view.addOrGroup(g.view.columns(), QStringLiteral("%5.5%"), QString());
+        g.view.setFilterActive(true);
+        QCOMPARE(g.view.rowCount(), 2); // 5.5 hours; 5.5 pieces
+        g.view.clearFilter();
+        QCOMPARE(g.view.rowCount(), 24);
+        QVERIFY(!g.view.filterActive());
+    }
+
+    // The filter row: typing into a column's box narrows the rows to those starting with the text.
+    void filterRowTyping()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        g.view.setFilterRowVisible(true);
+        g.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        auto* box = g.view.findChild<QLineEdit*>(QStringLiteral("filterRow_DBTableViewNAZIV"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QSignalSpy changed(&g.view, &GridView::filterChanged);
+        QTest::keyClicks(box, QStringLiteral("Bo"));
+        QCOMPARE(g.view.rowCount(), 8);
+        QCOMPARE(g.view.filterRowText(g.naziv), QStringLiteral("Bo"));
+        QVERIFY(changed.count() >= 1);
+        g.view.clearFilter();
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(g.view.rowCount(), 24);
+    }
+
+    void multiSelection()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        g.view.show();
+        g.view.focusFirstRow();
+        QCOMPARE(g.view.selectedCount(), 1); // single selection: the focused row
+        QSignalSpy changed(&g.view, &GridView::selectionChanged);
+        g.view.setMultiSelect(true);
+        for (int rec : {2, 5, 7})
+            g.view.selectRecord(rec);
+        QCOMPARE(g.view.selectedCount(), 4);
+        QVERIFY(changed.count() >= 3);
+        g.view.selectRecord(0, false);
+        QCOMPARE(g.view.selectedRecords(), (std::vector<int>{2, 5, 7}));
+        // Shift+Down with the keyboard adds the next row.
+        g.view.focusRecord(10);
+        QTest::keyClick(g.view.tableView(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(g.view.selectedCount(), 2);
+        g.view.selectAllRows();
+        QCOMPARE(g.view.selectedCount(), 24);
+        g.view.setMultiSelect(false);
+        QCOMPARE(g.view.selectedCount(), 1);
+    }
+
+    void layoutRoundTrip_data()
+    {
+        QTest::addColumn<bool>("withFilter");
+        QTest::newRow("without filter") << false;
+        QTest::newRow("with filter") << true;
+    }
+    void layoutRoundTrip()
+    {
+        QFETCH(bool, withFilter);
+        Rows r;
+        fillOverview(r);
+        QByteArray bytes;
+        {
+            Grid g(&r.ds);
+            g.view.addFooterSummary(g.sati);
+            g.kom->setWidth(140);
+            g.nap->setVisible(false);
+            g.view.moveColumn(g.sati, 0);
+            g.view.sortBy(g.kom, Qt::DescendingOrder);
+            g.vreme->setDateGrouping(DateGroupMode::Month);
+            g.view.groupBy(g.naziv);
+            g.view.groupBy(g.vreme);
+            g.view.addGroupSummary(g.kom, SummaryKind::Max);
+            g.view.addOrGroup(g.view.columns(), QStringLiteral("%redovno%"), QStringLiteral("%redovno%"));
+            g.view.setFilterActive(true);
+            bytes = g.view.saveLayout(withFilter);
+        }
+        Grid g(&r.ds);
+        QVERIFY(g.view.restoreLayout(bytes));
+        QCOMPARE(g.kom->width(), 140);
+        QVERIFY(!g.nap->isVisible());
+        QCOMPARE(g.view.tableView()->header()->visualIndex(g.sati->index()), 0);
+        QCOMPARE(g.view.groupColumns(), (QList<GridColumn*>{g.naziv, g.vreme}));
+        QCOMPARE(g.vreme->dateGrouping(), DateGroupMode::Month);
+        QCOMPARE(g.view.rowCount(), 3);
+        g.view.setFooterVisible(true);
+        QVERIFY(!g.view.footerText(g.sati).isEmpty());
+        QCOMPARE(g.view.filterActive(), withFilter);
+        g.view.clearGrouping();
+        QCOMPARE(g.view.rowCount(), withFilter ? 18 : 24); // the filter keeps the "redovno" rows
+        // Sorting came back: the largest quantity first.
+        QCOMPARE(g.view.recordsInViewOrder().front(), 23);
+    }
+
+    void damagedLayoutKeepsInitial()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        g.kom->setWidth(90);
+        const QByteArray good = g.view.saveLayout(false);
+        Grid other(&r.ds);
+        other.kom->setWidth(200);
+        other.view.groupBy(other.naziv);
+        QByteArray bad = other.view.saveLayout(false);
+        bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x41);
+        QVERIFY(!g.view.restoreLayout(bad));
+        QVERIFY(!g.view.restoreLayout(QByteArray("not a layout")));
+        QVERIFY(!g.view.restoreLayout(bad.left(20)));
+        QCOMPARE(g.kom->width(), 90);
+        QVERIFY(g.view.groupColumns().isEmpty());
+        QCOMPARE(g.view.rowCount(), 24);
+        // A layout of another view is refused too.
+        GridView foreign(QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
+        QVERIFY(!foreign.restoreLayout(good));
+    }
+
+    // A header dragged with the mouse into the group-by box groups by its column.
+    void dragHeaderIntoGroupByBox()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        g.view.setGroupByBoxVisible(true);
+        g.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g.view));
+        QHeaderView* header = g.view.tableView()->header();
+        QWidget* box = g.view.findChild<QWidget*>(QStringLiteral("groupByBox"));
+        QVERIFY(box && box->isVisible());
+        const QPoint start(header->sectionViewportPosition(g.naziv->index()) + 10, header->height() / 2);
+        const QPoint target = header->viewport()->mapFrom(&g.view, box->geometry().center());
+        QVERIFY(target.y() < 0);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(header->viewport(), start + QPoint(0, -6));
+        QTest::mouseMove(header->viewport(), target);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, target);
+        QCOMPARE(g.view.groupColumns(), (QList<GridColumn*>{g.naziv}));
+        QCOMPARE(g.view.rowCount(), 3);
+        QVERIFY(g.view.tableView()->isColumnHidden(g.naziv->index()));
+        QVERIFY(g.view.recordsInViewOrder().size() == 24);
+        // No sorting came from the press on the header.
+        QCOMPARE(header->isSortIndicatorShown(), false);
     }
 };
 
