@@ -1,7 +1,224 @@
 #include "master/MasterRoom.h"
 
-namespace kel {
+#include "access/core/PasswordHash.h"
+#include "app/core/Clock.h"
+#include "app/core/Prompt.h"
+#include "data/core/DataModule.h"
+#include "recording/core/NormHours.h"
+#include "workbench/DataGrid.h"
 
-MasterRoom::MasterRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell) {}
+#include <QVBoxLayout>
+#include <exception>
+#include <optional>
+
+namespace kel
+{
+
+namespace
+{
+
+constexpr int kMaxPasswordLength = 20; // as the login box takes it
+
+GridView* makeGrid(QWidget* page, const QString& gridName, const QString& viewName)
+{
+    auto* grid = new GridView(gridName, viewName, page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    return grid;
+}
+
+// View settings both master-data grids share: editing, inserting and appending rows, deleting with the
+// view's own confirmation (the navigator's delete asks nothing), the navigator and row indicator, no group-by
+// box and no footer, even rows in the style `even`.
+void applyMasterViewSettings(GridView* grid)
+{
+    grid->setEditing(true);
+    grid->setInserting(true);
+    grid->setAppending(true);
+    grid->setDeleting(true);
+    grid->setConfirmDelete(true);
+    grid->setNavigatorVisible(true);
+    grid->setRowIndicatorVisible(true);
+    grid->setGroupByBoxVisible(false);
+    grid->setFooterVisible(false);
+    grid->setFilterRowVisible(false);
+    grid->setEvenOddStyles(true);
+    grid->setQuickCustomization(true);
+    grid->setMultiSelect(false);
+}
+
+} // namespace
+
+MasterRoom::MasterRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+{
+    DataModule& dm = *m_shell.dm;
+    dm.qryOperacije.onNewRecord = [this](DataSet& ds) { qryOperacijeNewRecord(ds); };
+    dm.qryOperacije.beforePost = [this](DataSet& ds) { qryOperacijeBeforePost(ds); };
+    dm.qryOperacije.beforeDelete = [this](DataSet& ds) { qryOperacijeBeforeDelete(ds); };
+    dm.qryKorisnici.onNewRecord = [this](DataSet& ds) { qryKorisniciNewRecord(ds); };
+    dm.qryKorisnici.beforeDelete = [this](DataSet& ds) { qryKorisniciBeforeDelete(ds); };
+
+    buildOperacije();
+    buildKorisnici();
+}
+
+MasterRoom::~MasterRoom()
+{
+    if (!m_shell.dm) return;
+    DataModule& dm = *m_shell.dm;
+    dm.qryOperacije.onNewRecord = nullptr;
+    dm.qryOperacije.beforePost = nullptr;
+    dm.qryOperacije.beforeDelete = nullptr;
+    dm.qryKorisnici.onNewRecord = nullptr;
+    dm.qryKorisnici.beforeDelete = nullptr;
+}
+
+void MasterRoom::hookGrid(GridView* grid)
+{
+    grid->setPrompt(m_shell.prompt);
+    grid->setClock(m_shell.clock);
+    // The shared enter handler: the active grid stays the overview, pending input there is saved.
+    connect(grid, &GridView::enterGrid, this, [this] {
+        if (m_shell.cxGridEnter) m_shell.cxGridEnter();
+    });
+}
+
+// ---------------------------------------------------------------- operations catalogue
+
+void MasterRoom::buildOperacije()
+{
+    QWidget* page = m_shell.find<QWidget>(QStringLiteral("tsOperacije"));
+    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
+    hookGrid(cxGrid2);
+    applyMasterViewSettings(cxGrid2);
+
+    const QString v = QStringLiteral("cxGridDBOperacjie");
+    GridColumn* id = cxGrid2->addColumn(v + QStringLiteral("OPID"), QStringLiteral("OPID"));
+    id->setEditable(false);
+    id->setEditor(EditorKind::Number);
+    GridColumn* naziv = cxGrid2->addColumn(v + QStringLiteral("NAZIV"), QStringLiteral("NAZIV"));
+    naziv->setWidth(315);
+    GridColumn* norma = cxGrid2->addColumn(v + QStringLiteral("NORMA"), QStringLiteral("NORMA"));
+    norma->setEditor(EditorKind::Number);
+
+    cxGrid2->setDataSet(&m_shell.dm->qryOperacije); // dsOperacije
+}
+
+void MasterRoom::qryOperacijeNewRecord(DataSet& ds)
+{
+    ds.setValue(QStringLiteral("OPID"), Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextOpid))));
+}
+
+void MasterRoom::qryOperacijeBeforePost(DataSet& ds)
+{
+    const FieldDef& f = ds.fieldByName(QStringLiteral("NORMA"));
+    const Value norm = ds.value(QStringLiteral("NORMA"));
+    std::optional<qint64> units;
+    if (!norm.isNull()) units = norm.toDecimal(f.scale).units;
+    const CatalogueNormCheck check = checkCatalogueNorm(units, f.scale);
+    if (check.rejected) {
+        m_shell.prompt->error(normMustBePositiveText());
+        ds.setValue(QStringLiteral("NORMA"), Value::fromDecimal(check.units, f.scale));
+    }
+}
+
+void MasterRoom::qryOperacijeBeforeDelete(DataSet& ds)
+{
+    const qint64 opid = ds.value(QStringLiteral("OPID")).toInt();
+    const qint64 count =
+        m_shell.dm
+            ->QueryScalar(QStringLiteral(" select count(*) from evid_operacija where opid=") +
+                          QString::number(opid))
+            .toInt();
+    if (count > 0) {
+        m_shell.prompt->warning(inUseText(QStringLiteral("Ova operacija je evidentirana "), count));
+        abortSilently();
+    }
+}
+
+// ---------------------------------------------------------------- employees
+
+void MasterRoom::buildKorisnici()
+{
+    QWidget* page = m_shell.find<QWidget>(QStringLiteral("tsKorisnici"));
+    cxGrid3 = makeGrid(page, QStringLiteral("cxGrid3"), QStringLiteral("cxGridDBTableView4"));
+    hookGrid(cxGrid3);
+    applyMasterViewSettings(cxGrid3);
+
+    struct Col {
+        const char* field;
+        int width;
+        EditorKind editor;
+    };
+    static const Col cols[] = {
+        {"NAZIV", 93, EditorKind::Text},
+        {"USERNAME", 50, EditorKind::Text},
+        {"USERPASS", 47, EditorKind::Password},
+        {"P1", 20, EditorKind::CheckBox},
+        {"P2", 20, EditorKind::CheckBox},
+        {"P3", 20, EditorKind::CheckBox},
+        {"KOMENTAR", 100, EditorKind::Text},
+        {"FIKSNI_DEO", 0, EditorKind::Number},
+        {"VREDNOST_SATA", 46, EditorKind::Number},
+        {"VRDNOST_SATA_OT", 50, EditorKind::Number},
+        {"VRDNOST_SATA_GOD", 50, EditorKind::Number},
+        {"VRDNOST_SATA_BOL", 50, EditorKind::Number},
+        {"VRDNOST_SATA_ODS", 50, EditorKind::Number},
+        {"VRDNOST_SATA_PR", 50, EditorKind::Number},
+    };
+    const QString v = QStringLiteral("cxGridDBTableView4");
+    for (const Col& c : cols) {
+        const QString field = QLatin1String(c.field);
+        GridColumn* col = cxGrid3->addColumn(v + field, field);
+        col->setEditor(c.editor);
+        if (c.width > 0) col->setWidth(c.width);
+    }
+    // Typing replaces the password; what is stored is its hash, never the typed text. The login box takes
+    // at most 20 characters, so a longer password is cut there as it is here. An empty password is stored
+    // as null (nobody can log in with it).
+    // When no hash can be made the stored value stays as it was.
+    cxGrid3->column(v + QStringLiteral("USERPASS"))->setPasswordStore([this](const QString& typed) {
+        const QString password = typed.left(kMaxPasswordLength);
+        if (password.isEmpty()) return Value();
+        try {
+            return Value::fromText(hashPassword(password));
+        } catch (const std::exception& e) {
+            m_shell.prompt->error(QString::fromLocal8Bit(e.what()));
+            DataSet& ds = m_shell.dm->qryKorisnici;
+            return ds.currentRow() >= 0 ? ds.value(QStringLiteral("USERPASS")) : Value();
+        }
+    });
+
+    cxGrid3->setDataSet(&m_shell.dm->qryKorisnici); // dsKorisnici
+}
+
+void MasterRoom::qryKorisniciNewRecord(DataSet& ds)
+{
+    ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextZapid))));
+    for (const char* flag : {"P1", "P2", "P3"})
+        ds.setValue(QLatin1String(flag), Value::fromInt(0));
+    for (const char* rate : {"VREDNOST_SATA", "VRDNOST_SATA_OT", "VRDNOST_SATA_BOL", "VRDNOST_SATA_GOD",
+                             "VRDNOST_SATA_ODS", "VRDNOST_SATA_PR"})
+        ds.setValue(QLatin1String(rate), Value::fromInt(0));
+}
+
+void MasterRoom::qryKorisniciBeforeDelete(DataSet& ds)
+{
+    const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();
+    const qint64 count = m_shell.dm
+                             ->QueryScalar(QStringLiteral(" select count(*) from evid_vremena where zapid=") +
+                                           QString::number(zapid))
+                             .toInt();
+    if (count > 0) {
+        m_shell.prompt->warning(inUseText(QStringLiteral("Ovaj korisnik je evidentiran "), count));
+        abortSilently();
+    }
+}
+
+QString MasterRoom::inUseText(const QString& lead, qint64 count)
+{
+    return lead + QString::number(count) + QStringLiteral(" puta.\r\nBrisanje nije dozvoljeno!");
+}
 
 } // namespace kel

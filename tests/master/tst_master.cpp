@@ -1,0 +1,503 @@
+// The catalogue page "Operacije (P1)" and the employees page "Korisnici (P2)" through their real grids:
+// the norm check on save, the in-use checks on delete, key reuse, the password column, database errors,
+// and a new employee logging in.
+#include "WindowFixture.h"
+#include "access/AccessRoom.h"
+#include "access/core/PasswordHash.h"
+#include "master/MasterRoom.h"
+#include "workbench/DataGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace kel;
+using test::WindowFixture;
+
+namespace
+{
+
+const QString normError = QStringLiteral("Norma mora biti veca od nule!");
+
+// The window logged in as a user who keeps both the catalogue and the employees (P1 and P2).
+struct Master {
+    WindowFixture fx;
+    TfrmKelmora* w = nullptr;
+
+    Master()
+    {
+        fx.addEmployee(1, "Ana Admin", "ana", "a1", 1, 1, 0);
+        fx.addOperation(1, "Secenje", "36");
+        fx.addOperation(2, "Brusenje", "12.5");
+        fx.addOperation(3, "Pakovanje", "4");
+    }
+
+    void open()
+    {
+        w = &fx.open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        fx.login("ana", "a1");
+        QVERIFY2(w->access->isLoggedIn(), qPrintable(fx.prompt.texts().join(" | ")));
+        fx.prompt.clear();
+    }
+
+    DataModule& dm() { return w->dm(); }
+    GridView* grid(const char* name) { return fx.find<GridView>(name); }
+
+    // Shows the page of a grid and puts the keyboard focus into it.
+    GridView* enter(const char* page, const char* gridName)
+    {
+        w->pcEvidencija->setCurrentWidget(fx.find<QWidget>(page));
+        GridView* g = grid(gridName);
+        g->tableView()->setFocus();
+        QApplication::processEvents();
+        return g;
+    }
+
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    static void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(focused(), QString(c));
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), k, m); }
+
+    void clickNavigator(GridView* g, const char* button)
+    {
+        auto* b = g->findChild<QToolButton*>(QLatin1String(button));
+        QVERIFY(b);
+        QVERIFY(b->isEnabled());
+        b->click();
+        QApplication::processEvents();
+    }
+
+    // Makes the row whose `field` holds `key` the focused row of the grid.
+    void focusRow(GridView* g, const char* field, qint64 key)
+    {
+        DataSet& ds = *g->dataSet();
+        QVERIFY(ds.locate(QLatin1String(field), Value::fromInt(key)));
+        QVERIFY(g->focusRecord(ds.currentRow()));
+    }
+
+    void addOperationEntries(int opid, int count)
+    {
+        fx.exec("INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME) VALUES (900, 1, '14.12.2026 08:00')");
+        for (int i = 1; i <= count; ++i)
+            fx.exec(QStringLiteral("INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, EVID) "
+                                   "VALUES (%1, %2, 1, 10, 900)")
+                        .arg(i)
+                        .arg(opid));
+    }
+
+    void addTimeRecords(int zapid, int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            fx.exec(QStringLiteral("INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI) "
+                                   "VALUES (%1, %2, '%3.11.2026 07:00', 8)")
+                        .arg(100 + i)
+                        .arg(zapid)
+                        .arg(i));
+    }
+};
+
+} // namespace
+
+class TestMaster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A new catalogue row typed in the grid: name, then the norm; Enter on the last cell saves it.
+    void normCheckOnSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("storedCents");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("empty") << QString() << qint64(100) << true;
+        QTest::newRow("zero") << "0" << qint64(100) << true;
+        QTest::newRow("0.4") << "0.4" << qint64(100) << true;
+        QTest::newRow("0.5 rounds to even 0") << "0.5" << qint64(100) << true;
+        QTest::newRow("negative") << "-3" << qint64(100) << true;
+        QTest::newRow("0.6") << "0.6" << qint64(60) << false;
+        QTest::newRow("1.5 rounds to even 2") << "1.5" << qint64(150) << false;
+        QTest::newRow("2.5 rounds to even 2") << "2.5" << qint64(250) << false;
+        QTest::newRow("whole") << "36" << qint64(3600) << false;
+    }
+    void normCheckOnSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, storedCents);
+        QFETCH(bool, error);
+        Master m;
+        m.open();
+        GridView* g = m.enter("tsOperacije", "cxGrid2");
+        DataSet& ops = m.dm().qryOperacije;
+
+        Master::key(Qt::Key_Insert);
+        QCOMPARE(ops.state(), DataSet::State::Insert);
+        QCOMPARE(ops.value("OPID").toInt(), 4);
+        QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieOPID"));
+        Master::key(Qt::Key_Return); // to the name
+        Master::type("Farbanje");
+        Master::key(Qt::Key_Return); // to the norm
+        QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieNORMA"));
+        if (!typed.isEmpty()) Master::type(typed);
+        Master::key(Qt::Key_Return); // last cell of the last row: saved
+        QApplication::processEvents();
+
+        QCOMPARE(ops.state(), DataSet::State::Browse);
+        QCOMPARE(m.fx.prompt.texts(), error ? QStringList{normError} : QStringList{});
+        if (error) QCOMPARE(m.fx.prompt.shown.first().icon, PromptIcon::Error);
+        QCOMPARE(m.fx.scalar("select norma from operacije where opid = 4").toDecimal(2).units, storedCents);
+        QCOMPARE(m.fx.scalar("select naziv from operacije where opid = 4").toString(),
+                 QStringLiteral("Farbanje"));
+        QCOMPARE(ops.value("NORMA").toDecimal(2).units, storedCents);
+    }
+
+    // An edited norm passes the same check.
+    void normCheckOnEdit()
+    {
+        Master m;
+        m.open();
+        GridView* g = m.enter("tsOperacije", "cxGrid2");
+        m.focusRow(g, "OPID", 2);
+        g->focusColumn(g->column("cxGridDBOperacjieNORMA"));
+        Master::type("0.2");
+        Master::key(Qt::Key_Return); // the last cell: Enter moves to the next row, which saves this one
+        QCOMPARE(m.dm().qryOperacije.state(), DataSet::State::Browse);
+        QCOMPARE(m.fx.prompt.texts(), QStringList{normError});
+        QCOMPARE(m.fx.scalar("select norma from operacije where opid = 2").toDecimal(2).units, qint64(100));
+    }
+
+    // Deleting from the navigator: refused with the count while the row is in use, otherwise deleted.
+    void deleteChecksUse_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("uses");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("operation in 5 entries")
+            << "cxGrid2"
+            << "OPID" << 2 << 5
+            << QStringLiteral("Ova operacija je evidentirana 5 puta.\r\nBrisanje nije dozvoljeno!");
+        QTest::newRow("operation in 1 entry")
+            << "cxGrid2"
+            << "OPID" << 1 << 1
+            << QStringLiteral("Ova operacija je evidentirana 1 puta.\r\nBrisanje nije dozvoljeno!");
+        QTest::newRow("unused operation") << "cxGrid2"
+                                          << "OPID" << 2 << 0 << QString();
+        QTest::newRow("employee with 12 time records")
+            << "cxGrid3"
+            << "ZAPID" << 7 << 12
+            << QStringLiteral("Ovaj korisnik je evidentiran 12 puta.\r\nBrisanje nije dozvoljeno!");
+        QTest::newRow("employee without time records") << "cxGrid3"
+                                                       << "ZAPID" << 7 << 0 << QString();
+    }
+    void deleteChecksUse()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(QString, keyField);
+        QFETCH(int, key);
+        QFETCH(int, uses);
+        QFETCH(QString, message);
+        Master m;
+        const bool operations = gridName == QLatin1String("cxGrid2");
+        const QString table = operations ? QStringLiteral("operacije") : QStringLiteral("zaposleni");
+        if (!operations) m.fx.addEmployee(7, "Vera Vrabac", "vera", "v1");
+        if (uses > 0) {
+            if (operations)
+                m.addOperationEntries(key, uses);
+            else
+                m.addTimeRecords(key, uses);
+        }
+        m.open();
+        GridView* g = m.enter(operations ? "tsOperacije" : "tsKorisnici", qPrintable(gridName));
+        DataSet& ds = *g->dataSet();
+        const int rowsBefore = ds.rowCount();
+        m.focusRow(g, qPrintable(keyField), key);
+
+        m.clickNavigator(g, "navDelete");
+
+        const QString countSql =
+            QStringLiteral("select count(*) from %1 where %2 = %3").arg(table, keyField).arg(key);
+        if (message.isEmpty()) {
+            QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | "))); // no question
+            QCOMPARE(ds.rowCount(), rowsBefore - 1);
+            QCOMPARE(m.fx.scalar(countSql).toInt(), 0);
+            QVERIFY(!ds.locate(keyField, Value::fromInt(key)));
+        } else {
+            QCOMPARE(m.fx.prompt.texts(), QStringList{message});
+            QCOMPARE(m.fx.prompt.shown.first().icon, PromptIcon::Warning);
+            QCOMPARE(ds.rowCount(), rowsBefore);
+            QCOMPARE(m.fx.scalar(countSql).toInt(), 1);
+            QCOMPARE(ds.state(), DataSet::State::Browse);
+            QCOMPARE(g->focusedRecord(), ds.currentRow());
+            QCOMPARE(ds.value(keyField).toInt(), qint64(key));
+        }
+    }
+
+    // After the row with the largest key is deleted, the next new row gets that key again.
+    void keyReusedAfterDeletingLargest_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QString>("keyField");
+        QTest::newRow("catalogue") << "cxGrid2"
+                                   << "OPID";
+        QTest::newRow("employees") << "cxGrid3"
+                                   << "ZAPID";
+    }
+    void keyReusedAfterDeletingLargest()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(QString, keyField);
+        Master m;
+        m.fx.addEmployee(2, "Bojan Bojic", "bojan", "b1");
+        m.fx.addEmployee(3, "Ceca Cecic", "ceca", "c1");
+        m.open();
+        const bool operations = gridName == QLatin1String("cxGrid2");
+        GridView* g = m.enter(operations ? "tsOperacije" : "tsKorisnici", qPrintable(gridName));
+        DataSet& ds = *g->dataSet();
+        m.focusRow(g, qPrintable(keyField), 3);
+        m.clickNavigator(g, "navDelete");
+        QVERIFY(!ds.locate(keyField, Value::fromInt(3)));
+
+        m.clickNavigator(g, "navInsert");
+        QCOMPARE(ds.state(), DataSet::State::Insert);
+        QCOMPARE(ds.value(keyField).toInt(), 3);
+        m.clickNavigator(g, "navCancel");
+    }
+
+    // A new employee starts without flags, with zero rates and no fixed part; saved with a login name and a
+    // password, it can log in and sees only the login page and "Evidencija".
+    void newEmployeeLogsIn()
+    {
+        Master m;
+        m.open();
+        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        DataSet& emp = m.dm().qryKorisnici;
+
+        Master::key(Qt::Key_Insert);
+        QCOMPARE(emp.state(), DataSet::State::Insert);
+        QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBTableView4NAZIV"));
+        Master::type("Nikola Novi");
+        Master::key(Qt::Key_Return);
+        Master::type("nikola");
+        Master::key(Qt::Key_Return);
+        QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBTableView4USERPASS"));
+        Master::type("tajna7");
+        Master::key(Qt::Key_Return);
+        // Enter through the flags, the comment, the fixed part and the six rates; the last Enter saves.
+        for (int i = 0; i < 11 && emp.isEditing(); ++i)
+            Master::key(Qt::Key_Return);
+        QCOMPARE(emp.state(), DataSet::State::Browse);
+        QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | ")));
+
+        const QString where = QStringLiteral(" from zaposleni where username = 'nikola'");
+        QCOMPARE(m.fx.scalar("select zapid" + where).toInt(), 2);
+        QCOMPARE(m.fx.scalar("select naziv" + where).toString(), QStringLiteral("Nikola Novi"));
+        QCOMPARE(m.fx.scalar("select p1 + p2 + p3" + where).toInt(), 0);
+        QCOMPARE(m.fx.scalar("select vrednost_sata + vrdnost_sata_ot + vrdnost_sata_god + vrdnost_sata_bol + "
+                             "vrdnost_sata_ods + vrdnost_sata_pr" +
+                             where)
+                     .toDecimal(2)
+                     .units,
+                 qint64(0));
+        QVERIFY(m.fx.scalar("select fiksni_deo" + where).isNull());
+        const QString stored = m.fx.scalar("select userpass" + where).toString();
+        QVERIFY(isPasswordHash(stored));
+        QVERIFY(verifyPassword(QStringLiteral("tajna7"), stored));
+
+        m.fx.find<QAbstractButton>("btnLogOut")->click();
+        QApplication::processEvents();
+        QVERIFY(!m.w->access->isLoggedIn());
+        m.fx.login("nikola", "tajna7");
+        QVERIFY2(m.w->access->isLoggedIn(), qPrintable(m.fx.prompt.texts().join(" | ")));
+        QTabWidget* pc = m.w->pcEvidencija;
+        QStringList tabs;
+        for (int i = 0; i < pc->count(); ++i)
+            if (pc->isTabVisible(i)) tabs << pc->widget(i)->objectName();
+        QCOMPARE(tabs, (QStringList{"tsPrijavaOdjava", "tsEvidencija"}));
+    }
+
+    // The password column shows mask characters only, its editor starts empty, typing stores the hash of
+    // the new password, and an emptied password is stored as null.
+    void passwordColumn()
+    {
+        Master m;
+        m.fx.addEmployee(5, "Stari Zapis", "stari", "plain-secret"); // a row kept as typed
+        m.open();
+        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        DataSet& emp = m.dm().qryKorisnici;
+        GridColumn* pass = g->column("cxGridDBTableView4USERPASS");
+        QCOMPARE(pass->editor(), EditorKind::Password);
+
+        QAbstractItemModel* model = g->tableView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString shown = model->index(row, pass->index()).data(Qt::DisplayRole).toString();
+            const QString stored =
+                emp.cell(g->recordsInViewOrder()[size_t(row)], pass->fieldIndex()).toString();
+            QVERIFY(!stored.isEmpty());
+            QCOMPARE(shown, QString(shown.size(), QLatin1Char('*')));
+            QVERIFY(!shown.contains(stored));
+        }
+
+        m.focusRow(g, "ZAPID", 5);
+        g->focusColumn(pass);
+        Master::type("n");
+        auto* editor = qobject_cast<QLineEdit*>(Master::focused());
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QCOMPARE(editor->text(), QStringLiteral("n")); // the stored text never reached the editor
+        Master::type("ova");
+        Master::key(Qt::Key_Return);
+        m.clickNavigator(g, "navPost");
+        const QString stored = m.fx.scalar("select userpass from zaposleni where zapid = 5").toString();
+        QVERIFY(isPasswordHash(stored));
+        QVERIFY(verifyPassword(QStringLiteral("nova"), stored));
+        QVERIFY(!verifyPassword(QStringLiteral("plain-secret"), stored));
+        QVERIFY(!pass->displayText(emp.currentRow()).contains(QLatin1String("pbkdf2")));
+
+        // Typing and deleting the text leaves an empty password: stored as null.
+        g->focusColumn(pass);
+        Master::type("x");
+        Master::key(Qt::Key_Backspace);
+        Master::key(Qt::Key_Return);
+        m.clickNavigator(g, "navPost");
+        QVERIFY(m.fx.scalar("select userpass from zaposleni where zapid = 5").isNull());
+        QVERIFY(pass->displayText(emp.currentRow()).isEmpty());
+    }
+
+    // Check boxes store 1 when ticked and 0 when unticked.
+    void flagCheckBoxes()
+    {
+        Master m;
+        m.fx.addEmployee(5, "Zoran Zec", "zoran", "z1");
+        m.open();
+        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        m.focusRow(g, "ZAPID", 5);
+        g->focusColumn(g->column("cxGridDBTableView4P2"));
+        Master::key(Qt::Key_Space);
+        m.clickNavigator(g, "navPost");
+        QCOMPARE(m.fx.scalar("select p2 from zaposleni where zapid = 5").toInt(), 1);
+        Master::key(Qt::Key_Space);
+        m.clickNavigator(g, "navPost");
+        QCOMPARE(m.fx.scalar("select p2 from zaposleni where zapid = 5").toInt(), 0);
+        QCOMPARE(m.fx.scalar("select p1 + p3 from zaposleni where zapid = 5").toInt(), 0);
+    }
+
+    // A login name the database refuses (it is unique): the database's message, the row stays in insert
+    // and nothing is written; after correcting it the save goes through.
+    void databaseErrorKeepsRowInEdit()
+    {
+        Master m;
+        m.open();
+        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        DataSet& emp = m.dm().qryKorisnici;
+        Master::key(Qt::Key_Insert);
+        Master::type("Druga Ana");
+        Master::key(Qt::Key_Return);
+        Master::type("ana");
+        Master::key(Qt::Key_Return);
+        m.clickNavigator(g, "navPost");
+
+        QCOMPARE(m.fx.prompt.shown.size(), 1);
+        QCOMPARE(m.fx.prompt.shown.first().icon, PromptIcon::Error);
+        QVERIFY2(m.fx.prompt.lastText().contains(QLatin1String("UQ_ZAPOSLENI_USERNAME")),
+                 qPrintable(m.fx.prompt.lastText()));
+        QCOMPARE(emp.state(), DataSet::State::Insert);
+        QCOMPARE(emp.value("NAZIV").toString(), QStringLiteral("Druga Ana"));
+        QCOMPARE(m.fx.scalar("select count(*) from zaposleni").toInt(), 1);
+
+        g->focusColumn(g->column("cxGridDBTableView4USERNAME"));
+        Master::type("ana2");
+        Master::key(Qt::Key_Return);
+        m.clickNavigator(g, "navPost");
+        QCOMPARE(emp.state(), DataSet::State::Browse);
+        QCOMPARE(m.fx.scalar("select count(*) from zaposleni where username = 'ana2'").toInt(), 1);
+    }
+
+    // Entering either grid runs the shared enter handler: the active grid goes back to the overview.
+    void enteringGridKeepsOverviewActive_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("gridName");
+        QTest::newRow("catalogue") << "tsOperacije"
+                                   << "cxGrid2";
+        QTest::newRow("employees") << "tsKorisnici"
+                                   << "cxGrid3";
+    }
+    void enteringGridKeepsOverviewActive()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, gridName);
+        Master m;
+        m.open();
+        m.w->ActiveSource = &m.dm().qryOperacije; // as if something had moved it
+        m.w->ActiveGrid = nullptr;
+        m.enter(qPrintable(page), qPrintable(gridName));
+        QCOMPARE(m.w->ActiveSource, &m.dm().TableDataSet);
+        QCOMPARE(m.w->ActiveGrid, m.w->cxGrid);
+    }
+
+    // The grids as they are laid out: columns, widths, editors and view settings.
+    void gridLayout()
+    {
+        Master m;
+        m.open();
+        GridView* ops = m.grid("cxGrid2");
+        QCOMPARE(ops->viewName(), QStringLiteral("cxGridDBOperacjie"));
+        QCOMPARE(ops->dataSet(), &m.dm().qryOperacije);
+        QStringList names;
+        for (GridColumn* c : ops->visibleColumnsInOrder())
+            names << c->objectName();
+        QCOMPARE(names,
+                 (QStringList{"cxGridDBOperacjieOPID", "cxGridDBOperacjieNAZIV", "cxGridDBOperacjieNORMA"}));
+        QVERIFY(!ops->column("cxGridDBOperacjieOPID")->isEditable());
+        QCOMPARE(ops->column("cxGridDBOperacjieNAZIV")->width(), 315);
+        QCOMPARE(ops->column("cxGridDBOperacjieNORMA")->caption(), QStringLiteral("Norma (sek)"));
+
+        GridView* emp = m.grid("cxGrid3");
+        QCOMPARE(emp->viewName(), QStringLiteral("cxGridDBTableView4"));
+        QCOMPARE(emp->dataSet(), &m.dm().qryKorisnici);
+        const QStringList fields{"NAZIV",
+                                 "USERNAME",
+                                 "USERPASS",
+                                 "P1",
+                                 "P2",
+                                 "P3",
+                                 "KOMENTAR",
+                                 "FIKSNI_DEO",
+                                 "VREDNOST_SATA",
+                                 "VRDNOST_SATA_OT",
+                                 "VRDNOST_SATA_GOD",
+                                 "VRDNOST_SATA_BOL",
+                                 "VRDNOST_SATA_ODS",
+                                 "VRDNOST_SATA_PR"};
+        const QList<int> widths{93, 50, 47, 20, 20, 20, 100, 0, 46, 50, 50, 50, 50, 50};
+        const QList<GridColumn*> cols = emp->visibleColumnsInOrder();
+        QCOMPARE(cols.size(), fields.size());
+        for (int i = 0; i < cols.size(); ++i) {
+            QCOMPARE(cols[i]->objectName(), QStringLiteral("cxGridDBTableView4") + fields[i]);
+            QCOMPARE(cols[i]->width(), widths[i]);
+        }
+        QCOMPARE(emp->column("cxGridDBTableView4P1")->editor(), EditorKind::CheckBox);
+        QCOMPARE(emp->column("cxGridDBTableView4VREDNOST_SATA")->editor(), EditorKind::Number);
+        QCOMPARE(emp->column("cxGridDBTableView4FIKSNI_DEO")->editor(), EditorKind::Number);
+
+        for (GridView* g : {ops, emp}) {
+            QVERIFY(g->editing() && g->inserting() && g->appending() && g->deleting() && g->confirmDelete());
+            QVERIFY(g->navigatorVisible() && g->rowIndicatorVisible());
+            QVERIFY(!g->groupByBoxVisible() && !g->footerVisible());
+            QVERIFY(g->evenOddStyles());
+        }
+    }
+};
+
+KEL_TEST_MAIN(TestMaster)
+#include "tst_master.moc"
