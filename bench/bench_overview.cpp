@@ -59,6 +59,31 @@ double ours(const QString& db, const QStringList& sql, int* rows)
     return s;
 }
 
+// The engine and the client alone: fetch every row into the message buffer, decode nothing.
+double bare(const QString& db, const QStringList& sql, int* rows)
+{
+    Database d;
+    ConnectParams p;
+    p.connectionString = db;
+    p.user = qEnvironmentVariable("ISC_USER", "SYSDBA");
+    p.password = qEnvironmentVariable("ISC_PASSWORD");
+    d.connect(p);
+    QElapsedTimer timer;
+    timer.start();
+    int n = 0;
+    {
+        Statement st(d, d.readTransaction(), sql.join('\n'));
+        st.open();
+        while (st.fetch())
+            ++n;
+        st.closeCursor();
+    }
+    const double s = double(timer.nsecsElapsed()) / 1e9;
+    *rows = n;
+    d.disconnect();
+    return s;
+}
+
 double qibase(const QString& db, const QStringList& sql, int* rows)
 {
     double s = 0;
@@ -116,10 +141,11 @@ int main(int argc, char** argv)
     const QDate to = argc > 2 ? QDate::fromString(argv[2], "dd.MM.yyyy") : QDate::currentDate().addDays(-1);
     const int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
     const QStringList sql = overviewLines(to.addYears(-1).addDays(1), to);
-    double bestOurs = 1e9, bestQt = 1e9;
-    int rowsOurs = 0, rowsQt = 0;
+    double bestOurs = 1e9, bestQt = 1e9, bestBare = 1e9;
+    int rowsOurs = 0, rowsQt = 0, rowsBare = 0;
     try {
         for (int i = 0; i < repeats; ++i) {
+            bestBare = std::min(bestBare, bare(db, sql, &rowsBare));
             bestOurs = std::min(bestOurs, ours(db, sql, &rowsOurs));
             const double q = qibase(db, sql, &rowsQt);
             if (q >= 0)
@@ -130,9 +156,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("operations overview, one year to %s (best of %d)\n", qPrintable(to.toString("dd.MM.yyyy")), repeats);
+    std::printf("  bare   : %7d rows  %.3f s  %.0f rows/s  (fetch only, nothing decoded)\n", rowsBare, bestBare,
+                rowsBare / bestBare);
     std::printf("  ours   : %7d rows  %.3f s  %.0f rows/s\n", rowsOurs, bestOurs, rowsOurs / bestOurs);
     std::printf("  QIBASE : %7d rows  %.3f s  %.0f rows/s\n", rowsQt, bestQt, rowsQt / bestQt);
-    std::printf("  ratio ours/QIBASE: %.2f\n", bestOurs / bestQt);
+    std::printf("  ratio ours/QIBASE: %.2f   ours/bare: %.2f\n", bestOurs / bestQt, bestOurs / bestBare);
     shutdownClient();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "data/core/DataSet.h"
 
+#include <algorithm>
+
 namespace kel {
 
 DataSet::DataSet(const QString& name, Database* db, QObject* parent) : QObject(parent), m_db(db)
@@ -117,10 +119,55 @@ void DataSet::fetchAll(Statement& st)
             if (map[f] < 0)
                 m_columns[f].appendNull();
             else
-                m_columns[f].append(m_fields[f].coerce(st.value(map[f])));
+                appendCell(st, map[f], int(f));
         }
         ++m_rowCount;
     }
+}
+
+// Decodes one cell of the fetched row into a field's column, without a Value where the kinds allow.
+void DataSet::appendCell(const Statement& st, int column, int f)
+{
+    ColumnStore& col = m_columns[size_t(f)];
+    const FieldDef& def = m_fields[size_t(f)];
+    const RawCell c = st.raw(column);
+    if (c.kind == RawCell::Null) {
+        col.appendNull();
+        return;
+    }
+    switch (def.kind) {
+    case FieldKind::Int16:
+    case FieldKind::Int32:
+    case FieldKind::Int64:
+        if (c.kind == RawCell::Integer && c.scale == 0)
+            return col.appendInt(c.integer);
+        break;
+    case FieldKind::Decimal:
+        if (c.kind == RawCell::Integer)
+            return col.appendInt(Decimal{c.integer, c.scale}.rescaled(def.scale).units);
+        if (c.kind == RawCell::Double)
+            return col.appendInt(Decimal::fromDouble(c.real, def.scale).units);
+        break;
+    case FieldKind::Double:
+        if (c.kind == RawCell::Double)
+            return col.appendDouble(c.real);
+        if (c.kind == RawCell::Integer)
+            return col.appendDouble(Decimal{c.integer, c.scale}.toDouble());
+        break;
+    case FieldKind::Text:
+        if (c.kind == RawCell::Text)
+            return col.appendText(QString::fromUtf8(c.text, c.length));
+        break;
+    case FieldKind::Timestamp:
+        if (c.kind == RawCell::WallMs)
+            return col.appendInt(c.integer);
+        break;
+    case FieldKind::Date:
+        if (c.kind == RawCell::WallMs)
+            return col.appendInt(c.integer - c.integer % wall::msPerDay);
+        break;
+    }
+    col.append(def.coerce(st.value(column)));
 }
 
 void DataSet::readRowInto(Statement& st, int row, const std::vector<int>& map)

@@ -125,6 +125,7 @@ private:
     void checkBrowse(); // posts a pending edit
     void setState(State s);
     void fetchAll(Statement& st);
+    void appendCell(const Statement& st, int column, int field);
     void readRowInto(Statement& st, int row, const std::vector<int>& map);
     void runWrite(const QString& sql, bool insert);
     QString insertSql() const;

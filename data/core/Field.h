@@ -39,6 +39,22 @@ public:
     void reserve(int n);
     void appendNull();
     void append(const Value& v); // v already coerced
+    // Fast appends for values already in this column's storage form.
+    void appendInt(qint64 v)
+    {
+        m_null.push_back(0);
+        m_ints.push_back(v);
+    }
+    void appendDouble(double v)
+    {
+        m_null.push_back(0);
+        m_doubles.push_back(v);
+    }
+    void appendText(QString&& v)
+    {
+        m_null.push_back(v.isEmpty() ? 1 : 0);
+        m_texts.push_back(std::move(v));
+    }
     void insertNull(int row);
     void remove(int row);
     Value get(int row) const;

@@ -583,6 +583,76 @@ void Statement::closeCursor()
     }
 }
 
+RawCell Statement::raw(int column) const
+{
+    RawCell r;
+    const ColumnInfo& c = m_columns[size_t(column)];
+    const unsigned char* base = m_outBuf.data();
+    short nullInd;
+    std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
+    if (nullInd)
+        return r;
+    const unsigned char* p = base + m_offsets[size_t(column)];
+    switch (c.sqlType) {
+    case SQL_SHORT: {
+        qint16 x;
+        std::memcpy(&x, p, sizeof x);
+        r.kind = RawCell::Integer;
+        r.integer = x;
+        r.scale = -c.scale;
+        return r;
+    }
+    case SQL_LONG: {
+        qint32 x;
+        std::memcpy(&x, p, sizeof x);
+        r.kind = RawCell::Integer;
+        r.integer = x;
+        r.scale = -c.scale;
+        return r;
+    }
+    case SQL_INT64:
+        std::memcpy(&r.integer, p, sizeof r.integer);
+        r.kind = RawCell::Integer;
+        r.scale = -c.scale;
+        return r;
+    case SQL_DOUBLE:
+        std::memcpy(&r.real, p, sizeof r.real);
+        r.kind = RawCell::Double;
+        return r;
+    case SQL_TEXT: {
+        int len = c.length;
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        r.kind = RawCell::Text;
+        r.text = reinterpret_cast<const char*>(p);
+        r.length = len;
+        return r;
+    }
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        r.kind = RawCell::Text;
+        r.text = reinterpret_cast<const char*>(p + sizeof len);
+        r.length = len;
+        return r;
+    }
+    case SQL_TIMESTAMP:
+        r.kind = RawCell::WallMs;
+        r.integer = decodeTimestamp(p);
+        return r;
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, p, sizeof d);
+        r.kind = RawCell::WallMs;
+        r.integer = (qint64(d) + kMjdToJulian) * wall::msPerDay;
+        return r;
+    }
+    default:
+        r.kind = RawCell::Other;
+        return r;
+    }
+}
+
 Value Statement::value(int column) const
 {
     const ColumnInfo& c = m_columns[size_t(column)];

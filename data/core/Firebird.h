@@ -61,6 +61,16 @@ private:
     Firebird::ITransaction* m_tra = nullptr;
 };
 
+// One cell of the current row as the client delivered it, without building a Value.
+struct RawCell {
+    enum Kind { Null, Integer, Double, Text, WallMs, Other } kind = Null;
+    qint64 integer = 0; // Integer (scaled by -scale), WallMs (dates and time stamps)
+    int scale = 0;      // digits after the point of a scaled integer
+    double real = 0;
+    const char* text = nullptr; // UTF-8, trailing blanks of fixed-length text removed
+    int length = 0;
+};
+
 // Column description of a result.
 struct ColumnInfo {
     QString name;  // alias as returned by the statement, upper case
@@ -90,6 +100,7 @@ public:
     bool fetch();
     void closeCursor();
     Value value(int column) const;
+    RawCell raw(int column) const;
     // Fast path: decodes column i of the current row into the sink without building a Value.
     const unsigned char* rowBuffer() const { return m_outBuf.data(); }
     unsigned offset(int column) const;

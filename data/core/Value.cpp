@@ -58,6 +58,13 @@ Decimal Decimal::fromDouble(double v, int scale)
 {
     if (!std::isfinite(v))
         return Decimal{0, scale};
+    // Far from a tie the product rounds the same as the decimal text would; only near-ties need the text.
+    const double x = v * double(pow10(scale));
+    if (std::fabs(x) < 9e15) {
+        const double frac = std::fabs(x - std::trunc(x));
+        if (std::fabs(frac - 0.5) > 1e-6)
+            return Decimal{qint64(std::llround(x)), scale};
+    }
     // The shortest round-trip text of the double, then decimal rounding on that text.
     char buf[64];
     for (int prec = 1; prec <= 17; ++prec) {
