@@ -1,0 +1,299 @@
+// Editing through the data grid with real datasets: Enter moving through the cells, new rows, saving and its
+// refusals, non-focusable columns, check box, password and lookup columns, deleting selected rows.
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "workbench/DataGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace kel;
+
+class TestGridEdit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DataModule> dm;
+    std::unique_ptr<test::ScriptedPrompt> prompt;
+    std::unique_ptr<GridView> view;
+
+    // The catalogue grid, as the catalogue page builds it.
+    void buildCatalogue()
+    {
+        DataSet& q = dm->qryOperacije;
+        q.onNewRecord = [this](DataSet& d) { d.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid))); };
+        q.open();
+        view = std::make_unique<GridView>(QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
+        view->setPrompt(prompt.get());
+        view->setDataSet(&q);
+        view->addColumn(QStringLiteral("cxGridDBOperacjieOPID"), QStringLiteral("OPID"))->setEditable(false);
+        view->addColumn(QStringLiteral("cxGridDBOperacjieNAZIV"), QStringLiteral("NAZIV"))->setWidth(315);
+        view->addColumn(QStringLiteral("cxGridDBOperacjieNORMA"), QStringLiteral("NORMA"))->setEditor(EditorKind::Number);
+        view->setAppending(true);
+        view->setGroupByBoxVisible(false);
+        view->setNavigatorVisible(true);
+        view->setRowIndicatorVisible(true);
+        view->resize(700, 300);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->tableView()->setFocus();
+    }
+
+    QTreeView* tree() const { return view->tableView(); }
+    static QWidget* focus() { return QApplication::focusWidget(); }
+
+    // Types a cell's text the way a user does: the first key opens the editor, Enter commits and moves on.
+    void typeCell(const QString& text)
+    {
+        QTest::keyClick(tree(), text.at(0).toLatin1());
+        QWidget* ed = focus();
+        QVERIFY(ed && ed != tree());
+        QTest::keyClicks(ed, text.mid(1));
+        QTest::keyClick(ed, Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        dm = std::make_unique<DataModule>();
+        test::createFreshDatabase(dm->FIBDatabase);
+        prompt = std::make_unique<test::ScriptedPrompt>();
+    }
+    void cleanup()
+    {
+        view.reset();
+        dm.reset();
+    }
+
+    void enterMovesAndNewRowStartsInFirstCell()
+    {
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        QCOMPARE(view->rowCount(), 0);
+        view->navInsert();
+        QCOMPARE(q.state(), DataSet::State::Insert);
+        QCOMPARE(view->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieOPID"));
+        QTest::keyClick(tree(), Qt::Key_Return); // the key column is read-only: Enter moves on
+        QCOMPARE(view->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieNAZIV"));
+        typeCell(QStringLiteral("Rezanje"));
+        QCOMPARE(view->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieNORMA"));
+        QCOMPARE(q.value("NAZIV").toString(), QStringLiteral("Rezanje"));
+        typeCell(QStringLiteral("12.5"));
+        // The last cell of the last row: the row is saved through the dataset.
+        QCOMPARE(q.state(), DataSet::State::Browse);
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 1250);
+        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(), QStringLiteral("Rezanje"));
+        QVERIFY(prompt->shown.isEmpty());
+
+        // Down on the last row appends a new row, focused in its first cell.
+        QTest::keyClick(tree(), Qt::Key_Down);
+        QCOMPARE(q.state(), DataSet::State::Insert);
+        QCOMPARE(q.rowCount(), 2);
+        QCOMPARE(view->focusedRecord(), 1);
+        QCOMPARE(view->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieOPID"));
+        QCOMPARE(q.value("OPID").toInt(), 2);
+        QCOMPARE(view->rowCount(), 2);
+        QTest::keyClick(tree(), Qt::Key_Escape);
+        QCOMPARE(q.rowCount(), 1);
+        QCOMPARE(view->rowCount(), 1);
+    }
+
+    void refusedSaveKeepsTheRowInEdit_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("database error shown") << false;
+        QTest::newRow("silent abort shows nothing") << true;
+    }
+    void refusedSaveKeepsTheRowInEdit()
+    {
+        QFETCH(bool, silent);
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        q.beforePost = [silent](DataSet&) {
+            if (silent)
+                abortSilently();
+            throw DbError(QStringLiteral("Naziv je obavezan."));
+        };
+        view->navInsert();
+        QTest::keyClick(tree(), Qt::Key_Return);
+        typeCell(QStringLiteral("X"));
+        typeCell(QStringLiteral("3"));
+        QCOMPARE(q.state(), DataSet::State::Insert);
+        QCOMPARE(prompt->texts(), silent ? QStringList() : QStringList{QStringLiteral("Naziv je obavezan.")});
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 0);
+        // The navigator's post runs the same way.
+        prompt->clear();
+        view->navPost();
+        QCOMPARE(q.state(), DataSet::State::Insert);
+        QCOMPARE(prompt->shown.size(), silent ? 0 : 1);
+        q.beforePost = nullptr;
+        view->navPost();
+        QCOMPARE(q.state(), DataSet::State::Browse);
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 1);
+    }
+
+    // Leaving a row whose save is refused keeps the focus on it.
+    void focusStaysOnRefusedRow()
+    {
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        for (const char* n : {"A", "B"}) {
+            q.append();
+            q.setValue("NAZIV", Value::fromText(QString::fromLatin1(n)));
+            q.setValue("NORMA", Value::fromInt(1));
+            q.post();
+        }
+        view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNAZIV")));
+        typeCell(QStringLiteral("Novo"));
+        QCOMPARE(q.state(), DataSet::State::Edit);
+        q.beforePost = [](DataSet&) { abortSilently(); };
+        QTest::keyClick(tree(), Qt::Key_Down);
+        QCOMPARE(view->focusedRecord(), 0);
+        QCOMPARE(q.currentRow(), 0);
+        QCOMPARE(q.state(), DataSet::State::Edit);
+        q.beforePost = nullptr;
+        QTest::keyClick(tree(), Qt::Key_Down);
+        QCOMPARE(view->focusedRecord(), 1);
+        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(), QStringLiteral("Novo"));
+    }
+
+    // Columns that cannot take the focus are passed over by Enter and by clicks.
+    void nonFocusableColumnsSkipped()
+    {
+        buildCatalogue();
+        view->column(QStringLiteral("cxGridDBOperacjieNAZIV"))->setFocusable(false);
+        view->navInsert();
+        QCOMPARE(view->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieOPID"));
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(view->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieNORMA"));
+        const QRect r = tree()->visualRect(tree()->currentIndex().siblingAtColumn(1));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(view->focusedColumn()->objectName() != QStringLiteral("cxGridDBOperacjieNAZIV"));
+    }
+
+    // The employees grid: passwords never shown, typed text stored through the hook; check boxes store 1/0.
+    void passwordAndCheckBox()
+    {
+        DataSet& k = dm->qryKorisnici;
+        k.onNewRecord = [this](DataSet& d) {
+            d.setValue("ZAPID", Value::fromInt(dm->nextKey(kNextZapid)));
+            for (const char* f : {"P1", "P2", "P3"})
+                d.setValue(f, Value::fromInt(0));
+        };
+        k.open();
+        k.append();
+        k.setValue("NAZIV", Value::fromText("Ana"));
+        k.setValue("USERPASS", Value::fromText("tajna"));
+        k.post();
+        view = std::make_unique<GridView>(QStringLiteral("cxGrid3"), QStringLiteral("cxGridDBTableView4"));
+        view->setPrompt(prompt.get());
+        view->setDataSet(&k);
+        view->addColumn("cxGridDBTableView4NAZIV", "NAZIV");
+        GridColumn* pass = view->addColumn("cxGridDBTableView4USERPASS", "USERPASS");
+        pass->setPasswordStore([](const QString& typed) { return Value::fromText(QStringLiteral("h:") + typed); });
+        GridColumn* p1 = view->addColumn("cxGridDBTableView4P1", "P1");
+        p1->setEditor(EditorKind::CheckBox);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QCOMPARE(pass->displayText(0), QStringLiteral("*****"));
+        QCOMPARE(tree()->model()->index(0, 1).data().toString(), QStringLiteral("*****"));
+
+        view->focusRecord(0, pass);
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_F2);
+        auto* ed = qobject_cast<QLineEdit*>(focus());
+        QVERIFY(ed);
+        QCOMPARE(ed->text(), QString()); // the stored text never reaches the editor
+        QCOMPARE(ed->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(ed, QStringLiteral("nova"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCOMPARE(k.value("USERPASS").toString(), QStringLiteral("h:nova"));
+
+        QCOMPARE(tree()->model()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        view->focusRecord(0, p1);
+        QTest::keyClick(tree(), Qt::Key_Space);
+        QCOMPARE(k.value("P1").toInt(), 1);
+        QCOMPARE(tree()->model()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        view->navPost();
+        QCOMPARE(dm->QueryScalar("select userpass from zaposleni where zapid = 1").toString(), QStringLiteral("h:nova"));
+        QCOMPARE(dm->QueryScalar("select p1 from zaposleni where zapid = 1").toInt(), 1);
+        QTest::keyClick(tree(), Qt::Key_Space);
+        view->navPost();
+        QCOMPARE(dm->QueryScalar("select p1 from zaposleni where zapid = 1").toInt(), 0);
+    }
+
+    void lookupShowsNames()
+    {
+        DataSet& ops = dm->qryOperacije;
+        ops.open();
+        for (const char* n : {"Rezanje", "Brusenje"}) {
+            ops.append();
+            ops.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid)));
+            ops.setValue("NAZIV", Value::fromText(QString::fromLatin1(n)));
+            ops.setValue("NORMA", Value::fromInt(5));
+            ops.post();
+        }
+        DataSet entries(QStringLiteral("e"), nullptr);
+        FieldDef f;
+        f.name = QStringLiteral("OPID");
+        f.kind = FieldKind::Int32;
+        entries.setFields({f});
+        entries.appendFetched({Value::fromInt(2)});
+        entries.appendFetched({Value::fromInt(9)});
+        view = std::make_unique<GridView>(QStringLiteral("cxGrid1"), QStringLiteral("cxGridDBEvidOperacija"));
+        view->setDataSet(&entries);
+        GridColumn* c = view->addColumn("cxGridDBEvidOperacijaOPID", "OPID");
+        c->setLookup(&ops, QStringLiteral("OPID"), QStringLiteral("NAZIV"));
+        QCOMPARE(c->displayText(0), QStringLiteral("Brusenje"));
+        QCOMPARE(c->displayText(1), QString()); // unknown key: no name
+        // A closed source shows no names; reopened, the names are back.
+        ops.close();
+        QCOMPARE(c->displayText(0), QString());
+        ops.open();
+        QCOMPARE(c->displayText(0), QStringLiteral("Brusenje"));
+    }
+
+    // Deleting the selected rows: each through the dataset and committed; the navigator's delete asks nothing.
+    void deleteSelectedRows()
+    {
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        for (int i = 0; i < 5; ++i) {
+            q.append();
+            q.setValue("NAZIV", Value::fromText(QStringLiteral("Op %1").arg(i)));
+            q.setValue("NORMA", Value::fromInt(1));
+            q.post();
+        }
+        view->setMultiSelect(true);
+        view->focusRecord(1);
+        view->selectRecord(3);
+        QCOMPARE(view->selectedCount(), 2);
+        QCOMPARE(view->deleteSelection(), 2);
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 3);
+        QCOMPARE(view->rowCount(), 3);
+        QCOMPARE(view->selectedCount(), 1); // the row that takes the focus
+        // A delete refused silently stops the run and keeps the rows after it.
+        q.beforeDelete = [](DataSet& d) {
+            if (d.value("NAZIV").toString() == QLatin1String("Op 2"))
+                abortSilently();
+        };
+        view->selectAllRows();
+        QCOMPARE(view->deleteSelection(), 1); // Op 4 goes, Op 2 refuses
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 2);
+        q.beforeDelete = nullptr;
+        view->setMultiSelect(false);
+        view->focusFirstRow();
+        view->navDelete();
+        QVERIFY(prompt->shown.isEmpty());
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 1);
+        QCOMPARE(view->rowCount(), 1);
+    }
+};
+
+KEL_TEST_MAIN(TestGridEdit)
+#include "tst_gridedit.moc"
