@@ -192,6 +192,13 @@ void OperationsPanel::buildGrid(QWidget* host)
 
 bool OperationsPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // The boxes select their whole text whenever the focus comes in other than by a mouse click, so
+    // that the value typed next replaces the "0" left there.
+    if (event->type() == QEvent::FocusIn &&
+        (watched == edtOpID || watched == edtKolicina || watched == edtNap)) {
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            static_cast<QLineEdit*>(watched)->selectAll();
+    }
     if (event->type() == QEvent::KeyPress &&
         (watched == edtOpID || watched == edtKolicina || watched == edtNap)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
