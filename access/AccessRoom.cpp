@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 
@@ -244,9 +245,14 @@ void AccessRoom::Login()
     if (p3 == 1 && window) {
         const Qt::WindowFlags wanted = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
         if ((window->windowFlags() & wanted) != wanted) {
-            const bool shown = window->isVisible();
-            window->setWindowFlags(window->windowFlags() | wanted);
-            if (shown) window->show();
+            const Qt::WindowFlags flags = window->windowFlags() | wanted;
+            if (QWindow* handle = window->windowHandle()) {
+                // Change the buttons of the window in place: no hiding and re-showing, the focus stays.
+                window->overrideWindowFlags(flags);
+                handle->setFlags(flags);
+            } else {
+                window->setWindowFlags(flags);
+            }
         }
     }
 
