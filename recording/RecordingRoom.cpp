@@ -3,8 +3,8 @@
 #include "app/core/Clock.h"
 #include "app/core/Prompt.h"
 #include "data/core/DataModule.h"
-#include "recording/core/EntryInput.h"
 #include "recording/OperationsPanel.h"
+#include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
 #include "workbench/DataGrid.h"
 
@@ -237,6 +237,7 @@ void RecordingRoom::buildTimeGrid()
     g.setEditing(false);
     g.setInserting(false);
     g.setDeleting(false);
+    g.setAppending(false);
     g.setConfirmDelete(true);
 
     auto col = [&g](const char* field, EditorKind editor, bool editable) {
@@ -498,6 +499,8 @@ void RecordingRoom::setBackgrounds(bool timeActive)
 
 void RecordingRoom::cxGridVremeEnter()
 {
+    // A new row from the keyboard at the last row follows the view's inserting permission.
+    if (cxGridVreme) cxGridVreme->setAppending(cxGridVreme->inserting());
     setBackgrounds(true);
 }
 void RecordingRoom::edtRadioSatiEnter()

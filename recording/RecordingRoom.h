@@ -88,7 +88,7 @@ private:
 
     Shell& m_shell;
     DataSet& m_time;
-    QPointer<QWidget> m_cxGrid1; // the operations grid, found by name once it exists
+    QPointer<QWidget> m_cxGrid1;                   // the operations grid, found by name once it exists
     std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
 };
 
