@@ -422,6 +422,26 @@ private slots:
         QCOMPARE(m.fx.scalar("select count(*) from zaposleni where username = 'ana2'").toInt(), 1);
     }
 
+    // A delete the database refuses (here a trigger of the installation): its message, and the row stays.
+    void databaseErrorOnDeleteKeepsRow()
+    {
+        Master m;
+        m.fx.exec("CREATE EXCEPTION E_KEEP 'Ne brisati iz kataloga'");
+        m.fx.exec("CREATE TRIGGER T_KEEP FOR OPERACIJE BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END");
+        m.open();
+        GridView* g = m.enter("tsOperacije", "cxGrid2");
+        DataSet& ops = m.dm().qryOperacije;
+        m.focusRow(g, "OPID", 3);
+        m.clickNavigator(g, "navDelete");
+        QCOMPARE(m.fx.prompt.shown.size(), 1);
+        QCOMPARE(m.fx.prompt.shown.first().icon, PromptIcon::Error);
+        QVERIFY2(m.fx.prompt.lastText().contains(QLatin1String("Ne brisati iz kataloga")),
+                 qPrintable(m.fx.prompt.lastText()));
+        QCOMPARE(ops.rowCount(), 3);
+        QVERIFY(ops.locate("OPID", Value::fromInt(3)));
+        QCOMPARE(m.fx.scalar("select count(*) from operacije").toInt(), 3);
+    }
+
     // Entering either grid runs the shared enter handler: the active grid goes back to the overview.
     void enteringGridKeepsOverviewActive_data()
     {
