@@ -7,6 +7,7 @@
 #include "master/MasterRoom.h"
 #include "recording/RecordingRoom.h"
 #include "reports/ReportsRoom.h"
+#include "workbench/DataGrid.h"
 #include "workbench/WorkbenchRoom.h"
 
 #include <QAction>
@@ -25,7 +26,6 @@
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -113,10 +113,12 @@ void TfrmKelmora::buildLayout()
 
     m_toolbars = Toolbars::build(this);
 
-    // The overview grid fills what the side panel leaves.
-    auto* table = new QTableView(this);
-    table->setObjectName(QStringLiteral("cxGrid"));
-    cxGrid = table;
+    // The overview grid fills what the side panel leaves; its columns belong to the report room.
+    auto* overview = new GridView(QStringLiteral("cxGrid"), QStringLiteral("DBTableView"), this);
+    overview->setPrompt(&m_prompt);
+    overview->setClock(&m_clock);
+    overview->setDataSet(&m_dm->TableDataSet);
+    cxGrid = overview;
     // The side panel may squeeze the overview to almost nothing (the first show does).
     cxGrid->setMinimumSize(1, 1);
     setCentralWidget(cxGrid);

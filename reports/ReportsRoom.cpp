@@ -1,7 +1,169 @@
 #include "reports/ReportsRoom.h"
 
+#include "app/core/Prompt.h"
+#include "data/core/DataModule.h"
+#include "reports/PrintedReport.h"
+#include "reports/core/OverviewStatement.h"
+#include "workbench/DataGrid.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
 namespace kel {
 
-ReportsRoom::ReportsRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell) {}
+ReportsRoom::ReportsRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+{
+    buildPage(shell.find<QWidget>(QStringLiteral("tsIzvestaj")));
+    m_view = shell.find<GridView>(QStringLiteral("cxGrid"));
+    buildOverviewColumns();
+
+    DataSet& t = shell.dm->TableDataSet;
+    t.onCalcFields = [this](DataSet& ds, int row) { TableDataSetCalcFields(ds, row); };
+    shell.overviewStep = [this] { RefreshOverview(); };
+    if (auto* refresh = shell.window->findChild<QAction*>(QStringLiteral("btnRefreshAll")))
+        connect(refresh, &QAction::triggered, this, [this] { btnFiltrirajClick(); });
+}
+
+void ReportsRoom::buildPage(QWidget* page)
+{
+    rbIzvZap = new QRadioButton(QStringLiteral("Izvestaj po zaposlenima"), page);
+    rbIzvZap->setObjectName(QStringLiteral("rbIzvZap"));
+    rbIzvZap->setChecked(true);
+    rbIzvOp = new QRadioButton(QStringLiteral("Izvestaj po operacijama"), page);
+    rbIzvOp->setObjectName(QStringLiteral("rbIzvOp"));
+    lblDatumOd = new QLabel(QStringLiteral("U periodu:"), page);
+    lblDatumOd->setObjectName(QStringLiteral("lblDatumOd"));
+    edtDatumOd = new QDateEdit(page);
+    edtDatumOd->setObjectName(QStringLiteral("edtDatumOd"));
+    edtDatumOd->setCalendarPopup(true);
+    edtDatumOd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    lblDatumDo = new QLabel(QStringLiteral("do:"), page);
+    lblDatumDo->setObjectName(QStringLiteral("lblDatumDo"));
+    edtDatumDo = new QDateEdit(page);
+    edtDatumDo->setObjectName(QStringLiteral("edtDatumDo"));
+    edtDatumDo->setCalendarPopup(true);
+    edtDatumDo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    btnFiltriraj = new QPushButton(QStringLiteral("Prikazi"), page);
+    btnFiltriraj->setObjectName(QStringLiteral("btnFiltriraj"));
+    connect(btnFiltriraj, &QPushButton::clicked, this, [this] { btnFiltrirajClick(); });
+
+    printed = new PrintedReport(m_shell.dm->qryIzvZap, *m_shell.prompt, qobject_cast<QWidget*>(m_shell.window), this);
+    printed->dateFrom = [this] { return edtDatumOd->date(); };
+    printed->dateTo = [this] { return edtDatumDo->date(); };
+    cxButton1 = printed->createButton(page);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(rbIzvZap, 0, 0, 1, 4);
+    grid->addWidget(rbIzvOp, 1, 0, 1, 4);
+    grid->addWidget(lblDatumOd, 2, 0);
+    grid->addWidget(edtDatumOd, 2, 1);
+    grid->addWidget(lblDatumDo, 2, 2);
+    grid->addWidget(edtDatumDo, 2, 3);
+    grid->addWidget(btnFiltriraj, 3, 3);
+    grid->addWidget(cxButton1, 4, 3);
+    auto* outer = new QVBoxLayout(page);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+    QWidget::setTabOrder(rbIzvZap, rbIzvOp);
+    QWidget::setTabOrder(rbIzvOp, edtDatumOd);
+    QWidget::setTabOrder(edtDatumOd, edtDatumDo);
+    QWidget::setTabOrder(edtDatumDo, btnFiltriraj);
+    QWidget::setTabOrder(btnFiltriraj, cxButton1);
+}
+
+void ReportsRoom::buildOverviewColumns()
+{
+    if (!m_view)
+        return;
+    struct Col {
+        const char* field;
+        int width;
+        bool sum;
+    };
+    const Col cols[] = {
+        {"NAZIV", 287, false},        {"VREME", 0, false},          {"RADIO_SATI", 0, false},
+        {"RADIO_MINUTA", 0, false},   {"REDOVNI_SATI", 0, true},    {"PREKOVREMENI_SATI", 0, true},
+        {"ZARADJENO_SATI", 0, true},  {"DODATNI_SATI", 0, true},    {"SATI_GOD", 0, true},
+        {"SATI_BOL", 0, true},        {"SATI_ODS", 0, true},        {"SATI_PR", 0, true},
+        {"UKUP_SATI", 0, true},       {"OPID", 0, false},           {"OPERACIJA", 0, false},
+        {"KOLICINA", 75, true},       {"NORMA", 0, false},          {"VRED_ZARADE", 84, true},
+        {"VRED_OT", 0, true},         {"VRED_BOL", 0, true},        {"VRED_GOD", 0, true},
+        {"VRED_ODS", 0, true},        {"VRED_PR", 0, true},         {"VREDNOST_SATA", 62, false},
+        {"FIKSNI_DEO", 0, true},      {"UkupnaZarada", 0, true},
+    };
+    for (const Col& c : cols) {
+        GridColumn* col = m_view->addColumn(QStringLiteral("DBTableView") + QLatin1String(c.field), QLatin1String(c.field));
+        if (c.width > 0)
+            col->setWidth(c.width);
+        if (c.sum) {
+            m_view->addFooterSummary(col);
+            m_view->addGroupSummary(col);
+        }
+    }
+    m_view->column(QStringLiteral("DBTableViewVREDNOST_SATA"))->setVisible(false);
+    m_view->setEditing(false);
+    m_view->setInserting(false);
+    m_view->setDeleting(true);
+    m_view->setNavigatorVisible(true);
+}
+
+void ReportsRoom::TableDataSetCalcFields(DataSet& ds, int row)
+{
+    static const char* const parts[] = {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS",
+                                        "FIKSNI_DEO"};
+    double sum = 0;
+    for (const char* p : parts)
+        sum += ds.cell(row, ds.fieldIndex(QLatin1String(p))).toDouble();
+    ds.setCalculated(row, ds.fieldIndex(QStringLiteral("UkupnaZarada")), Value::fromDouble(sum));
+}
+
+void ReportsRoom::RefreshOverview()
+{
+    DataModule& dm = *m_shell.dm;
+    DataSet& t = dm.TableDataSet;
+    t.close();
+    auto scroll = std::move(t.afterScroll);
+    t.afterScroll = nullptr;
+    struct Restore {
+        DataSet& t;
+        std::function<void(DataSet&)>& saved;
+        ~Restore() { t.afterScroll = std::move(saved); }
+    } restore{t, scroll};
+    if (dm.qryLoged.isOpen() && !dm.qryLoged.isEmpty() && dm.qryLoged.value(QStringLiteral("P3")).toInt() == 1) {
+        const bool byEmployees = rbIzvZap->isChecked();
+        const QDate from = edtDatumOd->date();
+        const QDate to = edtDatumDo->date();
+        if (!from.isValid() || !to.isValid())
+            throw DbError(QStringLiteral("'' is not a valid date"));
+        t.setSelectSql(overviewStatement(byEmployees, from, to));
+        t.open();
+        if (m_view) {
+            for (const QString& f : employeesOverviewFields())
+                if (GridColumn* c = m_view->column(QStringLiteral("DBTableView") + f))
+                    c->setVisible(byEmployees);
+            for (const QString& f : operationsOverviewFields())
+                if (GridColumn* c = m_view->column(QStringLiteral("DBTableView") + f))
+                    c->setVisible(!byEmployees);
+        }
+    }
+    if (m_shell.UpdateRecordCount)
+        m_shell.UpdateRecordCount();
+}
+
+void ReportsRoom::btnFiltrirajClick()
+{
+    try {
+        m_shell.RefreshData();
+    } catch (const DbError& e) {
+        m_shell.prompt->error(e.text());
+    } catch (const std::exception& e) {
+        m_shell.prompt->error(QString::fromUtf8(e.what()));
+    }
+}
 
 } // namespace kel

@@ -1,0 +1,58 @@
+#include "reports/core/OverviewStatement.h"
+
+namespace kel {
+
+QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& to)
+{
+    QStringList lines;
+    if (byEmployees) {
+        lines << "select ev.*, z.naziv, 0 as opid, ' ' as operacija, 0.000 as kolicina, 0.00 as norma, cast(0.00 as "
+                 "float) as zaradjeno_sati, "
+              << "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+ev.sati_pr as "
+                 "ukup_sati, "
+              << "z.vrednost_sata, (ev.redovni_sati+ev.dodatni_sati)*z.vrednost_sata as vred_zarade, "
+              << "ev.prekovremeni_sati*z.vrdnost_sata_ot as vred_ot, "
+              << "ev.sati_bol*z.vrdnost_sata_bol as vred_bol, "
+              << "ev.sati_god*z.vrdnost_sata_god as vred_god, "
+              << "ev.sati_pr*z.vrdnost_sata_pr as vred_pr, "
+              << "ev.sati_ods*z.vrdnost_sata_ods as vred_ods "
+              << "from evid_vremena ev "
+              << "left join zaposleni z on ev.zapid = z.zapid ";
+    } else {
+        lines << "select ev.*, z.naziv, eo.opid, o.naziv as operacija, eo.kolicina, eo.norma, eo.zaradjeno_sati, "
+              << "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+ev.sati_pr as "
+                 "ukup_sati, "
+              << "z.vrednost_sata, (ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati)*z.vrednost_sata as "
+                 "vred_zarade, "
+              << "ev.prekovremeni_sati*z.vrdnost_sata_ot as vred_ot, "
+              << "ev.sati_bol*z.vrdnost_sata_bol as vred_bol, "
+              << "ev.sati_god*z.vrdnost_sata_god as vred_god, "
+              << "ev.sati_pr*z.vrdnost_sata_pr as vred_pr, "
+              << "ev.sati_ods*z.vrdnost_sata_ods as vred_ods "
+              << "from evid_vremena ev "
+              << "  left join zaposleni z on ev.zapid = z.zapid "
+              << "  left join evid_operacija eo on ev.evid = eo.evid "
+              << "  left join operacije o on eo.opid = o.opid ";
+    }
+    const QString f = QStringLiteral("dd.MM.yyyy");
+    lines << QStringLiteral("where ev.vreme >= '%1' and ev.vreme < '%2' ").arg(from.toString(f), to.addDays(1).toString(f));
+    if (!byEmployees)
+        lines << "and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)";
+    return lines;
+}
+
+const QStringList& employeesOverviewFields()
+{
+    static const QStringList f{"DODATNI_SATI", "UKUP_SATI", "VRED_ZARADE", "VRED_OT",  "SATI_BOL",
+                               "VRED_BOL",     "SATI_GOD",  "VRED_GOD",    "SATI_ODS", "VRED_ODS",
+                               "SATI_PR",      "VRED_PR",   "UkupnaZarada"};
+    return f;
+}
+
+const QStringList& operationsOverviewFields()
+{
+    static const QStringList f{"OPID", "OPERACIJA", "KOLICINA", "NORMA", "ZARADJENO_SATI"};
+    return f;
+}
+
+} // namespace kel

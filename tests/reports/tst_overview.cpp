@@ -1,0 +1,106 @@
+// The period overview in the main grid, filled from the report page.
+#include "WindowFixture.h"
+#include "reports/core/OverviewStatement.h"
+#include "workbench/DataGrid.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace kel;
+using test::WindowFixture;
+
+class TestOverview : public QObject {
+    Q_OBJECT
+
+    static void seed(WindowFixture& fx)
+    {
+        fx.addEmployee(1, "Šef Smene", "sef", "sef", 0, 0, 1);
+        fx.addEmployee(2, "Ana Ćirić", "ana", "ana");
+        fx.exec("update zaposleni set vrednost_sata = 500, vrdnost_sata_ot = 700, vrdnost_sata_bol = 300 where zapid = 2");
+        fx.addOperation(1, "Sečenje", "36");
+        // Three records of Ana: one inside the day, one at 00:00 of the next day, one fixed-part record.
+        fx.exec("insert into evid_vremena values (1, 2, '13.12.2026 08:00', 9, 30, 8, 1, 0.5, 0, 2, 0, 9.5, 0, 0)");
+        fx.exec("insert into evid_vremena values (2, 2, '14.12.2026 00:00', 8, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0)");
+        fx.exec("insert into evid_vremena values (3, 2, '13.12.2026 00:00', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15000)");
+        fx.exec("insert into evid_vremena values (4, 99, '13.12.2026 10:00', 8, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0)");
+        fx.exec("insert into evid_operacija values (1, 1, 100, 36, 1, null, 1, null)");
+        fx.exec("insert into evid_operacija values (2, 1, 50, 36, 0.5, null, 1, null)");
+    }
+
+    static void show(WindowFixture& fx, bool byEmployees, QDate from, QDate to)
+    {
+        fx.find<QRadioButton>(byEmployees ? "rbIzvZap" : "rbIzvOp")->setChecked(true);
+        fx.find<QDateEdit>("edtDatumOd")->setDate(from);
+        fx.find<QDateEdit>("edtDatumDo")->setDate(to);
+        QTest::mouseClick(fx.find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+    }
+
+private slots:
+    void statementBounds()
+    {
+        const QStringList l = overviewStatement(true, QDate(2026, 12, 1), QDate(2026, 12, 31));
+        QCOMPARE(l.size(), 11);
+        QCOMPARE(l.last(), QString("where ev.vreme >= '01.12.2026' and ev.vreme < '01.01.2027' "));
+        const QStringList o = overviewStatement(false, QDate(2026, 12, 1), QDate(2026, 12, 1));
+        QCOMPARE(o.size(), 14);
+        QCOMPARE(o.last(), QString("and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)"));
+    }
+
+    void employeesAndOperationsOverview()
+    {
+        WindowFixture fx;
+        seed(fx);
+        TfrmKelmora& w = fx.open();
+        DataSet& t = w.dm().TableDataSet;
+        // Before a supervisor logs in the overview stays closed.
+        QVERIFY(!t.isOpen());
+        fx.login("sef", "sef");
+        QVERIFY2(!fx.prompt.texts().contains("Pogresno korisnicko ime i/ili lozinka!"), qPrintable(fx.prompt.texts().join("|")));
+        QVERIFY(!t.isOpen()); // logging in does not fill it
+
+        show(fx, true, QDate(2026, 12, 13), QDate(2026, 12, 13));
+        QVERIFY2(fx.prompt.shown.isEmpty() || !fx.prompt.lastText().contains("rror"), qPrintable(fx.prompt.lastText()));
+        QVERIFY(t.isOpen());
+        QCOMPARE(t.rowCount(), 3); // the 00:00 record of the next day is not in the period
+        auto* view = fx.find<GridView>("cxGrid");
+        QVERIFY(view->column("DBTableViewUkupnaZarada")->isVisible());
+        QVERIFY(!view->column("DBTableViewOPERACIJA")->isVisible());
+        double total = 0;
+        bool sawFixedPart = false, sawOrphan = false;
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const int evid = int(t.cell(r, t.fieldIndex("EVID")).toInt());
+            const double pay = t.cell(r, t.fieldIndex("UkupnaZarada")).toDouble();
+            total += pay;
+            if (evid == 1) // (8 + 0.5) * 500 + 1 * 700 + 2 * 300
+                QCOMPARE(pay, 5550.0);
+            if (evid == 3) {
+                sawFixedPart = true;
+                QCOMPARE(pay, 15000.0);
+            }
+            if (evid == 4) { // the employee no longer exists: no name, no pay
+                sawOrphan = true;
+                QVERIFY(t.cell(r, t.fieldIndex("NAZIV")).isNull());
+                QVERIFY(t.cell(r, t.fieldIndex("VRED_ZARADE")).isNull());
+                QCOMPARE(pay, 0.0);
+            }
+        }
+        QVERIFY(sawFixedPart && sawOrphan);
+        QCOMPARE(view->footerValue(view->column("DBTableViewUkupnaZarada")).toDouble(), total);
+
+        // By operations: one row per operation entry; the fixed-part record (0 h 0 min) is left out.
+        show(fx, false, QDate(2026, 12, 13), QDate(2026, 12, 13));
+        QCOMPARE(t.rowCount(), 3);
+        QVERIFY(view->column("DBTableViewOPERACIJA")->isVisible());
+        QVERIFY(!view->column("DBTableViewUkupnaZarada")->isVisible());
+
+        // A period whose first day lies after its last day is empty.
+        show(fx, true, QDate(2026, 12, 14), QDate(2026, 12, 13));
+        QCOMPARE(t.rowCount(), 0);
+    }
+};
+
+KEL_TEST_MAIN(TestOverview)
+#include "tst_overview.moc"
