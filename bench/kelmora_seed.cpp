@@ -4,6 +4,7 @@
 // --demo:    employees for every combination of permissions (login = password, listed in README), a
 //            catalogue, and the last three weeks of working days with operations.
 // --history: a large history for benchmarks: N employees, YEARS years of working days, 4 operations a day.
+#include "access/core/PasswordHash.h"
 #include "data/core/DataModule.h"
 #include "recording/core/HourClassification.h"
 #include "recording/core/NormHours.h"
@@ -84,8 +85,8 @@ public:
             st.setParam("ZAPID", Value::fromInt(i + 1));
             st.setParam("NAZIV", Value::fromText(name));
             st.setParam("USERNAME", Value::fromText(login));
-            // Plain passwords are turned into salted hashes by the program at the first login.
-            st.setParam("USERPASS", Value::fromText(login));
+            // Demo logins double as passwords, stored as salted hashes like every password the program writes.
+            st.setParam("USERPASS", Value::fromText(demo ? hashPassword(login) : hashPassword(login, 1000)));
             st.setParam("P1", Value::fromInt(p1));
             st.setParam("P2", Value::fromInt(p2));
             st.setParam("P3", Value::fromInt(p3));
