@@ -735,6 +735,17 @@ void TestOperations::failedWriteLeavesNoHalfRow()
     QCOMPARE(t.operation(1, "NAPOMENA").toString(), QStringLiteral("dozvoljeno"));
     QCOMPARE(t.ops().rowCount(), 1);
     t.compareDay(1, 1, 0, 0, 1);
+
+    // A quantity whose quantity × norm does not fit the money value it is rounded to is not saved either.
+    t.fx.prompt.clear();
+    t.typeEnter("20");
+    t.typeEnter("1000000000000");
+    t.typeEnter("");
+    QCOMPARE(t.fx.prompt.texts(), QStringList{"Floating point overflow"});
+    QCOMPARE(t.operationCount(), 1);
+    QCOMPARE(t.ops().rowCount(), 1);
+    QCOMPARE(t.ops().state(), DataSet::State::Browse);
+    t.compareDay(1, 1, 0, 0, 1);
 }
 
 // ---------------------------------------------------------------- master and detail
