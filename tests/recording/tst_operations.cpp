@@ -72,41 +72,8 @@ struct Ops {
     void login(const QString& user, const QString& pass)
     {
         fx.login(user, pass);
-        if (!w->access->isLoggedIn()) shapeAsLogin(user, pass);
         QVERIFY2(w->access->isLoggedIn(), qPrintable(fx.prompt.texts().join(" | ")));
         fx.prompt.clear();
-    }
-
-    // While the login is not there yet: the steps of a login that shape this page.
-    void shapeAsLogin(const QString& user, const QString& pass)
-    {
-        DataModule& dm = w->dm();
-        dm.qryLoged.close();
-        dm.qryLoged.setParam("UN", Value::fromText(user));
-        dm.qryLoged.setParam("UP", Value::fromText(pass));
-        dm.qryLoged.open();
-        QVERIFY(!dm.qryLoged.isEmpty());
-        const qint64 p3 = dm.qryLoged.value("P3").toInt();
-        w->access->sbPrijavaOdjava->setProperty("Tag", 1);
-        w->pcEvidencija->setTabVisible(1, true);
-        w->pcEvidencija->setCurrentIndex(1);
-        dm.qryOperacije.open();
-        if (p3 == 1) {
-            fx.find<QWidget>("pnlZap")->hide();
-            fx.find<QWidget>("edtNaDan")->show();
-            fx.find<QDateEdit>("edtNaDan")->setDate(fx.clock.today());
-            if (!time().isOpen()) w->shell().OpenDayView();
-        } else {
-            fx.find<QWidget>("pnlZap")->show();
-            time().close();
-            time().setSelectSql({"SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + "
-                                 "SATI_BOL + SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI",
-                                 "FROM EVID_VREMENA", "WHERE ZAPID = :ZAPID AND VREME >= :DATUM"});
-            time().setParam("ZAPID", dm.qryLoged.value("ZAPID"));
-            time().setParam("DATUM", Value::fromDateTime(QDateTime(fx.clock.today(), QTime(0, 0))));
-            time().open();
-        }
-        QApplication::processEvents();
     }
 
     // The day's hours through the hours panel: hours, Enter, minutes, Enter.
