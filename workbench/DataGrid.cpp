@@ -8,12 +8,13 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QScrollBar>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 
-namespace kel {
+namespace kel
+{
 
 // =====================================================================================================
 // GridColumn
@@ -41,8 +42,7 @@ int GridColumn::fieldIndex() const
 
 QString GridColumn::caption() const
 {
-    if (!m_caption.isEmpty())
-        return m_caption;
+    if (!m_caption.isEmpty()) return m_caption;
     const DataSet* ds = m_view->dataSet();
     const int f = fieldIndex();
     return (ds && f >= 0) ? ds->field(f).displayLabel() : m_field;
@@ -59,8 +59,7 @@ void GridColumn::setCaption(const QString& caption)
 
 void GridColumn::setVisible(bool visible)
 {
-    if (m_visible == visible)
-        return;
+    if (m_visible == visible) return;
     m_visible = visible;
     m_view->syncSections();
     emit m_view->columnsChanged();
@@ -82,8 +81,7 @@ void GridColumn::setDisplayFormat(const QString& pattern)
 
 QString GridColumn::effectiveFormat() const
 {
-    if (!m_format.isEmpty())
-        return m_format;
+    if (!m_format.isEmpty()) return m_format;
     const DataSet* ds = m_view->dataSet();
     const int f = fieldIndex();
     return (ds && f >= 0) ? ds->field(f).displayFormat : QString();
@@ -116,15 +114,13 @@ void GridColumn::setPasswordStore(std::function<Value(const QString&)> store)
 
 void GridColumn::invalidateLookup()
 {
-    if (m_lookupCache)
-        m_lookupCache->valid = false;
+    if (m_lookupCache) m_lookupCache->valid = false;
     m_view->m_tree->viewport()->update();
 }
 
 const QString* GridColumn::lookupName(const Value& key) const
 {
-    if (!m_lookupCache)
-        m_lookupCache = std::make_unique<GridLookupCache>();
+    if (!m_lookupCache) m_lookupCache = std::make_unique<GridLookupCache>();
     GridLookupCache& c = *m_lookupCache;
     if (!c.valid) {
         c.names.clear();
@@ -137,8 +133,7 @@ const QString* GridColumn::lookupName(const Value& key) const
             if (kf >= 0 && lf >= 0) {
                 for (int r = 0; r < src->rowCount(); ++r) {
                     const Value k = src->cell(r, kf);
-                    if (k.isNull())
-                        continue;
+                    if (k.isNull()) continue;
                     const QString name = src->cell(r, lf).toString();
                     c.names.insert(k.toString(), name);
                     c.items.append({k, name});
@@ -146,8 +141,7 @@ const QString* GridColumn::lookupName(const Value& key) const
             }
         }
     }
-    if (key.isNull())
-        return nullptr;
+    if (key.isNull()) return nullptr;
     auto it = c.names.constFind(key.toString());
     return it == c.names.constEnd() ? nullptr : &*it;
 }
@@ -166,11 +160,9 @@ QString GridColumn::displayText(int record) const
 {
     const DataSet* ds = m_view->dataSet();
     const int f = fieldIndex();
-    if (!ds || f < 0 || record < 0 || record >= ds->rowCount())
-        return {};
+    if (!ds || f < 0 || record < 0 || record >= ds->rowCount()) return {};
     const Value v = ds->cell(record, f);
-    if (v.isNull())
-        return {};
+    if (v.isNull()) return {};
     switch (m_editor) {
     case EditorKind::Password:
         return QString(v.toString().size(), QLatin1Char('*'));
@@ -191,7 +183,8 @@ QString GridColumn::displayText(int record) const
     const GridColumnFormatter& fm = *m_formatter;
     switch (v.type()) {
     case Value::Type::Int:
-        return fm.number.isEmpty() ? QString::number(v.toInt()) : fm.number.format(double(v.toInt()), fm.symbols);
+        return fm.number.isEmpty() ? QString::number(v.toInt())
+                                   : fm.number.format(double(v.toInt()), fm.symbols);
     case Value::Type::Double:
         return fm.number.format(v.toDouble(), fm.symbols);
     case Value::Type::Decimal:
@@ -252,21 +245,20 @@ GridView::GridView(const QString& gridName, const QString& viewName, QWidget* pa
     });
     connect(h, &QHeaderView::sectionMoved, this, [this] {
         m_footer->update();
-        if (!m_syncing)
-            emit columnsChanged();
+        if (!m_syncing) emit columnsChanged();
     });
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& idx) {
-        if (GroupNode* g = m_model->groupOf(idx))
-            g->expanded = true;
+        if (GroupNode* g = m_model->groupOf(idx)) g->expanded = true;
         m_indicator->update();
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex& idx) {
-        if (GroupNode* g = m_model->groupOf(idx))
-            g->expanded = false;
+        if (GroupNode* g = m_model->groupOf(idx)) g->expanded = false;
         m_indicator->update();
     });
-    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selectionChanged(); });
-    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_indicator, qOverload<>(&QWidget::update));
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectionChanged(); });
+    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_indicator,
+            qOverload<>(&QWidget::update));
     updateNavigator();
 }
 
@@ -279,9 +271,15 @@ GridView::~GridView()
     m_tree = nullptr;
 }
 
-QString GridView::viewName() const { return m_viewObject->objectName(); }
+QString GridView::viewName() const
+{
+    return m_viewObject->objectName();
+}
 
-QTreeView* GridView::tableView() const { return m_tree; }
+QTreeView* GridView::tableView() const
+{
+    return m_tree;
+}
 
 void GridView::setDataSet(DataSet* dataSet)
 {
@@ -324,8 +322,7 @@ GridColumn* GridView::addColumn(const QString& name, const QString& fieldName)
 GridColumn* GridView::column(const QString& name) const
 {
     for (GridColumn* c : m_columns)
-        if (c->objectName() == name)
-            return c;
+        if (c->objectName() == name) return c;
     return nullptr;
 }
 
@@ -337,12 +334,14 @@ GridColumn* GridView::columnAt(int index) const
 GridColumn* GridView::columnForField(const QString& fieldName) const
 {
     for (GridColumn* c : m_columns)
-        if (c->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
-            return c;
+        if (c->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return c;
     return nullptr;
 }
 
-QList<GridColumn*> GridView::columns() const { return QList<GridColumn*>(m_columns.begin(), m_columns.end()); }
+QList<GridColumn*> GridView::columns() const
+{
+    return QList<GridColumn*>(m_columns.begin(), m_columns.end());
+}
 
 QList<GridColumn*> GridView::visibleColumnsInOrder() const
 {
@@ -372,8 +371,7 @@ void GridView::syncSections()
         m_tree->setColumnHidden(i, !c->m_visible || grouped);
         if (!h->isSectionHidden(i)) {
             const int w = c->m_width > 0 ? c->m_width : m_defaultWidth;
-            if (h->sectionSize(i) != w)
-                h->resizeSection(i, w);
+            if (h->sectionSize(i) != w) h->resizeSection(i, w);
         }
     }
     m_syncing = false;
@@ -382,7 +380,10 @@ void GridView::syncSections()
     m_footer->update();
 }
 
-void GridView::applyColumnWidths() { syncSections(); }
+void GridView::applyColumnWidths()
+{
+    syncSections();
+}
 
 void GridView::setDefaultColumnWidth(int pixels)
 {
@@ -399,16 +400,46 @@ void GridView::setEditing(bool on)
     updateNavigator();
 }
 
-void GridView::setGroupByBoxVisible(bool on) { m_groupBox->setVisible(on); }
-bool GridView::groupByBoxVisible() const { return !m_groupBox->isHidden(); }
-void GridView::setFooterVisible(bool on) { m_footer->setVisible(on); }
-bool GridView::footerVisible() const { return !m_footer->isHidden(); }
-void GridView::setFilterRowVisible(bool on) { m_tree->gridHeader()->setFilterRowVisible(on); }
-bool GridView::filterRowVisible() const { return m_tree->gridHeader()->filterRowVisible(); }
-void GridView::setNavigatorVisible(bool on) { m_navigator->setVisible(on); }
-bool GridView::navigatorVisible() const { return !m_navigator->isHidden(); }
-void GridView::setRowIndicatorVisible(bool on) { m_indicator->setVisible(on); }
-bool GridView::rowIndicatorVisible() const { return !m_indicator->isHidden(); }
+void GridView::setGroupByBoxVisible(bool on)
+{
+    m_groupBox->setVisible(on);
+}
+bool GridView::groupByBoxVisible() const
+{
+    return !m_groupBox->isHidden();
+}
+void GridView::setFooterVisible(bool on)
+{
+    m_footer->setVisible(on);
+}
+bool GridView::footerVisible() const
+{
+    return !m_footer->isHidden();
+}
+void GridView::setFilterRowVisible(bool on)
+{
+    m_tree->gridHeader()->setFilterRowVisible(on);
+}
+bool GridView::filterRowVisible() const
+{
+    return m_tree->gridHeader()->filterRowVisible();
+}
+void GridView::setNavigatorVisible(bool on)
+{
+    m_navigator->setVisible(on);
+}
+bool GridView::navigatorVisible() const
+{
+    return !m_navigator->isHidden();
+}
+void GridView::setRowIndicatorVisible(bool on)
+{
+    m_indicator->setVisible(on);
+}
+bool GridView::rowIndicatorVisible() const
+{
+    return !m_indicator->isHidden();
+}
 
 void GridView::setEvenOddStyles(bool on)
 {
@@ -420,7 +451,8 @@ void GridView::setInactiveBackground(bool on)
 {
     m_inactive = on;
     QPalette p = m_tree->palette();
-    const QColor base = on ? QApplication::palette().color(QPalette::Button) : QApplication::palette().color(QPalette::Base);
+    const QColor base =
+        on ? QApplication::palette().color(QPalette::Button) : QApplication::palette().color(QPalette::Base);
     p.setColor(QPalette::Base, base);
     p.setColor(QPalette::AlternateBase, base);
     m_tree->setPalette(p);
@@ -435,8 +467,7 @@ void GridView::setInvertSelect(bool on)
 
 void GridView::setMultiSelect(bool on)
 {
-    if (m_multiSelect == on)
-        return;
+    if (m_multiSelect == on) return;
     m_multiSelect = on;
     m_tree->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     if (!on) {
@@ -453,8 +484,7 @@ void GridView::setMultiSelect(bool on)
 
 void GridView::sortBy(GridColumn* column, Qt::SortOrder order, bool addToSorting)
 {
-    if (!column)
-        return;
+    if (!column) return;
     const bool desc = order == Qt::DescendingOrder;
     if (!addToSorting) {
         std::vector<std::pair<GridColumn*, bool>> keep;
@@ -469,8 +499,7 @@ void GridView::sortBy(GridColumn* column, Qt::SortOrder order, bool addToSorting
             s.second = desc;
             found = true;
         }
-    if (!found)
-        m_sortCols.emplace_back(column, desc);
+    if (!found) m_sortCols.emplace_back(column, desc);
     if (std::find(m_groupCols.begin(), m_groupCols.end(), column) != m_groupCols.end())
         m_groupingDirty = true;
     rebuild();
@@ -486,20 +515,18 @@ void GridView::clearSorting()
 void GridView::headerClicked(int section)
 {
     GridColumn* c = columnAt(section);
-    if (!c)
-        return;
+    if (!c) return;
     const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
     if (mods & Qt::ControlModifier) {
-        m_sortCols.erase(std::remove_if(m_sortCols.begin(), m_sortCols.end(),
-                                        [c](const auto& s) { return s.first == c; }),
-                         m_sortCols.end());
+        m_sortCols.erase(
+            std::remove_if(m_sortCols.begin(), m_sortCols.end(), [c](const auto& s) { return s.first == c; }),
+            m_sortCols.end());
         rebuild();
         return;
     }
     bool desc = false;
     for (const auto& s : m_sortCols)
-        if (s.first == c)
-            desc = !s.second;
+        if (s.first == c) desc = !s.second;
     sortBy(c, desc ? Qt::DescendingOrder : Qt::AscendingOrder, mods & Qt::ShiftModifier);
 }
 
@@ -530,8 +557,7 @@ void GridView::headerContextMenu(const QPoint& pos)
         }
     }
     QAction* chosen = menu.exec(h->mapToGlobal(pos));
-    if (!chosen)
-        return;
+    if (!chosen) return;
     if (chosen == asc)
         sortBy(at, Qt::AscendingOrder);
     else if (chosen == desc)
@@ -551,11 +577,9 @@ void GridView::headerContextMenu(const QPoint& pos)
 
 void GridView::groupBy(GridColumn* column, int level)
 {
-    if (!column)
-        return;
+    if (!column) return;
     m_groupCols.erase(std::remove(m_groupCols.begin(), m_groupCols.end(), column), m_groupCols.end());
-    if (level < 0 || level > int(m_groupCols.size()))
-        level = int(m_groupCols.size());
+    if (level < 0 || level > int(m_groupCols.size())) level = int(m_groupCols.size());
     m_groupCols.insert(m_groupCols.begin() + level, column);
     m_groupingDirty = true;
     rebuild();
@@ -567,8 +591,7 @@ void GridView::groupBy(GridColumn* column, int level)
 void GridView::ungroup(GridColumn* column)
 {
     const auto it = std::find(m_groupCols.begin(), m_groupCols.end(), column);
-    if (it == m_groupCols.end())
-        return;
+    if (it == m_groupCols.end()) return;
     m_groupCols.erase(it);
     m_groupingDirty = true;
     rebuild();
@@ -579,8 +602,7 @@ void GridView::ungroup(GridColumn* column)
 
 void GridView::clearGrouping()
 {
-    if (m_groupCols.empty())
-        return;
+    if (m_groupCols.empty()) return;
     m_groupCols.clear();
     m_groupingDirty = true;
     rebuild();
@@ -618,8 +640,7 @@ void GridView::refreshLayout()
 
 void GridView::addFooterSummary(GridColumn* column, SummaryKind kind, const QString& format)
 {
-    if (!column)
-        return;
+    if (!column) return;
     m_summaries.push_back(SummaryItem{column, kind, format, false});
     rebuild();
     m_footer->updateGeometry();
@@ -627,8 +648,7 @@ void GridView::addFooterSummary(GridColumn* column, SummaryKind kind, const QStr
 
 void GridView::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format)
 {
-    if (!column)
-        return;
+    if (!column) return;
     m_summaries.push_back(SummaryItem{column, kind, format, true});
     rebuild();
 }
@@ -646,11 +666,9 @@ Value GridView::footerValue(GridColumn* column, int summary) const
     int seen = 0;
     const auto& footer = m_model->engine().footer();
     for (const SummaryItem& s : m_summaries) {
-        if (s.group)
-            continue;
+        if (s.group) continue;
         if (s.column == column) {
-            if (seen == summary)
-                return fi < footer.size() ? footer[fi] : Value();
+            if (seen == summary) return fi < footer.size() ? footer[fi] : Value();
             ++seen;
         }
         ++fi;
@@ -664,10 +682,8 @@ QString GridView::footerText(GridColumn* column) const
     size_t fi = 0;
     const auto& footer = m_model->engine().footer();
     for (const SummaryItem& s : m_summaries) {
-        if (s.group)
-            continue;
-        if (s.column == column && fi < footer.size())
-            parts << m_model->summaryText(s, footer[fi]);
+        if (s.group) continue;
+        if (s.column == column && fi < footer.size()) parts << m_model->summaryText(s, footer[fi]);
         ++fi;
     }
     return parts.join(QLatin1Char('\n'));
@@ -678,24 +694,24 @@ QString GridView::footerText(GridColumn* column) const
 std::vector<CompiledGroup> GridView::compileFilter() const
 {
     std::vector<CompiledGroup> out;
-    if (!m_filter.active)
-        return out;
+    if (!m_filter.active) return out;
     for (const FilterGroup& g : m_filter.groups) {
         CompiledGroup cg;
         cg.orJoin = g.join == FilterGroup::Join::Or;
         for (const FilterCondition& c : g.conditions) {
             GridColumn* col = column(c.column);
-            if (!col || col->fieldIndex() < 0)
-                continue;
+            if (!col || col->fieldIndex() < 0) continue;
             cg.conditions.push_back(CompiledCondition{col->fieldIndex(), LikePattern(c.pattern)});
         }
-        if (!cg.conditions.empty())
-            out.push_back(std::move(cg));
+        if (!cg.conditions.empty()) out.push_back(std::move(cg));
     }
     return out;
 }
 
-GridFilter GridView::filter() const { return m_filter; }
+GridFilter GridView::filter() const
+{
+    return m_filter;
+}
 
 void GridView::setFilter(const GridFilter& filter)
 {
@@ -710,43 +726,41 @@ void GridView::clearFilter()
     const bool wasEffective = m_filter.isEffective();
     m_filter = GridFilter();
     syncFilterRowEditors();
-    if (wasEffective)
-        rebuild();
+    if (wasEffective) rebuild();
     notifyFilterChanged();
 }
 
-void GridView::addOrGroup(const QList<GridColumn*>& columns, const QString& pattern, const QString& displayText)
+void GridView::addOrGroup(const QList<GridColumn*>& columns, const QString& pattern,
+                          const QString& displayText)
 {
     FilterGroup g;
     g.join = FilterGroup::Join::Or;
     for (GridColumn* c : columns)
-        if (c)
-            g.conditions.append(FilterCondition{c->objectName(), pattern, displayText});
+        if (c) g.conditions.append(FilterCondition{c->objectName(), pattern, displayText});
     m_filter.groups.append(g);
-    if (m_filter.active)
-        rebuild();
+    if (m_filter.active) rebuild();
     notifyFilterChanged();
 }
 
 void GridView::setFilterActive(bool on)
 {
-    if (m_filter.active == on)
-        return;
+    if (m_filter.active == on) return;
     m_filter.active = on;
     rebuild();
     notifyFilterChanged();
 }
 
-bool GridView::filterActive() const { return m_filter.active; }
+bool GridView::filterActive() const
+{
+    return m_filter.active;
+}
 
 void GridView::setFilterRowText(GridColumn* column, const QString& text)
 {
-    if (!column)
-        return;
+    if (!column) return;
     FilterGroup* row = nullptr;
     for (FilterGroup& g : m_filter.groups)
-        if (g.fromFilterRow)
-            row = &g;
+        if (g.fromFilterRow) row = &g;
     if (!row) {
         FilterGroup g;
         g.join = FilterGroup::Join::And;
@@ -754,13 +768,14 @@ void GridView::setFilterRowText(GridColumn* column, const QString& text)
         m_filter.groups.append(g);
         row = &m_filter.groups.last();
     }
-    row->conditions.erase(std::remove_if(row->conditions.begin(), row->conditions.end(),
-                                         [column](const FilterCondition& c) { return c.column == column->objectName(); }),
-                          row->conditions.end());
+    row->conditions.erase(
+        std::remove_if(row->conditions.begin(), row->conditions.end(),
+                       [column](const FilterCondition& c) { return c.column == column->objectName(); }),
+        row->conditions.end());
     if (!text.isEmpty())
-        row->conditions.append(FilterCondition{column->objectName(), text + QLatin1Char('%'),
-                                               column->caption() + QStringLiteral(" like '") + text +
-                                                   QStringLiteral("%'")});
+        row->conditions.append(
+            FilterCondition{column->objectName(), text + QLatin1Char('%'),
+                            column->caption() + QStringLiteral(" like '") + text + QStringLiteral("%'")});
     m_filter.active = !m_filter.isEmpty();
     syncFilterRowEditors();
     rebuild();
@@ -783,11 +798,13 @@ void GridView::syncFilterRowEditors()
     h->syncFilterEditors();
     for (GridColumn* c : m_columns)
         if (QLineEdit* e = h->filterEditor(c->index()))
-            if (e->text() != filterRowText(c))
-                e->setText(filterRowText(c));
+            if (e->text() != filterRowText(c)) e->setText(filterRowText(c));
 }
 
-void GridView::notifyFilterChanged() { emit filterChanged(); }
+void GridView::notifyFilterChanged()
+{
+    emit filterChanged();
+}
 
 // ---- rebuilding
 
@@ -804,8 +821,7 @@ void GridView::rebuild(bool keepFocus)
         e.setDataSet(m_dataSet);
         std::vector<SortSpec> sort;
         for (const auto& s : m_sortCols)
-            if (s.first->fieldIndex() >= 0)
-                sort.push_back(SortSpec{s.first->fieldIndex(), s.second});
+            if (s.first->fieldIndex() >= 0) sort.push_back(SortSpec{s.first->fieldIndex(), s.second});
         e.setSorting(sort);
         e.setFilter(compileFilter());
         std::vector<SummarySpec> group, footer;
@@ -818,8 +834,7 @@ void GridView::rebuild(bool keepFocus)
             for (GridColumn* c : m_groupCols) {
                 bool desc = false;
                 for (const auto& s : m_sortCols)
-                    if (s.first == c)
-                        desc = s.second;
+                    if (s.first == c) desc = s.second;
                 levels.push_back(GroupLevelSpec{c->fieldIndex(), c->m_dateMode, desc});
             }
             const QDate today = m_clock ? m_clock->today() : QDate::currentDate();
@@ -852,8 +867,7 @@ void GridView::afterRebuild(int focusRec, GridColumn* focusCol)
     }
     // Focus: the record focused before, else the dataset's current row, else the first row.
     int rec = focusRec;
-    if (rec < 0 && m_dataSet && m_dataSet->isOpen())
-        rec = m_dataSet->currentRow();
+    if (rec < 0 && m_dataSet && m_dataSet->isOpen()) rec = m_dataSet->currentRow();
     if (!focusCol || !focusCol->isFocusable()) {
         focusCol = nullptr;
         for (GridColumn* c : visibleColumnsInOrder())
@@ -869,14 +883,12 @@ void GridView::afterRebuild(int focusRec, GridColumn* focusCol)
         // Inside collapsed groups: the outermost collapsed group row takes the focus.
         QModelIndex target = idx;
         for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())
-            if (!m_tree->isExpanded(p))
-                target = p.siblingAtColumn(0);
+            if (!m_tree->isExpanded(p)) target = p.siblingAtColumn(0);
         idx = target;
     } else if (m_model->rowCount() > 0) {
         idx = m_model->index(0, m_model->kindOf(m_model->index(0, 0)) == GridRowKind::Data ? section : 0);
     }
-    if (idx.isValid())
-        m_tree->setCurrentIndex(idx);
+    if (idx.isValid()) m_tree->setCurrentIndex(idx);
     --m_suppressCurrent;
     m_footer->update();
     m_groupBox->refresh();
@@ -896,7 +908,10 @@ void GridView::afterRebuild(int focusRec, GridColumn* focusCol)
     h->setSortIndicator(sortSection, order);
 }
 
-void GridView::updateNavigator() { m_navigator->update(); }
+void GridView::updateNavigator()
+{
+    m_navigator->update();
+}
 
 // ---- dataset events
 
@@ -947,8 +962,7 @@ void GridView::onRowRemoved(int row)
 
 void GridView::onRowChanged(int row)
 {
-    if (m_batch > 0)
-        return;
+    if (m_batch > 0) return;
     m_model->changeRecord(row);
     if (!m_summaries.empty()) {
         m_model->engine().recomputeSums();
@@ -960,8 +974,7 @@ void GridView::onRowChanged(int row)
 
 void GridView::onCurrentRowChanged(int row)
 {
-    if (m_batch > 0 || row < 0)
-        return;
+    if (m_batch > 0 || row < 0) return;
     if (focusedRecord() != row || (m_dataSet && m_dataSet->state() == DataSet::State::Insert)) {
         GridColumn* col = focusedColumn();
         if (!col || !col->isFocusable() || (m_dataSet && m_dataSet->state() == DataSet::State::Insert)) {
@@ -993,8 +1006,7 @@ void GridView::onStateChanged()
 
 void GridView::onViewCurrentChanged()
 {
-    if (m_suppressCurrent > 0)
-        return;
+    if (m_suppressCurrent > 0) return;
     const int record = focusedRecord();
     if (record >= 0 && m_dataSet && m_dataSet->isOpen() && m_dataSet->currentRow() != record) {
         const int before = m_dataSet->currentRow();
@@ -1021,8 +1033,7 @@ bool GridView::guarded(const std::function<void()>& action)
     } catch (const SilentAbort&) {
         return false;
     } catch (const DbError& e) {
-        if (m_prompt)
-            m_prompt->error(e.text());
+        if (m_prompt) m_prompt->error(e.text());
         return false;
     }
 }
@@ -1030,26 +1041,32 @@ bool GridView::guarded(const std::function<void()>& action)
 bool GridView::setCellValue(int record, GridColumn* column, const Value& value)
 {
     DataSet* ds = m_dataSet;
-    if (!ds || !ds->isOpen() || !column || column->fieldIndex() < 0)
-        return false;
+    if (!ds || !ds->isOpen() || !column || column->fieldIndex() < 0) return false;
     if (ds->currentRow() != record) {
-        if (!guarded([&] { ds->setCurrentRow(record); }) || ds->currentRow() != record)
-            return false;
+        if (!guarded([&] { ds->setCurrentRow(record); }) || ds->currentRow() != record) return false;
     }
     if (!ds->isEditing()) {
-        if (!m_editing || !guarded([&] { ds->edit(); }))
-            return false;
+        if (!m_editing || !guarded([&] { ds->edit(); })) return false;
     }
     return guarded([&] { ds->setValue(column->fieldIndex(), value); });
 }
 
 // ---- rows and focus
 
-int GridView::rowCount() const { return m_model->engine().visibleRowCount(); }
+int GridView::rowCount() const
+{
+    return m_model->engine().visibleRowCount();
+}
 
-std::vector<int> GridView::recordsInViewOrder() const { return m_model->engine().order(); }
+std::vector<int> GridView::recordsInViewOrder() const
+{
+    return m_model->engine().order();
+}
 
-int GridView::focusedRecord() const { return m_model->recordOf(m_tree->currentIndex()); }
+int GridView::focusedRecord() const
+{
+    return m_model->recordOf(m_tree->currentIndex());
+}
 
 GridColumn* GridView::focusedColumn() const
 {
@@ -1059,8 +1076,7 @@ GridColumn* GridView::focusedColumn() const
 
 bool GridView::focusRecord(int record, GridColumn* column)
 {
-    if (!column)
-        column = focusedColumn();
+    if (!column) column = focusedColumn();
     if (!column || !column->isFocusable() || m_tree->isColumnHidden(column->index())) {
         column = nullptr;
         for (GridColumn* c : visibleColumnsInOrder())
@@ -1070,8 +1086,7 @@ bool GridView::focusRecord(int record, GridColumn* column)
             }
     }
     const QModelIndex idx = m_model->indexOfRecord(record, column ? column->index() : 0);
-    if (!idx.isValid())
-        return false;
+    if (!idx.isValid()) return false;
     for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())
         m_tree->setExpanded(p, true);
     m_tree->setCurrentIndex(idx);
@@ -1081,8 +1096,7 @@ bool GridView::focusRecord(int record, GridColumn* column)
 
 void GridView::focusFirstRow()
 {
-    if (m_model->rowCount() == 0)
-        return;
+    if (m_model->rowCount() == 0) return;
     const QModelIndex first = m_model->index(0, 0);
     if (m_model->kindOf(first) == GridRowKind::Data) {
         focusRecord(m_model->recordOf(first));
@@ -1095,8 +1109,7 @@ void GridView::focusFirstRow()
 void GridView::focusColumn(GridColumn* column)
 {
     const QModelIndex cur = m_tree->currentIndex();
-    if (column && cur.isValid())
-        m_tree->setCurrentIndex(cur.siblingAtColumn(column->index()));
+    if (column && cur.isValid()) m_tree->setCurrentIndex(cur.siblingAtColumn(column->index()));
 }
 
 void GridView::setSearchHighlight(GridColumn* column, const QString& text)
@@ -1106,12 +1119,14 @@ void GridView::setSearchHighlight(GridColumn* column, const QString& text)
     m_tree->viewport()->update();
 }
 
-void GridView::clearSearchHighlight() { setSearchHighlight(nullptr, QString()); }
+void GridView::clearSearchHighlight()
+{
+    setSearchHighlight(nullptr, QString());
+}
 
 void GridView::closeEditor()
 {
-    if (!m_tree->isEditing())
-        return;
+    if (!m_tree->isEditing()) return;
     // Moving the current index commits and closes the editor; put it back afterwards.
     if (QWidget* w = QApplication::focusWidget(); w && m_tree->isAncestorOf(w) && w != m_tree) {
         auto* delegate = static_cast<GridDelegate*>(m_tree->itemDelegate());
@@ -1123,14 +1138,12 @@ void GridView::closeEditor()
 bool GridView::moveToNextCell()
 {
     const QModelIndex cur = m_tree->currentIndex();
-    if (!cur.isValid())
-        return false;
+    if (!cur.isValid()) return false;
     const QList<GridColumn*> cols = visibleColumnsInOrder();
     if (m_model->kindOf(cur) == GridRowKind::Data) {
         int at = -1;
         for (int i = 0; i < cols.size(); ++i)
-            if (cols[i]->index() == cur.column())
-                at = i;
+            if (cols[i]->index() == cur.column()) at = i;
         for (int i = at + 1; i < cols.size(); ++i)
             if (cols[i]->isFocusable()) {
                 m_tree->setCurrentIndex(cur.siblingAtColumn(cols[i]->index()));
@@ -1153,31 +1166,33 @@ bool GridView::moveToNextCell()
         return true;
     }
     // No row below: the pending row is saved.
-    if (m_dataSet && m_dataSet->isEditing())
-        guarded([&] { m_dataSet->post(); });
+    if (m_dataSet && m_dataSet->isEditing()) guarded([&] { m_dataSet->post(); });
     return false;
 }
 
 void GridView::appendFromKeyboard()
 {
-    if (!m_dataSet || !m_dataSet->isOpen() || (!m_inserting && !m_appending))
-        return;
+    if (!m_dataSet || !m_dataSet->isOpen() || (!m_inserting && !m_appending)) return;
     guarded([&] { m_dataSet->append(); });
     m_tree->setFocus();
 }
 
-void GridView::startEditOrAppend() { navEdit(); }
+void GridView::startEditOrAppend()
+{
+    navEdit();
+}
 
 void GridView::deleteFromKeyboard()
 {
-    if (!m_deleting || !m_dataSet || !m_dataSet->isOpen() || m_dataSet->isEmpty())
-        return;
-    if (m_confirmDelete && m_prompt && !m_prompt->askYesNo(QStringLiteral("Obrisati slog?")))
-        return;
+    if (!m_deleting || !m_dataSet || !m_dataSet->isOpen() || m_dataSet->isEmpty()) return;
+    if (m_confirmDelete && m_prompt && !m_prompt->askYesNo(QStringLiteral("Obrisati slog?"))) return;
     navDelete();
 }
 
-QModelIndex GridView::indexForRecord(int record, int section) const { return m_model->indexOfRecord(record, section); }
+QModelIndex GridView::indexForRecord(int record, int section) const
+{
+    return m_model->indexOfRecord(record, section);
+}
 
 // ---- selection
 
@@ -1188,11 +1203,7 @@ int GridView::selectedCount() const
         const QModelIndex cur = m_tree->currentIndex();
         return cur.isValid() && sm->isRowSelected(cur.row(), cur.parent()) ? 1 : 0;
     }
-    int n = 0;
-    for (const QItemSelectionRange& r : sm->selection())
-        if (r.left() == 0 || r.left() <= m_tree->header()->logicalIndex(0))
-            n += r.height();
-    return std::min<int>(n, int(sm->selectedRows(0).size()) > 0 ? int(sm->selectedRows(0).size()) : n);
+    return int(sm->selectedRows(0).size());
 }
 
 std::vector<int> GridView::selectedRecords() const
@@ -1202,14 +1213,12 @@ std::vector<int> GridView::selectedRecords() const
     if (!m_multiSelect) {
         const QModelIndex cur = m_tree->currentIndex();
         const int r = m_model->recordOf(cur);
-        if (r >= 0 && sm->isRowSelected(cur.row(), cur.parent()))
-            out.push_back(r);
+        if (r >= 0 && sm->isRowSelected(cur.row(), cur.parent())) out.push_back(r);
         return out;
     }
     for (const QModelIndex& idx : sm->selectedRows(0)) {
         const int r = m_model->recordOf(idx);
-        if (r >= 0)
-            out.push_back(r);
+        if (r >= 0) out.push_back(r);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -1218,30 +1227,27 @@ std::vector<int> GridView::selectedRecords() const
 
 void GridView::selectAllRows()
 {
-    if (m_multiSelect)
-        m_tree->selectAll();
+    if (m_multiSelect) m_tree->selectAll();
 }
 
 void GridView::selectRecord(int record, bool select)
 {
     const QModelIndex idx = m_model->indexOfRecord(record, 0);
-    if (!idx.isValid())
-        return;
+    if (!idx.isValid()) return;
     if (!m_multiSelect && select) {
         focusRecord(record);
         return;
     }
-    m_tree->selectionModel()->select(idx, (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                              QItemSelectionModel::Rows);
+    m_tree->selectionModel()->select(idx,
+                                     (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                         QItemSelectionModel::Rows);
 }
 
 int GridView::deleteSelection()
 {
-    if (!m_dataSet || !m_dataSet->isOpen() || !m_deleting)
-        return 0;
+    if (!m_dataSet || !m_dataSet->isOpen() || !m_deleting) return 0;
     const DataSet::WriteSpec& w = m_dataSet->writeSpec();
-    if (w.table.isEmpty() || !w.canDelete)
-        return 0;
+    if (w.table.isEmpty() || !w.canDelete) return 0;
     std::vector<int> records = selectedRecords();
     std::sort(records.rbegin(), records.rend());
     int deleted = 0;
@@ -1255,8 +1261,7 @@ int GridView::deleteSelection()
     };
     try {
         for (int r : records) {
-            if (r >= m_dataSet->rowCount())
-                continue;
+            if (r >= m_dataSet->rowCount()) continue;
             m_dataSet->removeRow(r);
             ++deleted;
         }
@@ -1284,20 +1289,16 @@ void GridView::walk(GridRowVisitor& visitor, bool expandGroups, bool selectedOnl
         } else {
             mark.assign(size_t(m_dataSet ? m_dataSet->rowCount() : 0), 0);
             for (int r : sel)
-                if (size_t(r) < mark.size())
-                    mark[size_t(r)] = 1;
+                if (size_t(r) < mark.size()) mark[size_t(r)] = 1;
         }
     }
-    if (expandGroups && m_model->engine().grouped())
-        expandAll();
+    if (expandGroups && m_model->engine().grouped()) expandAll();
     GridEngine& e = m_model->engine();
     auto isMarked = [&](int r) { return !selectedOnly || (size_t(r) < mark.size() && mark[size_t(r)]); };
     auto anyMarked = [&](const GroupNode* g) {
-        if (!selectedOnly)
-            return true;
+        if (!selectedOnly) return true;
         for (int i = g->begin; i < g->end; ++i)
-            if (isMarked(e.order()[size_t(i)]))
-                return true;
+            if (isMarked(e.order()[size_t(i)])) return true;
         return false;
     };
     auto dataRow = [&](int level, int r) {
@@ -1316,17 +1317,14 @@ void GridView::walk(GridRowVisitor& visitor, bool expandGroups, bool selectedOnl
         if (n->groups.empty()) {
             for (int i = n->begin; i < n->end; ++i) {
                 const int r = e.order()[size_t(i)];
-                if (isMarked(r))
-                    dataRow(n->level + 1, r);
+                if (isMarked(r)) dataRow(n->level + 1, r);
             }
             return;
         }
         for (const auto& g : n->groups) {
-            if (!anyMarked(g.get()))
-                continue;
+            if (!anyMarked(g.get())) continue;
             visitor.groupRow(g->level, m_model->groupCaption(g.get()));
-            if (!g->expanded)
-                continue;
+            if (!g->expanded) continue;
             walkNode(g.get());
             if (groupFooters) {
                 QList<Value> values;
@@ -1335,10 +1333,8 @@ void GridView::walk(GridRowVisitor& visitor, bool expandGroups, bool selectedOnl
                     Value v;
                     size_t gi = 0;
                     for (const SummaryItem& s : m_summaries) {
-                        if (!s.group)
-                            continue;
-                        if (s.column == c && v.isNull() && gi < g->sums.size())
-                            v = g->sums[gi];
+                        if (!s.group) continue;
+                        if (s.column == c && v.isNull() && gi < g->sums.size()) v = g->sums[gi];
                         ++gi;
                     }
                     values << v;
@@ -1390,42 +1386,37 @@ QByteArray GridView::saveLayout(bool withFilter) const
     for (const SummaryItem& s : m_summaries)
         l.summaries.append(SummaryLayout{s.column->objectName(), int(s.kind), s.group, s.format});
     l.hasFilter = withFilter;
-    if (withFilter)
-        l.filter = m_filter;
+    if (withFilter) l.filter = m_filter;
     return encodeLayout(l);
 }
 
 bool GridView::restoreLayout(const QByteArray& bytes)
 {
     const std::optional<GridLayoutData> l = decodeLayout(bytes);
-    if (!l || l->viewName != viewName())
-        return false;
+    if (!l || l->viewName != viewName()) return false;
     // Everything is checked before anything changes.
     for (const QString& g : l->groupColumns)
-        if (!column(g))
-            return false;
+        if (!column(g)) return false;
 
     m_syncing = true;
     std::vector<std::pair<int, GridColumn*>> byPosition;
     std::vector<std::pair<int, std::pair<GridColumn*, bool>>> sorts;
     for (const ColumnLayout& cl : l->columns) {
         GridColumn* c = column(cl.name);
-        if (!c)
-            continue; // a column this build no longer has
+        if (!c) continue; // a column this build no longer has
         c->m_visible = cl.visible;
         c->m_width = cl.width;
         c->m_dateMode = dateGroupModeFromInt(cl.dateMode);
         byPosition.emplace_back(cl.position, c);
-        if (cl.sortOrder >= 0)
-            sorts.push_back({cl.sortIndex, {c, cl.sortOrder == 1}});
+        if (cl.sortOrder >= 0) sorts.push_back({cl.sortIndex, {c, cl.sortOrder == 1}});
     }
-    std::sort(byPosition.begin(), byPosition.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(byPosition.begin(), byPosition.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     QHeaderView* h = m_tree->header();
     int target = 0;
     for (const auto& p : byPosition) {
         const int from = h->visualIndex(p.second->index());
-        if (from >= 0 && from != target)
-            h->moveSection(from, target);
+        if (from >= 0 && from != target) h->moveSection(from, target);
         ++target;
     }
     std::sort(sorts.begin(), sorts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1440,8 +1431,7 @@ bool GridView::restoreLayout(const QByteArray& bytes)
         if (GridColumn* c = column(s.column))
             summaries.push_back(SummaryItem{c, SummaryKind(s.kind), s.format, s.group});
     m_summaries = summaries;
-    if (l->hasFilter)
-        m_filter = l->filter;
+    if (l->hasFilter) m_filter = l->filter;
     m_syncing = false;
     m_groupingDirty = true;
     syncSections();
@@ -1451,8 +1441,7 @@ bool GridView::restoreLayout(const QByteArray& bytes)
     m_groupBox->refresh();
     emit columnsChanged();
     emit groupingChanged();
-    if (l->hasFilter)
-        notifyFilterChanged();
+    if (l->hasFilter) notifyFilterChanged();
     return true;
 }
 
@@ -1461,15 +1450,13 @@ bool GridView::restoreLayout(const QByteArray& bytes)
 void GridView::navFirst()
 {
     const std::vector<int>& order = m_model->engine().order();
-    if (!order.empty())
-        focusRecord(order.front());
+    if (!order.empty()) focusRecord(order.front());
 }
 
 void GridView::navLast()
 {
     const std::vector<int>& order = m_model->engine().order();
-    if (!order.empty())
-        focusRecord(order.back());
+    if (!order.empty()) focusRecord(order.back());
 }
 
 void GridView::navNext()
@@ -1477,8 +1464,7 @@ void GridView::navNext()
     QModelIndex below = m_tree->indexBelow(m_tree->currentIndex());
     while (below.isValid() && m_model->kindOf(below) == GridRowKind::GroupFooter)
         below = m_tree->indexBelow(below);
-    if (below.isValid())
-        m_tree->setCurrentIndex(below);
+    if (below.isValid()) m_tree->setCurrentIndex(below);
 }
 
 void GridView::navPrior()
@@ -1486,50 +1472,49 @@ void GridView::navPrior()
     QModelIndex above = m_tree->indexAbove(m_tree->currentIndex());
     while (above.isValid() && m_model->kindOf(above) == GridRowKind::GroupFooter)
         above = m_tree->indexAbove(above);
-    if (above.isValid())
-        m_tree->setCurrentIndex(above);
+    if (above.isValid()) m_tree->setCurrentIndex(above);
 }
 
-void GridView::navInsert() { appendFromKeyboard(); }
+void GridView::navInsert()
+{
+    appendFromKeyboard();
+}
 
 void GridView::navDelete()
 {
-    if (!m_deleting || !m_dataSet || !m_dataSet->isOpen())
-        return;
+    if (!m_deleting || !m_dataSet || !m_dataSet->isOpen()) return;
     if (m_multiSelect && selectedCount() > 1) {
         guarded([&] { deleteSelection(); });
         return;
     }
-    if (m_dataSet->isEmpty())
-        return;
+    if (m_dataSet->isEmpty()) return;
     guarded([&] { m_dataSet->remove(); });
 }
 
 void GridView::navEdit()
 {
-    if (m_dataSet && m_dataSet->isOpen() && m_editing)
-        guarded([&] { m_dataSet->edit(); });
+    if (m_dataSet && m_dataSet->isOpen() && m_editing) guarded([&] { m_dataSet->edit(); });
 }
 
 void GridView::navPost()
 {
     closeEditor();
-    if (m_dataSet && m_dataSet->isEditing())
-        guarded([&] { m_dataSet->post(); });
+    if (m_dataSet && m_dataSet->isEditing()) guarded([&] { m_dataSet->post(); });
 }
 
 void GridView::navCancel()
 {
-    if (m_dataSet && m_dataSet->isEditing())
-        m_dataSet->cancel();
+    if (m_dataSet && m_dataSet->isEditing()) m_dataSet->cancel();
 }
 
 void GridView::navRefresh()
 {
-    if (m_dataSet && m_dataSet->isOpen())
-        guarded([&] { m_dataSet->refreshCurrent(); });
+    if (m_dataSet && m_dataSet->isOpen()) guarded([&] { m_dataSet->refreshCurrent(); });
 }
 
-bool GridView::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace kel

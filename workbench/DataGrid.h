@@ -29,7 +29,8 @@
 class QTreeView;
 class QToolButton;
 
-namespace kel {
+namespace kel
+{
 
 class DataSet;
 class Value;
@@ -57,7 +58,8 @@ enum class EditorKind {
 };
 
 // One column of a view, bound to a field of the view's dataset.
-class GridColumn : public QObject {
+class GridColumn : public QObject
+{
     Q_OBJECT
 public:
     GridView* view() const { return m_view; }
@@ -130,7 +132,8 @@ public:
 enum class GridRowKind { Group, Data, GroupFooter, Footer };
 
 // Receives the rows of a walk (spreadsheet export). `columns` are the visible columns in display order.
-class GridRowVisitor {
+class GridRowVisitor
+{
 public:
     virtual ~GridRowVisitor() = default;
     virtual void begin(const QList<GridColumn*>& columns) { Q_UNUSED(columns) }
@@ -144,7 +147,8 @@ public:
     virtual void end() {}
 };
 
-class GridView : public QWidget {
+class GridView : public QWidget
+{
     Q_OBJECT
 public:
     GridView(const QString& gridName, const QString& viewName, QWidget* parent = nullptr);
@@ -174,11 +178,19 @@ public:
     // ---- data options of the view
     void setEditing(bool on);
     bool editing() const { return m_editing; }
-    void setInserting(bool on) { m_inserting = on; updateNavigator(); }
+    void setInserting(bool on)
+    {
+        m_inserting = on;
+        updateNavigator();
+    }
     bool inserting() const { return m_inserting; }
     void setAppending(bool on) { m_appending = on; }
     bool appending() const { return m_appending; }
-    void setDeleting(bool on) { m_deleting = on; updateNavigator(); }
+    void setDeleting(bool on)
+    {
+        m_deleting = on;
+        updateNavigator();
+    }
     bool deleting() const { return m_deleting; }
     // Ask before a delete by the keyboard (Ctrl+Delete); the navigator's delete never asks.
     void setConfirmDelete(bool on) { m_confirmDelete = on; }
@@ -228,7 +240,8 @@ public:
     void refreshLayout();
 
     // ---- summaries (footer and group footers; several per column allowed)
-    void addFooterSummary(GridColumn* column, SummaryKind kind = SummaryKind::Sum, const QString& format = {});
+    void addFooterSummary(GridColumn* column, SummaryKind kind = SummaryKind::Sum,
+                          const QString& format = {});
     void addGroupSummary(GridColumn* column, SummaryKind kind = SummaryKind::Sum, const QString& format = {});
     void clearSummaries();
     // The footer's value of a column's first summary (null when none); texts as the footer shows them.
@@ -253,7 +266,7 @@ public:
     int rowCount() const;
     // The records (dataset rows) that pass the filter, in the view's order (grouped order when grouped).
     std::vector<int> recordsInViewOrder() const;
-    int focusedRecord() const; // -1 on a group row or with no rows
+    int focusedRecord() const;                                  // -1 on a group row or with no rows
     bool focusRecord(int record, GridColumn* column = nullptr); // expands its groups
     void focusFirstRow();
     GridColumn* focusedColumn() const;
@@ -303,13 +316,13 @@ public:
     bool guarded(const std::function<void()>& action);
 
 signals:
-    void enterGrid();          // the keyboard focus entered the grid
-    void doubleClicked();      // a double click on a row
-    void selectionChanged();   // the selected rows changed
-    void filterChanged();      // the view's filter changed
-    void focusedRowChanged();  // the focused row changed
-    void groupingChanged();    // grouping levels changed
-    void columnsChanged();     // shown, order, width or caption of a column changed
+    void enterGrid();         // the keyboard focus entered the grid
+    void doubleClicked();     // a double click on a row
+    void selectionChanged();  // the selected rows changed
+    void filterChanged();     // the view's filter changed
+    void focusedRowChanged(); // the focused row changed
+    void groupingChanged();   // grouping levels changed
+    void columnsChanged();    // shown, order, width or caption of a column changed
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -367,7 +380,7 @@ private:
     GridFilter m_filter;
     std::vector<std::pair<GridColumn*, bool>> m_sortCols; // column, descending
     std::vector<GridColumn*> m_groupCols;
-    int m_batch = 0;                  // > 0 while many rows change at once
+    int m_batch = 0; // > 0 while many rows change at once
     bool m_pendingRebuild = false;
     bool m_groupingDirty = true;
     QList<QMetaObject::Connection> m_dsConnections;

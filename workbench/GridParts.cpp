@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -14,20 +15,24 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <algorithm>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 bool isNumericKind(FieldKind k)
 {
-    return k == FieldKind::Int16 || k == FieldKind::Int32 || k == FieldKind::Int64 || k == FieldKind::Double ||
-           k == FieldKind::Decimal;
+    return k == FieldKind::Int16 || k == FieldKind::Int32 || k == FieldKind::Int64 ||
+           k == FieldKind::Double || k == FieldKind::Decimal;
 }
 
-QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
 
 } // namespace
 
@@ -38,58 +43,50 @@ GridModel::GridModel(GridView* view) : QAbstractItemModel(view), m_view(view) {}
 
 GroupNode* GridModel::nodeFor(const QModelIndex& parent) const
 {
-    if (!parent.isValid())
-        return const_cast<GroupNode*>(m_engine.root());
+    if (!parent.isValid()) return const_cast<GroupNode*>(m_engine.root());
     auto* p = static_cast<GroupNode*>(parent.internalPointer());
-    if (!p || !m_engine.hasSubgroups(p) || parent.row() >= int(p->groups.size()))
-        return nullptr;
+    if (!p || !m_engine.hasSubgroups(p) || parent.row() >= int(p->groups.size())) return nullptr;
     return p->groups[size_t(parent.row())].get();
 }
 
 bool GridModel::hasGroupFooters() const
 {
     for (const SummaryItem& s : m_view->m_summaries)
-        if (s.group)
-            return true;
+        if (s.group) return true;
     return false;
 }
 
-bool GridModel::leafHasFooter(const GroupNode* node) const { return node->level >= 0 && hasGroupFooters(); }
+bool GridModel::leafHasFooter(const GroupNode* node) const
+{
+    return node->level >= 0 && hasGroupFooters();
+}
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || column < 0 || column >= columnCount() || (parent.isValid() && parent.column() != 0))
         return {};
     GroupNode* n = nodeFor(parent);
-    if (!n || row >= rowCount(parent))
-        return {};
+    if (!n || row >= rowCount(parent)) return {};
     return createIndex(row, column, n);
 }
 
 QModelIndex GridModel::parent(const QModelIndex& child) const
 {
-    if (!child.isValid())
-        return {};
+    if (!child.isValid()) return {};
     auto* p = static_cast<GroupNode*>(child.internalPointer());
-    if (!p || p == m_engine.root() || !p->parent)
-        return {};
+    if (!p || p == m_engine.root() || !p->parent) return {};
     return createIndex(p->row, 0, p->parent);
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() && parent.column() != 0)
-        return 0;
-    if (!m_engine.grouped())
-        return parent.isValid() ? 0 : int(m_engine.order().size());
-    if (parent.isValid() && kindOf(parent) != GridRowKind::Group)
-        return 0;
+    if (parent.isValid() && parent.column() != 0) return 0;
+    if (!m_engine.grouped()) return parent.isValid() ? 0 : int(m_engine.order().size());
+    if (parent.isValid() && kindOf(parent) != GridRowKind::Group) return 0;
     const GroupNode* n = nodeFor(parent);
-    if (!n)
-        return 0;
+    if (!n) return 0;
     const int footer = leafHasFooter(n) ? 1 : 0;
-    if (m_engine.hasSubgroups(n))
-        return int(n->groups.size()) + footer;
+    if (m_engine.hasSubgroups(n)) return int(n->groups.size()) + footer;
     return n->recordCount() + footer;
 }
 
@@ -101,18 +98,15 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 bool GridModel::hasChildren(const QModelIndex& parent) const
 {
-    if (!parent.isValid())
-        return rowCount(parent) > 0;
+    if (!parent.isValid()) return rowCount(parent) > 0;
     return m_engine.grouped() && parent.column() == 0 && kindOf(parent) == GridRowKind::Group;
 }
 
 GridRowKind GridModel::kindOf(const QModelIndex& index) const
 {
-    if (!m_engine.grouped())
-        return GridRowKind::Data;
+    if (!m_engine.grouped()) return GridRowKind::Data;
     auto* p = static_cast<GroupNode*>(index.internalPointer());
-    if (!p)
-        return GridRowKind::Data;
+    if (!p) return GridRowKind::Data;
     if (m_engine.hasSubgroups(p))
         return index.row() < int(p->groups.size()) ? GridRowKind::Group : GridRowKind::GroupFooter;
     return index.row() < p->recordCount() ? GridRowKind::Data : GridRowKind::GroupFooter;
@@ -120,8 +114,7 @@ GridRowKind GridModel::kindOf(const QModelIndex& index) const
 
 int GridModel::recordOf(const QModelIndex& index) const
 {
-    if (!index.isValid() || kindOf(index) != GridRowKind::Data)
-        return -1;
+    if (!index.isValid() || kindOf(index) != GridRowKind::Data) return -1;
     auto* p = static_cast<GroupNode*>(index.internalPointer());
     const size_t pos = size_t(p->begin + index.row());
     return pos < m_engine.order().size() ? m_engine.order()[pos] : -1;
@@ -129,8 +122,7 @@ int GridModel::recordOf(const QModelIndex& index) const
 
 GroupNode* GridModel::groupOf(const QModelIndex& index) const
 {
-    if (!index.isValid() || !m_engine.grouped())
-        return nullptr;
+    if (!index.isValid() || !m_engine.grouped()) return nullptr;
     auto* p = static_cast<GroupNode*>(index.internalPointer());
     switch (kindOf(index)) {
     case GridRowKind::Group:
@@ -144,8 +136,7 @@ GroupNode* GridModel::groupOf(const QModelIndex& index) const
 
 QModelIndex GridModel::indexOfGroup(const GroupNode* node, int column) const
 {
-    if (!node || !node->parent)
-        return {};
+    if (!node || !node->parent) return {};
     return createIndex(node->row, column, node->parent);
 }
 
@@ -155,28 +146,22 @@ void GridModel::buildPositions() const
     m_positionOf.assign(size_t(ds ? ds->rowCount() : 0), -1);
     const auto& order = m_engine.order();
     for (size_t i = 0; i < order.size(); ++i)
-        if (size_t(order[i]) < m_positionOf.size())
-            m_positionOf[size_t(order[i])] = int(i);
+        if (size_t(order[i]) < m_positionOf.size()) m_positionOf[size_t(order[i])] = int(i);
     m_positionsValid = true;
 }
 
 QModelIndex GridModel::indexOfRecord(int record, int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return {};
-    if (!m_positionsValid)
-        buildPositions();
-    if (record < 0 || size_t(record) >= m_positionOf.size())
-        return {};
+    if (column < 0 || column >= columnCount()) return {};
+    if (!m_positionsValid) buildPositions();
+    if (record < 0 || size_t(record) >= m_positionOf.size()) return {};
     const int pos = m_positionOf[size_t(record)];
-    if (pos < 0)
-        return {};
+    if (pos < 0) return {};
     const GroupNode* n = m_engine.root();
     while (!n->groups.empty()) {
         auto it = std::upper_bound(n->groups.begin(), n->groups.end(), pos,
                                    [](int p, const std::unique_ptr<GroupNode>& g) { return p < g->begin; });
-        if (it == n->groups.begin())
-            return {};
+        if (it == n->groups.begin()) return {};
         n = std::prev(it)->get();
     }
     return createIndex(pos - n->begin, column, const_cast<GroupNode*>(n));
@@ -184,8 +169,7 @@ QModelIndex GridModel::indexOfRecord(int record, int column) const
 
 QString GridModel::groupCaption(const GroupNode* node) const
 {
-    if (!node || node->level < 0 || node->level >= int(m_view->m_groupCols.size()))
-        return {};
+    if (!node || node->level < 0 || node->level >= int(m_view->m_groupCols.size())) return {};
     GridColumn* c = m_view->m_groupCols[size_t(node->level)];
     const int record = m_engine.groupRecord(node);
     QString text;
@@ -213,7 +197,8 @@ QString GridModel::groupCaption(const GroupNode* node) const
                 break;
             case DateGroupMode::Relative: {
                 const RelativeRange r = m_engine.relativeRange(node->level, v.wallMs());
-                text = r == RelativeRange::OwnDay ? loc.toString(d, QLocale::ShortFormat) : relativeRangeCaption(r);
+                text = r == RelativeRange::OwnDay ? loc.toString(d, QLocale::ShortFormat)
+                                                  : relativeRangeCaption(r);
                 break;
             }
             case DateGroupMode::Default:
@@ -230,11 +215,9 @@ QString GridModel::groupCaption(const GroupNode* node) const
 
 QString GridModel::summaryText(const SummaryItem& item, const Value& v) const
 {
-    if (v.isNull())
-        return {};
+    if (v.isNull()) return {};
     QString pattern = item.format;
-    if (pattern.isEmpty() && item.kind != SummaryKind::Count)
-        pattern = item.column->effectiveFormat();
+    if (pattern.isEmpty() && item.kind != SummaryKind::Count) pattern = item.column->effectiveFormat();
     const QLocale loc;
     switch (v.type()) {
     case Value::Type::Int:
@@ -256,10 +239,8 @@ QString GridModel::groupFooterText(const GroupNode* node, GridColumn* column) co
     QStringList parts;
     size_t gi = 0;
     for (const SummaryItem& s : m_view->m_summaries) {
-        if (!s.group)
-            continue;
-        if (s.column == column && gi < node->sums.size())
-            parts << summaryText(s, node->sums[gi]);
+        if (!s.group) continue;
+        if (s.column == column && gi < node->sums.size()) parts << summaryText(s, node->sums[gi]);
         ++gi;
     }
     return parts.join(QLatin1Char('\n'));
@@ -267,12 +248,10 @@ QString GridModel::groupFooterText(const GroupNode* node, GridColumn* column) co
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.column() >= m_view->columnCount())
-        return {};
+    if (!index.isValid() || index.column() >= m_view->columnCount()) return {};
     GridColumn* col = m_view->columnAt(index.column());
     const GridRowKind kind = kindOf(index);
-    if (role == KindRole)
-        return int(kind);
+    if (role == KindRole) return int(kind);
     if (role == LevelRole) {
         auto* p = static_cast<GroupNode*>(index.internalPointer());
         return kind == GridRowKind::Data ? p->level + 1 : (groupOf(index) ? groupOf(index)->level : 0);
@@ -281,21 +260,19 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case GridRowKind::Data: {
         const int record = recordOf(index);
         const DataSet* ds = m_engine.dataSet();
-        if (record < 0 || !ds || record >= ds->rowCount())
-            return {};
+        if (record < 0 || !ds || record >= ds->rowCount()) return {};
         switch (role) {
         case RecordRole:
             return record;
         case Qt::DisplayRole:
             return col->editor() == EditorKind::CheckBox ? QVariant() : QVariant(col->displayText(record));
         case Qt::CheckStateRole:
-            if (col->editor() != EditorKind::CheckBox || col->fieldIndex() < 0)
-                return {};
+            if (col->editor() != EditorKind::CheckBox || col->fieldIndex() < 0) return {};
             return ds->cell(record, col->fieldIndex()).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
         case Qt::TextAlignmentRole: {
             const int f = col->fieldIndex();
-            const bool right = f >= 0 && isNumericKind(ds->field(f).kind) && col->editor() != EditorKind::Lookup &&
-                               col->editor() != EditorKind::Password;
+            const bool right = f >= 0 && isNumericKind(ds->field(f).kind) &&
+                               col->editor() != EditorKind::Lookup && col->editor() != EditorKind::Password;
             return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
         default:
@@ -303,8 +280,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         }
     }
     case GridRowKind::Group:
-        if (role == Qt::DisplayRole && index.column() == 0)
-            return groupCaption(groupOf(index));
+        if (role == Qt::DisplayRole && index.column() == 0) return groupCaption(groupOf(index));
         if (role == Qt::FontRole) {
             QFont f = QApplication::font();
             f.setBold(true);
@@ -312,10 +288,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case GridRowKind::GroupFooter:
-        if (role == Qt::DisplayRole)
-            return groupFooterText(groupOf(index), col);
-        if (role == Qt::TextAlignmentRole)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::DisplayRole) return groupFooterText(groupOf(index), col);
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case GridRowKind::Footer:
         return {};
@@ -326,8 +300,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     const int record = recordOf(index);
-    if (record < 0)
-        return false;
+    if (record < 0) return false;
     GridColumn* col = m_view->columnAt(index.column());
     if (role == Qt::CheckStateRole) {
         const bool on = value.toInt() == Qt::Checked;
@@ -335,11 +308,9 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     }
     if (role == Qt::EditRole) {
         const DataSet* ds = m_engine.dataSet();
-        if (!ds || col->fieldIndex() < 0)
-            return false;
+        if (!ds || col->fieldIndex() < 0) return false;
         Value v;
-        if (!GridDelegate::parseText(ds->field(col->fieldIndex()), value.toString(), v))
-            return false;
+        if (!GridDelegate::parseText(ds->field(col->fieldIndex()), value.toString(), v)) return false;
         return m_view->setCellValue(record, col, v);
     }
     return false;
@@ -347,8 +318,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.column() >= m_view->columnCount())
-        return Qt::NoItemFlags;
+    if (!index.isValid() || index.column() >= m_view->columnCount()) return Qt::NoItemFlags;
     switch (kindOf(index)) {
     case GridRowKind::Data: {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
@@ -370,12 +340,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_view->columnCount())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_view->columnAt(section)->caption();
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter | Qt::TextWordWrap);
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_view->columnCount()) return {};
+    if (role == Qt::DisplayRole) return m_view->columnAt(section)->caption();
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter | Qt::TextWordWrap);
     return {};
 }
 
@@ -398,8 +365,7 @@ void GridModel::appendRecord(int record)
 
 void GridModel::removeRecord(int record)
 {
-    if (!m_positionsValid)
-        buildPositions();
+    if (!m_positionsValid) buildPositions();
     const int pos = (record >= 0 && size_t(record) < m_positionOf.size()) ? m_positionOf[size_t(record)] : -1;
     if (pos >= 0) {
         beginRemoveRows({}, pos, pos);
@@ -415,14 +381,14 @@ void GridModel::removeRecord(int record)
 void GridModel::changeRecord(int record)
 {
     const QModelIndex first = indexOfRecord(record, 0);
-    if (first.isValid())
-        emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
+    if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
 }
 
 // =====================================================================================================
 // GridHeader
 
-namespace {
+namespace
+{
 constexpr int kFilterRowHeight = 22;
 }
 
@@ -436,7 +402,10 @@ GridHeader::GridHeader(GridView* view) : QHeaderView(Qt::Horizontal), m_view(vie
     setDefaultAlignment(Qt::Alignment(QFlag(Qt::AlignCenter | Qt::TextWordWrap)));
     setTextElideMode(Qt::ElideNone);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QHeaderView::sectionResized, this, [this] { syncFilterEditors(); updateGeometry(); });
+    connect(this, &QHeaderView::sectionResized, this, [this] {
+        syncFilterEditors();
+        updateGeometry();
+    });
     connect(this, &QHeaderView::sectionMoved, this, [this] { syncFilterEditors(); });
     connect(this, &QHeaderView::geometriesChanged, this, [this] { syncFilterEditors(); });
 }
@@ -446,8 +415,7 @@ int GridHeader::captionHeight() const
     int h = fontMetrics().height() + 8;
     const QFontMetrics fm = fontMetrics();
     for (int i = 0; i < count(); ++i) {
-        if (isSectionHidden(i))
-            continue;
+        if (isSectionHidden(i)) continue;
         const QString text = model() ? model()->headerData(i, Qt::Horizontal).toString() : QString();
         const int w = std::max(8, sectionSize(i) - 8);
         const QRect r = fm.boundingRect(QRect(0, 0, w, 1000), Qt::AlignCenter | Qt::TextWordWrap, text);
@@ -475,15 +443,15 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     QRect r = rect;
     if (m_filterRow) {
         r.setHeight(rect.height() - kFilterRowHeight);
-        painter->fillRect(QRect(rect.left(), r.bottom() + 1, rect.width(), kFilterRowHeight), palette().base());
+        painter->fillRect(QRect(rect.left(), r.bottom() + 1, rect.width(), kFilterRowHeight),
+                          palette().base());
     }
     QHeaderView::paintSection(painter, r, logicalIndex);
 }
 
 void GridHeader::setFilterRowVisible(bool on)
 {
-    if (m_filterRow == on)
-        return;
+    if (m_filterRow == on) return;
     m_filterRow = on;
     syncFilterEditors();
     updateGeometry();
@@ -548,8 +516,8 @@ void GridHeader::mouseMoveEvent(QMouseEvent* e)
         const int margin = 4;
         if (!m_groupDrag && (pos.y() < -margin || pos.y() > height() + margin)) {
             // Leaving the header vertically: the column is being dragged towards the group-by box.
-            QMouseEvent back(QEvent::MouseMove, m_pressPos, mapToGlobal(m_pressPos), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
+            QMouseEvent back(QEvent::MouseMove, m_pressPos, mapToGlobal(m_pressPos), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
             QHeaderView::mouseMoveEvent(&back);
             m_groupDrag = true;
             m_dragLabel = new QLabel(m_view->columnAt(m_pressSection)->caption(), m_view);
@@ -560,8 +528,7 @@ void GridHeader::mouseMoveEvent(QMouseEvent* e)
             m_dragLabel->show();
         }
         if (m_groupDrag) {
-            if (m_dragLabel)
-                m_dragLabel->move(mapTo(m_view, pos) + QPoint(8, 8));
+            if (m_dragLabel) m_dragLabel->move(mapTo(m_view, pos) + QPoint(8, 8));
             return;
         }
     }
@@ -633,8 +600,7 @@ void GridTree::keyPressEvent(QKeyEvent* e)
         break;
     case Qt::Key_Insert:
         if (e->modifiers() == Qt::NoModifier) {
-            if (m_view->inserting())
-                m_view->appendFromKeyboard();
+            if (m_view->inserting()) m_view->appendFromKeyboard();
             e->accept();
             return;
         }
@@ -655,10 +621,10 @@ void GridTree::keyPressEvent(QKeyEvent* e)
         break;
     case Qt::Key_Down:
         if (m_view->appending() && e->modifiers() == Qt::NoModifier && cur.isValid() &&
-            model->kindOf(cur) == GridRowKind::Data && !indexBelow(cur).isValid() && !m_view->m_model->engine().grouped()) {
+            model->kindOf(cur) == GridRowKind::Data && !indexBelow(cur).isValid() &&
+            !m_view->m_model->engine().grouped()) {
             DataSet* ds = m_view->dataSet();
-            if (ds && ds->state() != DataSet::State::Insert)
-                m_view->appendFromKeyboard();
+            if (ds && ds->state() != DataSet::State::Insert) m_view->appendFromKeyboard();
             e->accept();
             return;
         }
@@ -672,17 +638,16 @@ void GridTree::keyPressEvent(QKeyEvent* e)
 QModelIndex GridTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex cur = currentIndex();
-    if (cur.isValid() && (action == MoveRight || action == MoveLeft || action == MoveNext || action == MovePrevious) &&
+    if (cur.isValid() &&
+        (action == MoveRight || action == MoveLeft || action == MoveNext || action == MovePrevious) &&
         static_cast<GridModel*>(model())->kindOf(cur) == GridRowKind::Data) {
         const QList<GridColumn*> cols = m_view->visibleColumnsInOrder();
         int at = -1;
         for (int i = 0; i < cols.size(); ++i)
-            if (cols[i]->index() == cur.column())
-                at = i;
+            if (cols[i]->index() == cur.column()) at = i;
         const int step = (action == MoveRight || action == MoveNext) ? 1 : -1;
         for (int i = at + step; i >= 0 && i < cols.size(); i += step)
-            if (cols[i]->isFocusable())
-                return cur.siblingAtColumn(cols[i]->index());
+            if (cols[i]->isFocusable()) return cur.siblingAtColumn(cols[i]->index());
         return cur;
     }
     return QTreeView::moveCursor(action, modifiers);
@@ -691,11 +656,9 @@ QModelIndex GridTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void GridTree::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (!m_view->m_model)
-        return;
+    if (!m_view->m_model) return;
     m_view->onViewCurrentChanged();
-    if (m_view->m_indicator)
-        m_view->m_indicator->update();
+    if (m_view->m_indicator) m_view->m_indicator->update();
 }
 
 void GridTree::focusInEvent(QFocusEvent* e)
@@ -707,8 +670,7 @@ void GridTree::focusInEvent(QFocusEvent* e)
 void GridTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QTreeView::mouseDoubleClickEvent(e);
-    if (indexAt(e->position().toPoint()).isValid())
-        emit m_view->doubleClicked();
+    if (indexAt(e->position().toPoint()).isValid()) emit m_view->doubleClicked();
 }
 
 void GridTree::mousePressEvent(QMouseEvent* e)
@@ -719,11 +681,11 @@ void GridTree::mousePressEvent(QMouseEvent* e)
         // A column that cannot take the focus: the row is focused, the focus stays in a focusable cell.
         const QModelIndex cur = currentIndex();
         GridColumn* keep = m_view->focusedColumn();
-        if (keep && keep->isFocusable() && cur.isValid())
-            return;
+        if (keep && keep->isFocusable() && cur.isValid()) return;
         for (GridColumn* c : m_view->visibleColumnsInOrder())
             if (c->isFocusable()) {
-                selectionModel()->setCurrentIndex(at.siblingAtColumn(c->index()), QItemSelectionModel::NoUpdate);
+                selectionModel()->setCurrentIndex(at.siblingAtColumn(c->index()),
+                                                  QItemSelectionModel::NoUpdate);
                 break;
             }
     }
@@ -731,8 +693,7 @@ void GridTree::mousePressEvent(QMouseEvent* e)
 
 bool GridTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (index.isValid() && !m_view->columnAt(index.column())->isFocusable())
-        return false;
+    if (index.isValid() && !m_view->columnAt(index.column())->isFocusable()) return false;
     return QTreeView::edit(index, trigger, event);
 }
 
@@ -747,7 +708,8 @@ void GridTree::paintEvent(QPaintEvent* e)
     if (model() && model()->rowCount() == 0) {
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, GridView::emptyText());
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   GridView::emptyText());
     }
 }
 
@@ -766,11 +728,9 @@ void GridTree::scrollContentsBy(int dx, int dy)
     QTreeView::scrollContentsBy(dx, dy);
     if (dx != 0) {
         m_header->syncFilterEditors();
-        if (m_view->m_footer)
-            m_view->m_footer->update();
+        if (m_view->m_footer) m_view->m_footer->update();
     }
-    if (m_view->m_indicator)
-        m_view->m_indicator->update();
+    if (m_view->m_indicator) m_view->m_indicator->update();
 }
 
 // =====================================================================================================
@@ -797,10 +757,8 @@ bool GridDelegate::parseText(const FieldDef& field, const QString& textIn, Value
     case FieldKind::Decimal: {
         bool ok = false;
         double d = loc.toDouble(text, &ok);
-        if (!ok)
-            d = QLocale::c().toDouble(text, &ok);
-        if (!ok)
-            return false;
+        if (!ok) d = QLocale::c().toDouble(text, &ok);
+        if (!ok) return false;
         if (field.kind == FieldKind::Decimal)
             out = Value::fromDecimal(Decimal::fromDouble(d, field.scale));
         else
@@ -810,12 +768,9 @@ bool GridDelegate::parseText(const FieldDef& field, const QString& textIn, Value
     case FieldKind::Date:
     case FieldKind::Timestamp: {
         QDateTime dt = loc.toDateTime(text, QLocale::ShortFormat);
-        if (!dt.isValid())
-            dt = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm"));
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(text, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
-        if (!dt.isValid())
-            return false;
+        if (!dt.isValid()) dt = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm"));
+        if (!dt.isValid()) dt = QDateTime(QDate::fromString(text, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        if (!dt.isValid()) return false;
         out = field.coerce(Value::fromDateTime(dt));
         return true;
     }
@@ -823,7 +778,8 @@ bool GridDelegate::parseText(const FieldDef& field, const QString& textIn, Value
     return false;
 }
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn, const QModelIndex& index) const
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn,
+                         const QModelIndex& index) const
 {
     QStyleOptionViewItem option = optionIn;
     auto* model = static_cast<const GridModel*>(index.model());
@@ -836,15 +792,13 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
     } else {
         // Even rows (the first, third, ... row shown) use the style `even`; odd rows `Odd` (no settings).
         const bool even = !(option.features & QStyleOptionViewItem::Alternate);
-        if (m_view->evenOddStyles() && even)
-            painter->fillRect(option.rect, GridView::evenColor());
+        if (m_view->evenOddStyles() && even) painter->fillRect(option.rect, GridView::evenColor());
         QTreeView* tree = m_view->tableView();
         const bool isCurrent = tree->currentIndex() == index;
         const bool rowSelected = option.state & QStyle::State_Selected;
         if (m_view->invertSelect()) {
             // The selected row in the selection colours, its focused cell in the normal ones.
-            if (isCurrent)
-                option.state &= ~QStyle::State_Selected;
+            if (isCurrent) option.state &= ~QStyle::State_Selected;
         } else if (!m_view->multiSelect()) {
             // Only the focused cell is highlighted.
             if (!isCurrent)
@@ -879,13 +833,13 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
     painter->restore();
 }
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
     Q_UNUSED(option)
     GridColumn* col = m_view->columnAt(index.column());
     DataSet* ds = m_view->dataSet();
-    if (!ds || col->fieldIndex() < 0)
-        return nullptr;
+    if (!ds || col->fieldIndex() < 0) return nullptr;
     const FieldDef& fd = ds->field(col->fieldIndex());
     QWidget* w = nullptr;
     switch (col->editor()) {
@@ -915,14 +869,12 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case EditorKind::Number: {
         auto* e = new QLineEdit(parent);
         e->setFrame(false);
-        if (fd.kind == FieldKind::Text && fd.size > 0)
-            e->setMaxLength(fd.size);
+        if (fd.kind == FieldKind::Text && fd.size > 0) e->setMaxLength(fd.size);
         w = e;
         break;
     }
     }
-    if (w)
-        w->setObjectName(QStringLiteral("editor_") + col->objectName());
+    if (w) w->setObjectName(QStringLiteral("editor_") + col->objectName());
     return w;
 }
 
@@ -932,8 +884,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     DataSet* ds = m_view->dataSet();
     auto* model = static_cast<const GridModel*>(index.model());
     const int record = model->recordOf(index);
-    if (!ds || record < 0 || record >= ds->rowCount() || col->fieldIndex() < 0)
-        return;
+    if (!ds || record < 0 || record >= ds->rowCount() || col->fieldIndex() < 0) return;
     const Value v = ds->cell(record, col->fieldIndex());
     if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
         dt->setDateTime(v.isNull() ? QDateTime(QDate::currentDate(), QTime(0, 0)) : v.toDateTime());
@@ -943,8 +894,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         int current = -1;
         if (col->m_lookupCache) {
             for (const auto& item : col->m_lookupCache->items) {
-                if (item.first == v)
-                    current = cb->count();
+                if (item.first == v) current = cb->count();
                 cb->addItem(item.second, item.first.toVariant());
             }
         }
@@ -960,7 +910,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
                 le->setText(defaultNumberText(v.toDouble(), NumberSymbols::fromLocale(loc)));
                 break;
             case Value::Type::Decimal:
-                le->setText(defaultDecimalText(v.decimal().units, v.decimal().scale, NumberSymbols::fromLocale(loc)));
+                le->setText(
+                    defaultDecimalText(v.decimal().units, v.decimal().scale, NumberSymbols::fromLocale(loc)));
                 break;
             case Value::Type::Timestamp:
             case Value::Type::Date:
@@ -979,32 +930,27 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     GridColumn* col = m_view->columnAt(index.column());
     DataSet* ds = m_view->dataSet();
     const int record = static_cast<GridModel*>(model)->recordOf(index);
-    if (!ds || record < 0 || col->fieldIndex() < 0)
-        return;
+    if (!ds || record < 0 || col->fieldIndex() < 0) return;
     const FieldDef& fd = ds->field(col->fieldIndex());
     Value v;
     if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
         v = fd.coerce(Value::fromDateTime(dt->dateTime()));
     } else if (auto* cb = qobject_cast<QComboBox*>(editor)) {
-        if (cb->currentIndex() < 0)
-            return;
+        if (cb->currentIndex() < 0) return;
         v = fd.coerce(Value::fromVariant(cb->currentData()));
     } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
         if (col->editor() == EditorKind::Password) {
-            if (!le->isModified())
-                return;
+            if (!le->isModified()) return;
             v = col->m_passwordStore ? col->m_passwordStore(le->text()) : Value::fromText(le->text());
         } else {
             const Value old = ds->cell(record, col->fieldIndex());
-            if (!le->isModified())
-                return;
+            if (!le->isModified()) return;
             if (!parseText(fd, le->text(), v)) {
                 if (m_view->prompt())
                     m_view->prompt()->error(QStringLiteral("'%1' nije ispravna vrednost.").arg(le->text()));
                 return;
             }
-            if (v == old)
-                return;
+            if (v == old) return;
         }
     } else {
         return;
@@ -1012,7 +958,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     m_view->setCellValue(record, col, v);
 }
 
-void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
 {
     Q_UNUSED(index)
     editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
@@ -1044,7 +991,8 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 // =====================================================================================================
 // GridGroupBox
 
-namespace {
+namespace
+{
 constexpr int kChipHeight = 22;
 constexpr int kChipGap = 10;
 constexpr int kBoxPad = 6;
@@ -1082,8 +1030,7 @@ int GridGroupBox::levelAt(const QPoint& pos) const
     const int n = int(m_view->m_groupCols.size());
     for (int i = 0; i < n; ++i) {
         const QRect r = chipRect(i);
-        if (pos.x() < r.center().x())
-            return i;
+        if (pos.x() < r.center().x()) return i;
     }
     return n;
 }
@@ -1128,17 +1075,16 @@ void GridGroupBox::mousePressEvent(QMouseEvent* e)
 {
     m_pressLevel = -1;
     m_dragging = false;
-    if (e->button() != Qt::LeftButton)
-        return;
+    if (e->button() != Qt::LeftButton) return;
     for (int i = 0; i < int(m_view->m_groupCols.size()); ++i)
-        if (chipRect(i).contains(e->position().toPoint()))
-            m_pressLevel = i;
+        if (chipRect(i).contains(e->position().toPoint())) m_pressLevel = i;
     m_pressPos = e->position().toPoint();
 }
 
 void GridGroupBox::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_pressLevel >= 0 && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+    if (m_pressLevel >= 0 &&
+        (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
         m_dragging = true;
 }
 
@@ -1146,15 +1092,13 @@ void GridGroupBox::mouseReleaseEvent(QMouseEvent* e)
 {
     const int level = m_pressLevel;
     m_pressLevel = -1;
-    if (level < 0 || level >= int(m_view->m_groupCols.size()))
-        return;
+    if (level < 0 || level >= int(m_view->m_groupCols.size())) return;
     GridColumn* col = m_view->m_groupCols[size_t(level)];
     if (!m_dragging) {
         // A click on a level turns its sort direction round.
         bool desc = false;
         for (const auto& s : m_view->m_sortCols)
-            if (s.first == col)
-                desc = s.second;
+            if (s.first == col) desc = s.second;
         m_view->sortBy(col, desc ? Qt::AscendingOrder : Qt::DescendingOrder, true);
         return;
     }
@@ -1165,16 +1109,14 @@ void GridGroupBox::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     int to = levelAt(pos);
-    if (to > level)
-        --to;
+    if (to > level) --to;
     m_view->groupBy(col, to);
 }
 
 void GridGroupBox::contextMenuEvent(QContextMenuEvent* e)
 {
     for (int i = 0; i < int(m_view->m_groupCols.size()); ++i) {
-        if (!chipRect(i).contains(e->pos()))
-            continue;
+        if (!chipRect(i).contains(e->pos())) continue;
         GridColumn* col = m_view->m_groupCols[size_t(i)];
         QMenu menu(this);
         QAction* remove = menu.addAction(QStringLiteral("Ukloni grupisanje po ovoj koloni"));
@@ -1201,12 +1143,14 @@ int GridFooter::lines() const
     QHash<GridColumn*, int> per;
     int n = 1;
     for (const SummaryItem& s : m_view->m_summaries)
-        if (!s.group)
-            n = std::max(n, ++per[s.column]);
+        if (!s.group) n = std::max(n, ++per[s.column]);
     return n;
 }
 
-QSize GridFooter::sizeHint() const { return {100, lines() * fontMetrics().height() + 6}; }
+QSize GridFooter::sizeHint() const
+{
+    return {100, lines() * fontMetrics().height() + 6};
+}
 
 void GridFooter::paintEvent(QPaintEvent*)
 {
@@ -1217,15 +1161,13 @@ void GridFooter::paintEvent(QPaintEvent*)
     const int x0 = tree->viewport()->x();
     p.setClipRect(QRect(x0, 0, tree->viewport()->width(), height()));
     for (int i = 0; i < m_view->columnCount(); ++i) {
-        if (h->isSectionHidden(i))
-            continue;
+        if (h->isSectionHidden(i)) continue;
         GridColumn* c = m_view->columnAt(i);
         const QRect cell(x0 + h->sectionViewportPosition(i), 1, h->sectionSize(i), height() - 2);
         const QString text = m_view->footerText(c);
         p.setPen(buttonFace().darker(130));
         p.drawLine(cell.topRight(), cell.bottomRight());
-        if (text.isEmpty())
-            continue;
+        if (text.isEmpty()) continue;
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(cell.adjusted(2, 2, -4, -2), Qt::AlignRight | Qt::AlignTop, text);
     }
@@ -1246,16 +1188,13 @@ void GridIndicator::paintEvent(QPaintEvent*)
     p.fillRect(rect(), buttonFace());
     GridTree* tree = m_view->m_tree;
     const QModelIndex cur = tree->currentIndex();
-    if (!cur.isValid())
-        return;
+    if (!cur.isValid()) return;
     const QRect r = tree->visualRect(cur);
-    if (!r.isValid())
-        return;
+    if (!r.isValid()) return;
     const int top = tree->viewport()->mapTo(m_view, QPoint(0, r.top())).y() - y();
     const QRect row(0, top, width(), r.height());
     const int vpTop = tree->viewport()->mapTo(m_view, QPoint(0, 0)).y() - y();
-    if (row.bottom() < vpTop)
-        return;
+    if (row.bottom() < vpTop) return;
     p.setClipRect(QRect(0, vpTop, width(), height() - vpTop));
     p.setPen(palette().color(QPalette::WindowText));
     p.setBrush(palette().color(QPalette::WindowText));
@@ -1266,7 +1205,8 @@ void GridIndicator::paintEvent(QPaintEvent*)
     } else if (ds && ds->state() == DataSet::State::Edit) {
         p.drawText(row, Qt::AlignCenter, QStringLiteral("I"));
     } else {
-        const QPoint tri[3] = {QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)};
+        const QPoint tri[3] = {QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()),
+                               QPoint(c.x() - 2, c.y() + 4)};
         p.drawPolygon(tri, 3);
     }
 }
@@ -1315,8 +1255,7 @@ GridNavigator::GridNavigator(GridView* view) : QWidget(view), m_view(view)
 QToolButton* GridNavigator::button(const QString& name) const
 {
     for (QToolButton* b : m_buttons)
-        if (b->objectName() == name)
-            return b;
+        if (b->objectName() == name) return b;
     return nullptr;
 }
 

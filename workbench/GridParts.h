@@ -17,7 +17,8 @@
 class QToolButton;
 class QLabel;
 
-namespace kel {
+namespace kel
+{
 
 struct GridLookupCache {
     bool valid = false;
@@ -40,7 +41,8 @@ struct SummaryItem {
     bool group;
 };
 
-class GridModel : public QAbstractItemModel {
+class GridModel : public QAbstractItemModel
+{
     Q_OBJECT
 public:
     enum Roles { KindRole = Qt::UserRole + 1, RecordRole, LevelRole };
@@ -61,7 +63,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     GridRowKind kindOf(const QModelIndex& index) const;
-    int recordOf(const QModelIndex& index) const; // -1 unless a data row
+    int recordOf(const QModelIndex& index) const;       // -1 unless a data row
     GroupNode* groupOf(const QModelIndex& index) const; // the group of a group row or group footer
     QModelIndex indexOfGroup(const GroupNode* node, int column = 0) const;
     QModelIndex indexOfRecord(int record, int column) const;
@@ -89,7 +91,8 @@ private:
     GridEngine m_engine;
 };
 
-class GridHeader : public QHeaderView {
+class GridHeader : public QHeaderView
+{
     Q_OBJECT
 public:
     explicit GridHeader(GridView* view);
@@ -119,7 +122,8 @@ private:
     QLabel* m_dragLabel = nullptr;
 };
 
-class GridTree : public QTreeView {
+class GridTree : public QTreeView
+{
     Q_OBJECT
 public:
     explicit GridTree(GridView* view);
@@ -133,8 +137,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void scrollContentsBy(int dx, int dy) override;
+
 public:
     bool isEditing() const { return state() == EditingState; }
 
@@ -147,16 +153,20 @@ private:
     GridHeader* m_header;
 };
 
-class GridDelegate : public QStyledItemDelegate {
+class GridDelegate : public QStyledItemDelegate
+{
     Q_OBJECT
 public:
     explicit GridDelegate(GridView* view);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
@@ -170,7 +180,8 @@ private:
     GridView* m_view;
 };
 
-class GridGroupBox : public QWidget {
+class GridGroupBox : public QWidget
+{
     Q_OBJECT
 public:
     explicit GridGroupBox(GridView* view);
@@ -180,7 +191,10 @@ public:
     QRect chipRect(int level) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    static QString hintText() { return QStringLiteral("Prevucite zaglavlje kolone ovde za grupisanje po toj koloni"); }
+    static QString hintText()
+    {
+        return QStringLiteral("Prevucite zaglavlje kolone ovde za grupisanje po toj koloni");
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -196,7 +210,8 @@ private:
     bool m_dragging = false;
 };
 
-class GridFooter : public QWidget {
+class GridFooter : public QWidget
+{
     Q_OBJECT
 public:
     explicit GridFooter(GridView* view);
@@ -211,7 +226,8 @@ private:
     GridView* m_view;
 };
 
-class GridIndicator : public QWidget {
+class GridIndicator : public QWidget
+{
     Q_OBJECT
 public:
     explicit GridIndicator(GridView* view);
@@ -224,7 +240,8 @@ private:
     GridView* m_view;
 };
 
-class GridNavigator : public QWidget {
+class GridNavigator : public QWidget
+{
     Q_OBJECT
 public:
     explicit GridNavigator(GridView* view);

@@ -14,7 +14,8 @@
 
 using namespace kel;
 
-namespace {
+namespace
+{
 
 FieldDef fd(const char* name, FieldKind kind, const char* label = "", const char* display = "", int scale = 0)
 {
@@ -27,15 +28,20 @@ FieldDef fd(const char* name, FieldKind kind, const char* label = "", const char
     return d;
 }
 
-QDateTime at(int y, int m, int d, int h = 10, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 10, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
 
 // A small overview-like dataset: name, time stamp, hours (double), quantity (decimal), note.
 struct Rows {
     DataSet ds{QStringLiteral("ds"), nullptr};
     Rows()
     {
-        ds.setFields({fd("NAZIV", FieldKind::Text, "Zaposleni"), fd("VREME", FieldKind::Timestamp, "Vreme", "dd.mm.yyyy hh:mm"),
-                      fd("SATI", FieldKind::Double, "Sati", "#,##0.00"), fd("KOM", FieldKind::Decimal, "Kom", "#,##0.###", 3),
+        ds.setFields({fd("NAZIV", FieldKind::Text, "Zaposleni"),
+                      fd("VREME", FieldKind::Timestamp, "Vreme", "dd.mm.yyyy hh:mm"),
+                      fd("SATI", FieldKind::Double, "Sati", "#,##0.00"),
+                      fd("KOM", FieldKind::Decimal, "Kom", "#,##0.###", 3),
                       fd("NAP", FieldKind::Text, "Napomena")});
     }
     void add(const QString& name, const QDateTime& t, double h, qint64 komUnits, const QString& nap = {})
@@ -75,14 +81,18 @@ struct Walk : GridRowVisitor {
     QList<Row> rows;
     QList<GridColumn*> columns;
     void begin(const QList<GridColumn*>& cols) override { columns = cols; }
-    void groupRow(int level, const QString& caption) override { rows.append({GridRowKind::Group, level, caption, -1, {}, {}}); }
+    void groupRow(int level, const QString& caption) override
+    {
+        rows.append({GridRowKind::Group, level, caption, -1, {}, {}});
+    }
     void dataRow(int level, int record, const QList<Value>& values, const QStringList& texts) override
     {
         rows.append({GridRowKind::Data, level, {}, record, values, texts});
     }
     void footerRow(int level, const QList<Value>& values, const QStringList& texts) override
     {
-        rows.append({level < 0 ? GridRowKind::Footer : GridRowKind::GroupFooter, level, {}, -1, values, texts});
+        rows.append(
+            {level < 0 ? GridRowKind::Footer : GridRowKind::GroupFooter, level, {}, -1, values, texts});
     }
     int count(GridRowKind k) const
     {
@@ -95,8 +105,7 @@ struct Walk : GridRowVisitor {
     {
         QStringList out;
         for (const Row& r : rows)
-            if (r.kind == GridRowKind::Group)
-                out << r.caption;
+            if (r.kind == GridRowKind::Group) out << r.caption;
         return out;
     }
 };
@@ -106,13 +115,14 @@ void fillOverview(Rows& r)
 {
     const QStringList names{QStringLiteral("Ana"), QStringLiteral("Boris"), QStringLiteral("Ceca")};
     for (int i = 0; i < 24; ++i)
-        r.add(names[i % 3], at(2026, i < 10 ? 11 : 12, 1 + (i * 7) % 28, 6 + i % 10), 0.25 * (i + 1), 500 * (i + 1),
-              i % 4 == 0 ? QStringLiteral("HITNO %1").arg(i) : QStringLiteral("redovno"));
+        r.add(names[i % 3], at(2026, i < 10 ? 11 : 12, 1 + (i * 7) % 28, 6 + i % 10), 0.25 * (i + 1),
+              500 * (i + 1), i % 4 == 0 ? QStringLiteral("HITNO %1").arg(i) : QStringLiteral("redovno"));
 }
 
 } // namespace
 
-class TestGrid : public QObject {
+class TestGrid : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -122,7 +132,8 @@ private slots:
         for (int i = 0; i < 30; ++i)
             r.add(QStringLiteral("Radnik %1").arg(i % 3), at(2026, 12, 1 + i % 10), 1.5 * i, 1000 * i);
         Grid g(&r.ds);
-        QAbstractItemModelTester tester(g.view.tableView()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(g.view.tableView()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         g.view.addFooterSummary(g.sati);
         g.view.addGroupSummary(g.sati);
         g.view.groupBy(g.naziv);
@@ -143,7 +154,8 @@ private slots:
         Grid g(&r.ds);
         QCOMPARE(g.naziv->caption(), QStringLiteral("Zaposleni"));
         g.naziv->setCaption(QStringLiteral("Ime"));
-        QCOMPARE(g.view.tableView()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Ime"));
+        QCOMPARE(g.view.tableView()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Ime"));
         QCOMPARE(g.vreme->displayText(0), QStringLiteral("14.12.2026 07:05"));
         QCOMPARE(g.kom->displayText(0), QStringLiteral("2.5"));
         QCOMPARE(g.sati->displayText(0), QStringLiteral("1,234.50"));
@@ -202,7 +214,9 @@ private slots:
                     kom += v;
                 QCOMPARE(row.values[satiAt].toDouble(), sum);
                 QCOMPARE(row.values[komAt].decimal().units, kom);
-                QCOMPARE(row.texts[satiAt], g.sati->displayText(0).isEmpty() ? QString() : formatNumber(sum, u"#,##0.00", QLocale()));
+                QCOMPARE(row.texts[satiAt], g.sati->displayText(0).isEmpty()
+                                                ? QString()
+                                                : formatNumber(sum, u"#,##0.00", QLocale()));
                 ++footers;
             }
         }
@@ -249,9 +263,11 @@ private slots:
         Walk w;
         g.view.walk(w);
         const QLocale loc;
-        QCOMPARE(w.captions(), (QStringList{QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
-                                            QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 15), QLocale::ShortFormat),
-                                            QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 16), QLocale::ShortFormat)}));
+        QCOMPARE(w.captions(),
+                 (QStringList{
+                     QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
+                     QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 15), QLocale::ShortFormat),
+                     QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 16), QLocale::ShortFormat)}));
         // Today comes from the clock when the grouping is set up.
         g.clock.set(at(2026, 12, 17, 9));
         g.vreme->setDateGrouping(DateGroupMode::Relative);

@@ -11,7 +11,8 @@
 
 using namespace kel;
 
-class TestGridCore : public QObject {
+class TestGridCore : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -20,27 +21,48 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("match");
-        QTest::newRow("contains") << "%ANA%" << "MARIJANA J" << true;
-        QTest::newRow("capitals only") << "%ANA%" << "Ana" << false;
-        QTest::newRow("lower pattern") << "%ana%" << "ANA" << false;
-        QTest::newRow("underscore one char") << "A_A" << "ANA" << true;
-        QTest::newRow("underscore not none") << "A_A" << "AA" << false;
-        QTest::newRow("underscore not two") << "A_A" << "ANNA" << false;
-        QTest::newRow("underscore in contains") << "%5_0%" << "x1520" << true;
-        QTest::newRow("percent alone") << "%" << "x" << true;
-        QTest::newRow("percent matches none") << "%ANA%" << "ANA" << true;
-        QTest::newRow("leading blank kept") << "% ANA%" << "ANA" << false;
-        QTest::newRow("leading blank matches") << "% ANA%" << "MARIJA ANA" << true;
-        QTest::newRow("order of parts") << "%A%B%" << "xAyyB" << true;
-        QTest::newRow("order of parts wrong") << "%A%B%" << "BA" << false;
-        QTest::newRow("back-tracking") << "%AB%AC" << "ABxABAC" << true;
-        QTest::newRow("exact") << "ANA" << "ANA" << true;
-        QTest::newRow("exact longer") << "ANA" << "ANAX" << false;
-        QTest::newRow("prefix") << "AN%" << "ANA" << true;
-        QTest::newRow("prefix misses") << "AN%" << "XANA" << false;
-        QTest::newRow("no escape") << "%5\\%%" << "5\\x" << true;
-        QTest::newRow("diacritics exact") << "%ŠA%" << "ŠAB" << true;
-        QTest::newRow("empty pattern") << "" << "x" << false;
+        QTest::newRow("contains") << "%ANA%"
+                                  << "MARIJANA J" << true;
+        QTest::newRow("capitals only") << "%ANA%"
+                                       << "Ana" << false;
+        QTest::newRow("lower pattern") << "%ana%"
+                                       << "ANA" << false;
+        QTest::newRow("underscore one char") << "A_A"
+                                             << "ANA" << true;
+        QTest::newRow("underscore not none") << "A_A"
+                                             << "AA" << false;
+        QTest::newRow("underscore not two") << "A_A"
+                                            << "ANNA" << false;
+        QTest::newRow("underscore in contains") << "%5_0%"
+                                                << "x1520" << true;
+        QTest::newRow("percent alone") << "%"
+                                       << "x" << true;
+        QTest::newRow("percent matches none") << "%ANA%"
+                                              << "ANA" << true;
+        QTest::newRow("leading blank kept") << "% ANA%"
+                                            << "ANA" << false;
+        QTest::newRow("leading blank matches") << "% ANA%"
+                                               << "MARIJA ANA" << true;
+        QTest::newRow("order of parts") << "%A%B%"
+                                        << "xAyyB" << true;
+        QTest::newRow("order of parts wrong") << "%A%B%"
+                                              << "BA" << false;
+        QTest::newRow("back-tracking") << "%AB%AC"
+                                       << "ABxABAC" << true;
+        QTest::newRow("exact") << "ANA"
+                               << "ANA" << true;
+        QTest::newRow("exact longer") << "ANA"
+                                      << "ANAX" << false;
+        QTest::newRow("prefix") << "AN%"
+                                << "ANA" << true;
+        QTest::newRow("prefix misses") << "AN%"
+                                       << "XANA" << false;
+        QTest::newRow("no escape") << "%5\\%%"
+                                   << "5\\x" << true;
+        QTest::newRow("diacritics exact") << "%ŠA%"
+                                          << "ŠAB" << true;
+        QTest::newRow("empty pattern") << ""
+                                       << "x" << false;
     }
     void like()
     {
@@ -85,8 +107,10 @@ private slots:
         QTest::newRow("this week monday") << QDate(2026, 12, 14) << 1 << int(RelativeRange::ThisWeek);
         QTest::newRow("this week sunday") << QDate(2026, 12, 20) << 1 << int(RelativeRange::ThisWeek);
         QTest::newRow("last week") << QDate(2026, 12, 8) << 1 << int(RelativeRange::LastWeek);
-        QTest::newRow("sunday last week when weeks start monday") << QDate(2026, 12, 13) << 1 << int(RelativeRange::LastWeek);
-        QTest::newRow("sunday this week when weeks start sunday") << QDate(2026, 12, 13) << 7 << int(RelativeRange::ThisWeek);
+        QTest::newRow("sunday last week when weeks start monday")
+            << QDate(2026, 12, 13) << 1 << int(RelativeRange::LastWeek);
+        QTest::newRow("sunday this week when weeks start sunday")
+            << QDate(2026, 12, 13) << 7 << int(RelativeRange::ThisWeek);
         QTest::newRow("next week") << QDate(2026, 12, 27) << 1 << int(RelativeRange::NextWeek);
         QTest::newRow("this month") << QDate(2026, 12, 1) << 1 << int(RelativeRange::ThisMonth);
         QTest::newRow("last month") << QDate(2026, 11, 20) << 1 << int(RelativeRange::LastMonth);
@@ -111,8 +135,9 @@ private slots:
         QStringList got;
         for (int r = 0; r < int(RelativeRange::OwnDay); ++r)
             got << relativeRangeCaption(RelativeRange(r));
-        QCOMPARE(got, (QStringList{"Yesterday", "Today", "Tomorrow", "Last week", "This week", "Next week", "Last month",
-                                   "This month", "Next month", "Last year", "This year", "Next year"}));
+        QCOMPARE(got, (QStringList{"Yesterday", "Today", "Tomorrow", "Last week", "This week", "Next week",
+                                   "Last month", "This month", "Next month", "Last year", "This year",
+                                   "Next year"}));
     }
 
     // Same key = same group, for each mode.
@@ -128,14 +153,22 @@ private slots:
         QTest::newRow("date and time") << 1 << t1 << t2 << false;
         QTest::newRow("date ignores time") << 4 << t1 << t2 << true;
         QTest::newRow("date next day") << 4 << t1 << t1.addDays(1) << false;
-        QTest::newRow("month") << 5 << QDateTime(QDate(2026, 12, 1), QTime()) << QDateTime(QDate(2026, 12, 31), QTime(23, 59)) << true;
-        QTest::newRow("month differs") << 5 << QDateTime(QDate(2026, 11, 30), QTime()) << QDateTime(QDate(2026, 12, 1), QTime()) << false;
-        QTest::newRow("month of another year") << 5 << QDateTime(QDate(2025, 12, 1), QTime()) << QDateTime(QDate(2026, 12, 1), QTime()) << false;
-        QTest::newRow("year") << 6 << QDateTime(QDate(2026, 1, 1), QTime()) << QDateTime(QDate(2026, 12, 31), QTime()) << true;
-        QTest::newRow("relative: today twice") << 2 << QDateTime(QDate(2026, 12, 16), QTime(1, 0)) << QDateTime(QDate(2026, 12, 16), QTime(23, 0)) << true;
-        QTest::newRow("relative: this week") << 2 << QDateTime(QDate(2026, 12, 14), QTime()) << QDateTime(QDate(2026, 12, 19), QTime()) << true;
-        QTest::newRow("relative: own days apart") << 2 << QDateTime(QDate(2020, 1, 1), QTime()) << QDateTime(QDate(2020, 1, 2), QTime()) << false;
-        QTest::newRow("relative: own day, time ignored") << 2 << QDateTime(QDate(2020, 1, 1), QTime(3, 0)) << QDateTime(QDate(2020, 1, 1), QTime(9, 0)) << true;
+        QTest::newRow("month") << 5 << QDateTime(QDate(2026, 12, 1), QTime())
+                               << QDateTime(QDate(2026, 12, 31), QTime(23, 59)) << true;
+        QTest::newRow("month differs") << 5 << QDateTime(QDate(2026, 11, 30), QTime())
+                                       << QDateTime(QDate(2026, 12, 1), QTime()) << false;
+        QTest::newRow("month of another year")
+            << 5 << QDateTime(QDate(2025, 12, 1), QTime()) << QDateTime(QDate(2026, 12, 1), QTime()) << false;
+        QTest::newRow("year") << 6 << QDateTime(QDate(2026, 1, 1), QTime())
+                              << QDateTime(QDate(2026, 12, 31), QTime()) << true;
+        QTest::newRow("relative: today twice") << 2 << QDateTime(QDate(2026, 12, 16), QTime(1, 0))
+                                               << QDateTime(QDate(2026, 12, 16), QTime(23, 0)) << true;
+        QTest::newRow("relative: this week") << 2 << QDateTime(QDate(2026, 12, 14), QTime())
+                                             << QDateTime(QDate(2026, 12, 19), QTime()) << true;
+        QTest::newRow("relative: own days apart")
+            << 2 << QDateTime(QDate(2020, 1, 1), QTime()) << QDateTime(QDate(2020, 1, 2), QTime()) << false;
+        QTest::newRow("relative: own day, time ignored") << 2 << QDateTime(QDate(2020, 1, 1), QTime(3, 0))
+                                                         << QDateTime(QDate(2020, 1, 1), QTime(9, 0)) << true;
     }
     void bucketKeys()
     {
@@ -150,8 +183,9 @@ private slots:
     // The stored value's text equals the default rendering of the value.
     void storedText()
     {
-        const QList<double> doubles{0, 1.5, -2.25, 8, 1234567.125, 0.1 + 0.2, 1.0 / 3, 1e-5, 5e-6, 123456789012345.0,
-                                    1e15, -0.0001, 99999.99};
+        const QList<double> doubles{0,         1.5,     -2.25,   8,    1234567.125,
+                                    0.1 + 0.2, 1.0 / 3, 1e-5,    5e-6, 123456789012345.0,
+                                    1e15,      -0.0001, 99999.99};
         DataSet ds(QStringLiteral("t"), nullptr);
         FieldDef d, m, t, i;
         d.name = QStringLiteral("D");
@@ -165,9 +199,10 @@ private slots:
         i.kind = FieldKind::Int32;
         ds.setFields({d, m, t, i});
         for (double v : doubles)
-            ds.appendFetched({Value::fromDouble(v), Value::fromDecimal(qint64(v * 1000), 3),
-                              Value::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(int(std::fabs(v)) % 24, 0))),
-                              Value::fromInt(qint64(v))});
+            ds.appendFetched(
+                {Value::fromDouble(v), Value::fromDecimal(qint64(v * 1000), 3),
+                 Value::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(int(std::fabs(v)) % 24, 0))),
+                 Value::fromInt(qint64(v))});
         const QLocale loc;
         const NumberSymbols sym = NumberSymbols::fromLocale(loc);
         StoredText sd(ds, 0, loc), sm(ds, 1, loc), st(ds, 2, loc), si(ds, 3, loc);
@@ -190,10 +225,12 @@ private slots:
         l.columns.append(ColumnLayout{QStringLiteral("DBTableViewNAZIV"), true, 1, 287, 0, 0, 0});
         l.columns.append(ColumnLayout{QStringLiteral("DBTableViewVREME"), false, 0, 0, 1, 1, 5});
         l.groupColumns << QStringLiteral("DBTableViewNAZIV");
-        l.summaries.append(SummaryLayout{QStringLiteral("DBTableViewVREME"), 0, true, QStringLiteral("#,##0.00")});
+        l.summaries.append(
+            SummaryLayout{QStringLiteral("DBTableViewVREME"), 0, true, QStringLiteral("#,##0.00")});
         l.hasFilter = true;
         l.filter.active = true;
-        l.filter.groups.append(FilterGroup{FilterGroup::Join::Or, false, {FilterCondition{"DBTableViewNAZIV", "%A%", "%A%"}}});
+        l.filter.groups.append(
+            FilterGroup{FilterGroup::Join::Or, false, {FilterCondition{"DBTableViewNAZIV", "%A%", "%A%"}}});
         const QByteArray bytes = encodeLayout(l);
         const auto back = decodeLayout(bytes);
         QVERIFY(back.has_value());

@@ -13,7 +13,8 @@
 
 using namespace kel;
 
-class TestGridEdit : public QObject {
+class TestGridEdit : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<DataModule> dm;
@@ -31,7 +32,8 @@ class TestGridEdit : public QObject {
         view->setDataSet(&q);
         view->addColumn(QStringLiteral("cxGridDBOperacjieOPID"), QStringLiteral("OPID"))->setEditable(false);
         view->addColumn(QStringLiteral("cxGridDBOperacjieNAZIV"), QStringLiteral("NAZIV"))->setWidth(315);
-        view->addColumn(QStringLiteral("cxGridDBOperacjieNORMA"), QStringLiteral("NORMA"))->setEditor(EditorKind::Number);
+        view->addColumn(QStringLiteral("cxGridDBOperacjieNORMA"), QStringLiteral("NORMA"))
+            ->setEditor(EditorKind::Number);
         view->setAppending(true);
         view->setGroupByBoxVisible(false);
         view->setNavigatorVisible(true);
@@ -86,7 +88,8 @@ private slots:
         // The last cell of the last row: the row is saved through the dataset.
         QCOMPARE(q.state(), DataSet::State::Browse);
         QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 1250);
-        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(), QStringLiteral("Rezanje"));
+        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(),
+                 QStringLiteral("Rezanje"));
         QVERIFY(prompt->shown.isEmpty());
 
         // Down on the last row appends a new row, focused in its first cell.
@@ -114,8 +117,7 @@ private slots:
         buildCatalogue();
         DataSet& q = dm->qryOperacije;
         q.beforePost = [silent](DataSet&) {
-            if (silent)
-                abortSilently();
+            if (silent) abortSilently();
             throw DbError(QStringLiteral("Naziv je obavezan."));
         };
         view->navInsert();
@@ -158,7 +160,8 @@ private slots:
         q.beforePost = nullptr;
         QTest::keyClick(tree(), Qt::Key_Down);
         QCOMPARE(view->focusedRecord(), 1);
-        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(), QStringLiteral("Novo"));
+        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(),
+                 QStringLiteral("Novo"));
     }
 
     // Columns that cannot take the focus are passed over by Enter and by clicks.
@@ -194,7 +197,8 @@ private slots:
         view->setDataSet(&k);
         view->addColumn("cxGridDBTableView4NAZIV", "NAZIV");
         GridColumn* pass = view->addColumn("cxGridDBTableView4USERPASS", "USERPASS");
-        pass->setPasswordStore([](const QString& typed) { return Value::fromText(QStringLiteral("h:") + typed); });
+        pass->setPasswordStore(
+            [](const QString& typed) { return Value::fromText(QStringLiteral("h:") + typed); });
         GridColumn* p1 = view->addColumn("cxGridDBTableView4P1", "P1");
         p1->setEditor(EditorKind::CheckBox);
         view->show();
@@ -220,7 +224,8 @@ private slots:
         QCOMPARE(k.value("P1").toInt(), 1);
         QCOMPARE(tree()->model()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         view->navPost();
-        QCOMPARE(dm->QueryScalar("select userpass from zaposleni where zapid = 1").toString(), QStringLiteral("h:nova"));
+        QCOMPARE(dm->QueryScalar("select userpass from zaposleni where zapid = 1").toString(),
+                 QStringLiteral("h:nova"));
         QCOMPARE(dm->QueryScalar("select p1 from zaposleni where zapid = 1").toInt(), 1);
         QTest::keyClick(tree(), Qt::Key_Space);
         view->navPost();
@@ -258,7 +263,8 @@ private slots:
         QCOMPARE(c->displayText(0), QStringLiteral("Brusenje"));
     }
 
-    // Deleting the selected rows: each through the dataset and committed; the navigator's delete asks nothing.
+    // Deleting the selected rows: each through the dataset and committed; the navigator's delete asks
+    // nothing.
     void deleteSelectedRows()
     {
         buildCatalogue();
@@ -279,8 +285,7 @@ private slots:
         QCOMPARE(view->selectedCount(), 1); // the row that takes the focus
         // A delete refused silently stops the run and keeps the rows after it.
         q.beforeDelete = [](DataSet& d) {
-            if (d.value("NAZIV").toString() == QLatin1String("Op 2"))
-                abortSilently();
+            if (d.value("NAZIV").toString() == QLatin1String("Op 2")) abortSilently();
         };
         view->selectAllRows();
         QCOMPARE(view->deleteSelection(), 1); // Op 4 goes, Op 2 refuses

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace kel {
+namespace kel
+{
 
 enum class DateGroupMode : int {
     Default = 0,  // the view's own default: by date and time
@@ -40,7 +41,8 @@ QString relativeRangeCaption(RelativeRange r); // "Yesterday", ... ; empty for O
 
 // Buckets of wall-clock time stamps (milliseconds from Julian day 0) for one mode; `today` and the first day
 // of the week are fixed when the grouping is set up.
-class DateBuckets {
+class DateBuckets
+{
 public:
     DateBuckets(DateGroupMode mode, const QDate& today, Qt::DayOfWeek firstDayOfWeek = Qt::Monday);
 
@@ -53,9 +55,9 @@ private:
     qint64 weekStart(qint64 julianDay) const;
 
     DateGroupMode m_mode;
-    qint64 m_today;      // Julian day
-    qint64 m_weekStart;  // Julian day of the first day of today's week
-    int m_firstDow;      // 1 = Monday .. 7 = Sunday
+    qint64 m_today;     // Julian day
+    qint64 m_weekStart; // Julian day of the first day of today's week
+    int m_firstDow;     // 1 = Monday .. 7 = Sunday
     int m_year;
     int m_month;
 };

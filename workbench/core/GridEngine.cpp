@@ -7,22 +7,26 @@
 #include <bit>
 #include <limits>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 kNullKey = std::numeric_limits<qint64>::min();
 
 qint64 orderedDouble(double v)
 {
-    if (v == 0)
-        v = 0; // -0 and +0 alike
+    if (v == 0) v = 0; // -0 and +0 alike
     const quint64 u = std::bit_cast<quint64>(v);
     const quint64 m = (u >> 63) ? ~u : (u | (quint64(1) << 63));
     return qint64(m ^ (quint64(1) << 63));
 }
 
-bool intStore(FieldKind k) { return k != FieldKind::Double && k != FieldKind::Text; }
+bool intStore(FieldKind k)
+{
+    return k != FieldKind::Double && k != FieldKind::Text;
+}
 
 } // namespace
 
@@ -32,7 +36,8 @@ void GridEngine::setGrouping(std::vector<GroupLevelSpec> levels, const QDate& to
     m_buckets.clear();
     for (const GroupLevelSpec& l : m_levels) {
         const bool dated = m_ds && l.field >= 0 && l.field < m_ds->fieldCount() &&
-                           (m_ds->field(l.field).kind == FieldKind::Timestamp || m_ds->field(l.field).kind == FieldKind::Date);
+                           (m_ds->field(l.field).kind == FieldKind::Timestamp ||
+                            m_ds->field(l.field).kind == FieldKind::Date);
         m_buckets.push_back(dated ? std::make_unique<DateBuckets>(l.mode, today, firstDay) : nullptr);
     }
     m_expanded.clear();
@@ -51,8 +56,7 @@ void GridEngine::buildKeys(std::vector<qint64>& keys, int field, const DateBucke
         std::vector<const QString*> distinct;
         std::vector<int> idOfRow(size_t(n), -1);
         for (int r = 0; r < n; ++r) {
-            if (c.isNull(r))
-                continue;
+            if (c.isNull(r)) continue;
             const QString& s = c.rawText(r);
             auto it = ids.constFind(s);
             if (it == ids.constEnd()) {
@@ -68,39 +72,33 @@ void GridEngine::buildKeys(std::vector<qint64>& keys, int field, const DateBucke
         std::sort(byText.begin(), byText.end(), [&](int a, int b) {
             const int cmp = aware ? QString::localeAwareCompare(*distinct[size_t(a)], *distinct[size_t(b)])
                                   : QString::compare(*distinct[size_t(a)], *distinct[size_t(b)]);
-            if (cmp != 0)
-                return cmp < 0;
+            if (cmp != 0) return cmp < 0;
             return *distinct[size_t(a)] < *distinct[size_t(b)];
         });
         std::vector<qint64> rank(distinct.size());
         for (size_t i = 0; i < byText.size(); ++i)
             rank[size_t(byText[i])] = qint64(i);
         for (int r = 0; r < n; ++r)
-            if (idOfRow[size_t(r)] >= 0)
-                keys[size_t(r)] = rank[size_t(idOfRow[size_t(r)])];
+            if (idOfRow[size_t(r)] >= 0) keys[size_t(r)] = rank[size_t(idOfRow[size_t(r)])];
         return;
     }
     if (kind == FieldKind::Double) {
         for (int r = 0; r < n; ++r)
-            if (!c.isNull(r))
-                keys[size_t(r)] = orderedDouble(c.rawDouble(r));
+            if (!c.isNull(r)) keys[size_t(r)] = orderedDouble(c.rawDouble(r));
         return;
     }
     if (buckets) {
         for (int r = 0; r < n; ++r)
-            if (!c.isNull(r))
-                keys[size_t(r)] = buckets->key(c.rawInt(r));
+            if (!c.isNull(r)) keys[size_t(r)] = buckets->key(c.rawInt(r));
         return;
     }
     for (int r = 0; r < n; ++r)
-        if (!c.isNull(r))
-            keys[size_t(r)] = c.rawInt(r);
+        if (!c.isNull(r)) keys[size_t(r)] = c.rawInt(r);
 }
 
 bool GridEngine::passes(int record) const
 {
-    if (m_filter.empty())
-        return true;
+    if (m_filter.empty()) return true;
     // Slow path for single records (new rows); the bulk filter in rebuild() shares the rules.
     for (const CompiledGroup& g : m_filter) {
         bool any = false, all = true;
@@ -111,10 +109,8 @@ bool GridEngine::passes(int record) const
             any = any || ok;
             all = all && ok;
         }
-        if (g.conditions.empty())
-            continue;
-        if (g.orJoin ? !any : !all)
-            return false;
+        if (g.conditions.empty()) continue;
+        if (g.orJoin ? !any : !all) return false;
     }
     return true;
 }
@@ -171,6 +167,23 @@ void GridEngine::rebuild()
         struct Cond {
             std::unique_ptr<StoredText> text;
             const LikePattern* pattern;
+            int field;
+        };
+        auto cost = [this](int field) {
+            switch (m_ds->field(field).kind) {
+            case FieldKind::Text:
+                return 0;
+            case FieldKind::Int16:
+            case FieldKind::Int32:
+            case FieldKind::Int64:
+                return 1;
+            case FieldKind::Decimal:
+                return 2;
+            case FieldKind::Double:
+                return 3;
+            default:
+                return 4;
+            }
         };
         struct Group {
             bool orJoin;
@@ -179,22 +192,21 @@ void GridEngine::rebuild()
         };
         std::vector<Group> groups;
         for (const CompiledGroup& g : m_filter) {
-            if (g.conditions.empty())
-                continue;
+            if (g.conditions.empty()) continue;
             Group cg{g.orJoin, false, {}};
             for (const CompiledCondition& c : g.conditions) {
-                if (c.field < 0 || c.field >= m_ds->fieldCount())
-                    continue;
+                if (c.field < 0 || c.field >= m_ds->fieldCount()) continue;
                 auto st = std::make_unique<StoredText>(*m_ds, c.field, m_locale);
                 if (!st->mayContain(c.pattern.literals())) {
-                    if (!g.orJoin)
-                        cg.never = true;
+                    if (!g.orJoin) cg.never = true;
                     continue;
                 }
-                cg.conds.push_back(Cond{std::move(st), &c.pattern});
+                cg.conds.push_back(Cond{std::move(st), &c.pattern, c.field});
             }
-            if (cg.conds.empty() && g.orJoin)
-                cg.never = true;
+            if (cg.conds.empty() && g.orJoin) cg.never = true;
+            // Cheap texts first: an OR group stops at its first match, an AND group at its first miss.
+            std::stable_sort(cg.conds.begin(), cg.conds.end(),
+                             [&cost](const Cond& a, const Cond& b) { return cost(a.field) < cost(b.field); });
             groups.push_back(std::move(cg));
         }
         bool never = false;
@@ -210,12 +222,10 @@ void GridEngine::rebuild()
                         const bool ok = c.text->text(r, v) && c.pattern->matches(v);
                         if (ok) {
                             any = true;
-                            if (g.orJoin)
-                                break;
+                            if (g.orJoin) break;
                         } else {
                             all = false;
-                            if (!g.orJoin)
-                                break;
+                            if (!g.orJoin) break;
                         }
                     }
                     if (g.orJoin ? !any : !all) {
@@ -223,8 +233,7 @@ void GridEngine::rebuild()
                         break;
                     }
                 }
-                if (pass)
-                    m_order.push_back(r);
+                if (pass) m_order.push_back(r);
             }
         }
     }
@@ -248,13 +257,11 @@ void GridEngine::rebuild()
         keys.push_back(Key{&m_levelKeys[l], m_levels[l].descending});
     sortKeys.reserve(m_sort.size());
     for (const SortSpec& s : m_sort) {
-        if (s.field < 0 || s.field >= m_ds->fieldCount())
-            continue;
+        if (s.field < 0 || s.field >= m_ds->fieldCount()) continue;
         bool isLevel = false;
         for (const GroupLevelSpec& l : m_levels)
             isLevel = isLevel || (l.field == s.field && l.mode == DateGroupMode::Default);
-        if (isLevel)
-            continue;
+        if (isLevel) continue;
         sortKeys.emplace_back();
         buildKeys(sortKeys.back(), s.field, nullptr);
         keys.push_back(Key{&sortKeys.back(), s.descending});
@@ -262,15 +269,16 @@ void GridEngine::rebuild()
     if (keys.size() == 1) {
         const std::vector<qint64>& k = *keys[0].keys;
         if (keys[0].desc)
-            std::stable_sort(m_order.begin(), m_order.end(), [&k](int a, int b) { return k[size_t(a)] > k[size_t(b)]; });
+            std::stable_sort(m_order.begin(), m_order.end(),
+                             [&k](int a, int b) { return k[size_t(a)] > k[size_t(b)]; });
         else
-            std::stable_sort(m_order.begin(), m_order.end(), [&k](int a, int b) { return k[size_t(a)] < k[size_t(b)]; });
+            std::stable_sort(m_order.begin(), m_order.end(),
+                             [&k](int a, int b) { return k[size_t(a)] < k[size_t(b)]; });
     } else if (!keys.empty()) {
         std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) {
             for (const Key& k : keys) {
                 const qint64 x = (*k.keys)[size_t(a)], y = (*k.keys)[size_t(b)];
-                if (x != y)
-                    return k.desc ? x > y : x < y;
+                if (x != y) return k.desc ? x > y : x < y;
             }
             return false;
         });
@@ -302,8 +310,7 @@ void GridEngine::buildGroups(GroupNode* node, int level, int begin, int end)
         g->row = int(node->groups.size());
         g->begin = i;
         g->end = j;
-        if (level + 1 < levelCount())
-            buildGroups(g.get(), level + 1, i, j);
+        if (level + 1 < levelCount()) buildGroups(g.get(), level + 1, i, j);
         node->groups.push_back(std::move(g));
         i = j;
     }
@@ -327,8 +334,7 @@ RelativeRange GridEngine::relativeRange(int level, qint64 wallMs) const
 void GridEngine::accumulate(const SummarySpec& s, Acc& a, int r) const
 {
     const ColumnStore& c = m_ds->column(s.field);
-    if (c.isNull(r))
-        return;
+    if (c.isNull(r)) return;
     ++a.count;
     switch (s.kind) {
     case SummaryKind::Count:
@@ -341,12 +347,10 @@ void GridEngine::accumulate(const SummarySpec& s, Acc& a, int r) const
             a.i += c.rawInt(r);
         return;
     case SummaryKind::Min:
-        if (a.minRow < 0 || lessByValue(s.field, r, a.minRow))
-            a.minRow = r;
+        if (a.minRow < 0 || lessByValue(s.field, r, a.minRow)) a.minRow = r;
         return;
     case SummaryKind::Max:
-        if (a.maxRow < 0 || lessByValue(s.field, a.maxRow, r))
-            a.maxRow = r;
+        if (a.maxRow < 0 || lessByValue(s.field, a.maxRow, r)) a.maxRow = r;
         return;
     }
 }
@@ -354,10 +358,8 @@ void GridEngine::accumulate(const SummarySpec& s, Acc& a, int r) const
 bool GridEngine::lessByValue(int field, int a, int b) const
 {
     const ColumnStore& c = m_ds->column(field);
-    if (c.kind() == FieldKind::Double)
-        return c.rawDouble(a) < c.rawDouble(b);
-    if (c.kind() == FieldKind::Text)
-        return QString::localeAwareCompare(c.rawText(a), c.rawText(b)) < 0;
+    if (c.kind() == FieldKind::Double) return c.rawDouble(a) < c.rawDouble(b);
+    if (c.kind() == FieldKind::Text) return QString::localeAwareCompare(c.rawText(a), c.rawText(b)) < 0;
     return c.rawInt(a) < c.rawInt(b);
 }
 
@@ -379,18 +381,13 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
     case SummaryKind::Count:
         return Value::fromInt(a.count);
     case SummaryKind::Sum:
-        if (c.kind() == FieldKind::Double)
-            return Value::fromDouble(a.d);
-        if (c.kind() == FieldKind::Decimal)
-            return Value::fromDecimal(a.i, c.scale());
-        if (c.kind() == FieldKind::Text)
-            return Value();
+        if (c.kind() == FieldKind::Double) return Value::fromDouble(a.d);
+        if (c.kind() == FieldKind::Decimal) return Value::fromDecimal(a.i, c.scale());
+        if (c.kind() == FieldKind::Text) return Value();
         return Value::fromInt(a.i);
     case SummaryKind::Average:
-        if (a.count == 0)
-            return Value();
-        if (c.kind() == FieldKind::Double)
-            return Value::fromDouble(a.d / double(a.count));
+        if (a.count == 0) return Value();
+        if (c.kind() == FieldKind::Double) return Value::fromDouble(a.d / double(a.count));
         if (c.kind() == FieldKind::Decimal)
             return Value::fromDouble(Decimal{a.i, c.scale()}.toDouble() / double(a.count));
         return Value::fromDouble(double(a.i) / double(a.count));
@@ -402,30 +399,59 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
     return {};
 }
 
-void GridEngine::sumNode(GroupNode* node, std::vector<Acc>& acc)
+void GridEngine::sumColumn(const SummarySpec& spec, const std::vector<int>& slotOf,
+                           std::vector<Acc>& acc) const
 {
-    const size_t ns = m_groupSummaries.size();
-    acc.assign(ns, Acc());
-    if (node->groups.empty()) {
-        for (size_t s = 0; s < ns; ++s) {
-            const SummarySpec& spec = m_groupSummaries[s];
-            if (spec.field < 0 || spec.field >= m_ds->fieldCount())
-                continue;
-            for (int i = node->begin; i < node->end; ++i)
-                accumulate(spec, acc[s], m_order[size_t(i)]);
+    // One sequential pass over the records in storage order: each record adds to the slot of its group.
+    const ColumnStore& c = m_ds->column(spec.field);
+    const int n = std::min<int>(int(slotOf.size()), c.size());
+    const bool plainSum =
+        spec.kind == SummaryKind::Sum || spec.kind == SummaryKind::Average || spec.kind == SummaryKind::Count;
+    if (plainSum && c.kind() == FieldKind::Double) {
+        for (int r = 0; r < n; ++r) {
+            const int slot = slotOf[size_t(r)];
+            if (slot < 0 || c.isNull(r)) continue;
+            Acc& a = acc[size_t(slot)];
+            a.d += c.rawDouble(r);
+            ++a.count;
+        }
+    } else if (plainSum && intStore(c.kind())) {
+        for (int r = 0; r < n; ++r) {
+            const int slot = slotOf[size_t(r)];
+            if (slot < 0 || c.isNull(r)) continue;
+            Acc& a = acc[size_t(slot)];
+            a.i += c.rawInt(r);
+            ++a.count;
         }
     } else {
-        std::vector<Acc> child;
-        for (auto& g : node->groups) {
-            sumNode(g.get(), child);
-            for (size_t s = 0; s < ns; ++s)
-                merge(m_groupSummaries[s], acc[s], child[s]);
+        for (int r = 0; r < n; ++r) {
+            const int slot = slotOf[size_t(r)];
+            if (slot >= 0) accumulate(spec, acc[size_t(slot)], r);
         }
     }
+}
+
+void GridEngine::sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf)
+{
+    const size_t ns = m_groupSummaries.size();
+    std::vector<Acc> acc(ns);
+    if (node->groups.empty()) {
+        for (size_t s = 0; s < ns; ++s)
+            acc[s] = leafAcc[s][size_t(leaf)];
+        ++leaf;
+    } else {
+        for (auto& g : node->groups) {
+            sumUp(g.get(), leafAcc, leaf);
+            for (size_t s = 0; s < ns; ++s)
+                merge(m_groupSummaries[s], acc[s], g->acc[s]);
+        }
+    }
+    node->acc = acc;
     node->sums.clear();
     if (node->level >= 0)
         for (size_t s = 0; s < ns; ++s)
-            node->sums.push_back(m_groupSummaries[s].field >= 0 && m_groupSummaries[s].field < m_ds->fieldCount()
+            node->sums.push_back(m_groupSummaries[s].field >= 0 &&
+                                         m_groupSummaries[s].field < m_ds->fieldCount()
                                      ? result(m_groupSummaries[s], acc[s])
                                      : Value());
 }
@@ -433,20 +459,56 @@ void GridEngine::sumNode(GroupNode* node, std::vector<Acc>& acc)
 void GridEngine::recomputeSums()
 {
     m_footer.assign(m_footerSummaries.size(), Value());
-    if (!m_ds || !m_ds->isOpen())
-        return;
-    if (!m_root.groups.empty() && !m_groupSummaries.empty()) {
-        std::vector<Acc> acc;
-        sumNode(&m_root, acc);
+    if (!m_ds || !m_ds->isOpen()) return;
+    const int n = m_ds->rowCount();
+    // The slot of every record: its innermost group (0 when not grouped), -1 when it does not pass the
+    // filter.
+    std::vector<int> slotOf(size_t(n), -1);
+    int leaves = 0;
+    if (!m_root.groups.empty()) {
+        std::vector<const GroupNode*> stack{&m_root};
+        std::vector<const GroupNode*> leafNodes;
+        while (!stack.empty()) {
+            const GroupNode* g = stack.back();
+            stack.pop_back();
+            if (g->groups.empty() && g != &m_root) {
+                leafNodes.push_back(g);
+                continue;
+            }
+            for (auto it = g->groups.rbegin(); it != g->groups.rend(); ++it)
+                stack.push_back(it->get());
+        }
+        for (const GroupNode* g : leafNodes) {
+            for (int i = g->begin; i < g->end; ++i) {
+                const int r = m_order[size_t(i)];
+                if (r < n) slotOf[size_t(r)] = leaves;
+            }
+            ++leaves;
+        }
+    } else {
+        for (int r : m_order)
+            if (r < n) slotOf[size_t(r)] = 0;
+        leaves = 1;
     }
+    if (!m_root.groups.empty() && !m_groupSummaries.empty()) {
+        std::vector<std::vector<Acc>> leafAcc(m_groupSummaries.size());
+        for (size_t s = 0; s < m_groupSummaries.size(); ++s) {
+            leafAcc[s].assign(size_t(leaves), Acc());
+            const SummarySpec& spec = m_groupSummaries[s];
+            if (spec.field >= 0 && spec.field < m_ds->fieldCount()) sumColumn(spec, slotOf, leafAcc[s]);
+        }
+        int leaf = 0;
+        sumUp(&m_root, leafAcc, leaf);
+    }
+    // The footer: every record that passes, whatever its group.
+    for (int& slot : slotOf)
+        if (slot > 0) slot = 0;
     for (size_t s = 0; s < m_footerSummaries.size(); ++s) {
         const SummarySpec& spec = m_footerSummaries[s];
-        if (spec.field < 0 || spec.field >= m_ds->fieldCount())
-            continue;
-        Acc a;
-        for (int r : m_order)
-            accumulate(spec, a, r);
-        m_footer[s] = result(spec, a);
+        if (spec.field < 0 || spec.field >= m_ds->fieldCount()) continue;
+        std::vector<Acc> acc(1);
+        sumColumn(spec, slotOf, acc);
+        m_footer[s] = result(spec, acc[0]);
     }
 }
 
@@ -465,11 +527,9 @@ int GridEngine::recordRemoved(int record)
         else if (m_order[i] > record)
             --m_order[i];
     }
-    if (pos >= 0)
-        m_order.erase(m_order.begin() + pos);
+    if (pos >= 0) m_order.erase(m_order.begin() + pos);
     for (auto& k : m_levelKeys)
-        if (size_t(record) < k.size())
-            k.erase(k.begin() + record);
+        if (size_t(record) < k.size()) k.erase(k.begin() + record);
     m_root.end = int(m_order.size());
     return pos;
 }
@@ -477,20 +537,17 @@ int GridEngine::recordRemoved(int record)
 int GridEngine::countVisible(const GroupNode* n) const
 {
     int c = 0;
-    if (n->groups.empty())
-        return n->recordCount();
+    if (n->groups.empty()) return n->recordCount();
     for (const auto& g : n->groups) {
         ++c;
-        if (g->expanded)
-            c += countVisible(g.get());
+        if (g->expanded) c += countVisible(g.get());
     }
     return c;
 }
 
 int GridEngine::visibleRowCount() const
 {
-    if (!grouped())
-        return int(m_order.size());
+    if (!grouped()) return int(m_order.size());
     return countVisible(&m_root);
 }
 
@@ -505,8 +562,7 @@ void GridEngine::setAllExpanded(bool expanded)
             stack.push_back(g.get());
         }
     }
-    if (!expanded)
-        m_expanded.clear();
+    if (!expanded) m_expanded.clear();
 }
 
 } // namespace kel

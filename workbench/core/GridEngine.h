@@ -11,7 +11,8 @@
 #include <set>
 #include <vector>
 
-namespace kel {
+namespace kel
+{
 
 enum class SummaryKind { Sum, Count, Min, Max, Average };
 
@@ -41,20 +42,30 @@ struct CompiledGroup {
     std::vector<CompiledCondition> conditions;
 };
 
+struct SummaryAcc {
+    qint64 i = 0;
+    double d = 0;
+    qint64 count = 0;
+    int minRow = -1;
+    int maxRow = -1;
+};
+
 struct GroupNode {
     GroupNode* parent = nullptr;
-    int level = -1;  // -1: the root
-    int row = 0;     // index among the parent's groups
-    int begin = 0;   // range in the engine's order
+    int level = -1; // -1: the root
+    int row = 0;    // index among the parent's groups
+    int begin = 0;  // range in the engine's order
     int end = 0;
     bool expanded = false;
     std::vector<std::unique_ptr<GroupNode>> groups; // empty on the innermost level
     std::vector<Value> sums;                        // one per group summary
+    std::vector<SummaryAcc> acc;                    // the running totals behind `sums`
 
     int recordCount() const { return end - begin; }
 };
 
-class GridEngine {
+class GridEngine
+{
 public:
     GridEngine() = default;
 
@@ -80,8 +91,8 @@ public:
     void recomputeSums();
 
     // Keeping up with single-row changes without a rebuild (ungrouped views only).
-    void recordAppended(int record);            // shown at the end
-    int recordRemoved(int record);              // returns its former position in the order, -1 when not shown
+    void recordAppended(int record); // shown at the end
+    int recordRemoved(int record);   // returns its former position in the order, -1 when not shown
 
     const std::vector<int>& order() const { return m_order; }
     GroupNode* root() { return &m_root; }
@@ -101,16 +112,11 @@ public:
     void setAllExpanded(bool expanded);
 
 private:
-    struct Acc {
-        qint64 i = 0;
-        double d = 0;
-        qint64 count = 0;
-        int minRow = -1;
-        int maxRow = -1;
-    };
+    using Acc = SummaryAcc;
     void buildKeys(std::vector<qint64>& keys, int field, const DateBuckets* buckets) const;
     void buildGroups(GroupNode* node, int level, int begin, int end);
-    void sumNode(GroupNode* node, std::vector<Acc>& acc);
+    void sumColumn(const SummarySpec& spec, const std::vector<int>& slotOf, std::vector<Acc>& acc) const;
+    void sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf);
     void accumulate(const SummarySpec& s, Acc& a, int record) const;
     void merge(const SummarySpec& s, Acc& into, const Acc& from) const;
     Value result(const SummarySpec& s, const Acc& a) const;

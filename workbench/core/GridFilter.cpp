@@ -1,12 +1,12 @@
 #include "workbench/core/GridFilter.h"
 
-namespace kel {
+namespace kel
+{
 
 bool GridFilter::isEmpty() const
 {
     for (const FilterGroup& g : groups)
-        if (!g.conditions.isEmpty())
-            return false;
+        if (!g.conditions.isEmpty()) return false;
     return true;
 }
 
@@ -14,7 +14,8 @@ QDataStream& operator<<(QDataStream& s, const GridFilter& f)
 {
     s << f.active << qint32(f.groups.size());
     for (const FilterGroup& g : f.groups) {
-        s << qint32(g.join == FilterGroup::Join::Or ? 1 : 0) << g.fromFilterRow << qint32(g.conditions.size());
+        s << qint32(g.join == FilterGroup::Join::Or ? 1 : 0) << g.fromFilterRow
+          << qint32(g.conditions.size());
         for (const FilterCondition& c : g.conditions)
             s << c.column << c.pattern << c.displayText;
     }

@@ -1,12 +1,13 @@
 #pragma once
 // The filter of a grid view: groups of conditions on columns. Conditions inside a group are joined with the
-// group's operator; groups are joined with AND. Conditions name their column, so a filter survives a change of
-// the column order and can be stored with a layout.
+// group's operator; groups are joined with AND. Conditions name their column, so a filter survives a change
+// of the column order and can be stored with a layout.
 #include <QDataStream>
 #include <QList>
 #include <QString>
 
-namespace kel {
+namespace kel
+{
 
 struct FilterCondition {
     QString column;      // the column's name

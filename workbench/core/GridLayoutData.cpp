@@ -3,9 +3,11 @@
 #include <QDataStream>
 #include <QIODevice>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 const char kMark[4] = {'K', 'G', 'L', 'Y'};
 constexpr quint16 kVersion = 1;
 constexpr int kMaxItems = 100000;
@@ -25,8 +27,7 @@ QByteArray encodeLayout(const GridLayoutData& l)
         for (const SummaryLayout& m : l.summaries)
             s << m.column << qint32(m.kind) << m.group << m.format;
         s << l.hasFilter;
-        if (l.hasFilter)
-            s << l.filter;
+        if (l.hasFilter) s << l.filter;
     }
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
@@ -43,16 +44,14 @@ std::optional<GridLayoutData> decodeLayout(const QByteArray& bytes)
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_6_0);
     char mark[4] = {};
-    if (s.readRawData(mark, 4) != 4 || memcmp(mark, kMark, 4) != 0)
-        return std::nullopt;
+    if (s.readRawData(mark, 4) != 4 || memcmp(mark, kMark, 4) != 0) return std::nullopt;
     quint16 version = 0;
     quint32 size = 0;
     s >> version >> size;
     if (s.status() != QDataStream::Ok || version != kVersion || size > quint32(bytes.size()))
         return std::nullopt;
     QByteArray payload(qsizetype(size), Qt::Uninitialized);
-    if (s.readRawData(payload.data(), int(size)) != int(size))
-        return std::nullopt;
+    if (s.readRawData(payload.data(), int(size)) != int(size)) return std::nullopt;
     quint32 sum = 0;
     s >> sum;
     if (s.status() != QDataStream::Ok || !s.atEnd() || sum != quint32(qChecksum(QByteArrayView(payload))))
@@ -63,8 +62,7 @@ std::optional<GridLayoutData> decodeLayout(const QByteArray& bytes)
     p.setVersion(QDataStream::Qt_6_0);
     qint32 n = 0;
     p >> l.viewName >> n;
-    if (p.status() != QDataStream::Ok || n < 0 || n > kMaxItems)
-        return std::nullopt;
+    if (p.status() != QDataStream::Ok || n < 0 || n > kMaxItems) return std::nullopt;
     for (qint32 i = 0; i < n && p.status() == QDataStream::Ok; ++i) {
         ColumnLayout c;
         qint32 pos = 0, width = 0, so = 0, si = 0, dm = 0;
@@ -74,27 +72,22 @@ std::optional<GridLayoutData> decodeLayout(const QByteArray& bytes)
         c.sortOrder = so;
         c.sortIndex = si;
         c.dateMode = dm;
-        if (width < 0 || width > 100000 || so < -1 || so > 1 || dm < 0 || dm > 6)
-            return std::nullopt;
+        if (width < 0 || width > 100000 || so < -1 || so > 1 || dm < 0 || dm > 6) return std::nullopt;
         l.columns.append(c);
     }
     p >> l.groupColumns >> n;
-    if (p.status() != QDataStream::Ok || n < 0 || n > kMaxItems)
-        return std::nullopt;
+    if (p.status() != QDataStream::Ok || n < 0 || n > kMaxItems) return std::nullopt;
     for (qint32 i = 0; i < n && p.status() == QDataStream::Ok; ++i) {
         SummaryLayout m;
         qint32 kind = 0;
         p >> m.column >> kind >> m.group >> m.format;
-        if (kind < 0 || kind > 4)
-            return std::nullopt;
+        if (kind < 0 || kind > 4) return std::nullopt;
         m.kind = kind;
         l.summaries.append(m);
     }
     p >> l.hasFilter;
-    if (l.hasFilter)
-        p >> l.filter;
-    if (p.status() != QDataStream::Ok || !p.atEnd())
-        return std::nullopt;
+    if (l.hasFilter) p >> l.filter;
+    if (p.status() != QDataStream::Ok || !p.atEnd()) return std::nullopt;
     return l;
 }
 

@@ -8,7 +8,8 @@
 #include <QString>
 #include <optional>
 
-namespace kel {
+namespace kel
+{
 
 struct ColumnLayout {
     QString name;
@@ -23,7 +24,7 @@ struct ColumnLayout {
 
 struct SummaryLayout {
     QString column;
-    int kind = 0;      // SummaryKind
+    int kind = 0;       // SummaryKind
     bool group = false; // false: the footer
     QString format;
     friend bool operator==(const SummaryLayout&, const SummaryLayout&) = default;

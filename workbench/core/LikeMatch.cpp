@@ -1,6 +1,7 @@
 #include "workbench/core/LikeMatch.h"
 
-namespace kel {
+namespace kel
+{
 
 bool likeMatch(QStringView text, QStringView pattern)
 {
@@ -52,6 +53,8 @@ LikePattern::LikePattern(const QString& pattern) : m_pattern(pattern)
     } else if (percents == 2 && n >= 2 && pattern.front() == u'%' && pattern.back() == u'%') {
         m_shape = Shape::Contains;
         m_core = pattern.mid(1, n - 2);
+        m_matcher.setPattern(m_core);
+        m_matcher.setCaseSensitivity(Qt::CaseSensitive);
     } else if (percents == 1 && pattern.back() == u'%') {
         m_shape = Shape::Prefix;
         m_core = pattern.left(n - 1);
@@ -70,7 +73,7 @@ bool LikePattern::matches(QStringView text) const
     case Shape::Prefix:
         return text.startsWith(m_core);
     case Shape::Contains:
-        return text.contains(m_core);
+        return text.size() >= m_core.size() && m_matcher.indexIn(text) >= 0;
     case Shape::General:
         break;
     }

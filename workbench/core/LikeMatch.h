@@ -2,14 +2,17 @@
 // LIKE matching as the grid's filter evaluates it: '%' matches any run of characters (none included),
 // '_' matches exactly one character, there is no escape character, and letters compare exactly.
 #include <QString>
+#include <QStringMatcher>
 #include <QStringView>
 
-namespace kel {
+namespace kel
+{
 
 bool likeMatch(QStringView text, QStringView pattern);
 
 // A pattern prepared once for matching many texts.
-class LikePattern {
+class LikePattern
+{
 public:
     LikePattern() = default;
     explicit LikePattern(const QString& pattern);
@@ -24,6 +27,7 @@ private:
     QString m_pattern;
     QString m_literals;
     QString m_core; // the literal part for the simple shapes
+    QStringMatcher m_matcher;
     Shape m_shape = Shape::General;
 };
 

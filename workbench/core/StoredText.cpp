@@ -5,17 +5,11 @@
 #include <charconv>
 #include <cmath>
 
-namespace kel {
-
-namespace {
-
-void appendInt(QString& out, qint64 v)
+namespace kel
 {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    for (char* p = buf; p != r.ptr; ++p)
-        out.append(QLatin1Char(*p));
-}
+
+namespace
+{
 
 bool hasLetterNames(const QString& fmt)
 {
@@ -25,12 +19,14 @@ bool hasLetterNames(const QString& fmt)
 } // namespace
 
 StoredText::StoredText(const DataSet& ds, int field, const QLocale& locale)
-    : m_col(ds.column(field)), m_kind(ds.field(field).kind), m_scale(ds.column(field).scale()), m_locale(locale)
+    : m_col(ds.column(field)), m_kind(ds.field(field).kind), m_scale(ds.column(field).scale()),
+      m_locale(locale)
 {
     const NumberSymbols sym = NumberSymbols::fromLocale(locale);
     m_decimalText = sym.decimal;
     m_decimal = sym.decimal.isEmpty() ? QChar(u'.') : sym.decimal.front();
     m_buf.reserve(64);
+    m_buf.detach();
     const QString digits = QStringLiteral("-0123456789");
     switch (m_kind) {
     case FieldKind::Int16:
@@ -48,13 +44,11 @@ StoredText::StoredText(const DataSet& ds, int field, const QLocale& locale)
     case FieldKind::Timestamp: {
         const QString df = locale.dateFormat(QLocale::ShortFormat);
         const QString tf = locale.timeFormat(QLocale::ShortFormat);
-        if (hasLetterNames(df) || hasLetterNames(tf))
-            break; // month or day names: any letter may appear
+        if (hasLetterNames(df) || hasLetterNames(tf)) break; // month or day names: any letter may appear
         m_charset = QStringLiteral("0123456789 ") + locale.amText() + locale.pmText();
         for (const QString& f : {df, tf})
             for (QChar c : f)
-                if (!c.isLetter() && c != u'\'')
-                    m_charset.append(c);
+                if (!c.isLetter() && c != u'\'') m_charset.append(c);
         break;
     }
     case FieldKind::Text:
@@ -64,92 +58,112 @@ StoredText::StoredText(const DataSet& ds, int field, const QLocale& locale)
 
 bool StoredText::mayContain(QStringView literals) const
 {
-    if (m_charset.isEmpty())
-        return true;
+    if (m_charset.isEmpty()) return true;
     for (QChar c : literals)
-        if (!m_charset.contains(c))
-            return false;
+        if (!m_charset.contains(c)) return false;
     return true;
 }
 
 bool StoredText::text(int row, QStringView& out)
 {
-    if (m_col.isNull(row))
-        return false;
+    if (m_col.isNull(row)) return false;
+    char buf[40];
+    char* end = buf;
     switch (m_kind) {
     case FieldKind::Text: {
         const QString& s = m_col.rawText(row);
-        if (s.isEmpty())
-            return false;
+        if (s.isEmpty()) return false;
         out = s;
         return true;
     }
     case FieldKind::Int16:
     case FieldKind::Int32:
     case FieldKind::Int64:
-        m_buf.clear();
-        appendInt(m_buf, m_col.rawInt(row));
+        end = std::to_chars(buf, buf + sizeof buf, m_col.rawInt(row)).ptr;
         break;
     case FieldKind::Decimal: {
-        m_buf.clear();
         qint64 units = m_col.rawInt(row);
         int scale = m_scale;
         while (scale > 0 && units % 10 == 0) {
             units /= 10;
             --scale;
         }
-        if (units == 0) {
-            m_buf.append(QLatin1Char('0'));
-            break;
-        }
         const bool neg = units < 0;
         const quint64 a = neg ? quint64(0) - quint64(units) : quint64(units);
         quint64 p = 1;
         for (int i = 0; i < scale; ++i)
             p *= 10;
-        if (neg)
-            m_buf.append(QLatin1Char('-'));
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, a / p);
-        for (char* c = buf; c != r.ptr; ++c)
-            m_buf.append(QLatin1Char(*c));
+        if (neg) *end++ = '-';
+        end = std::to_chars(end, buf + sizeof buf, a / p).ptr;
         if (scale > 0) {
-            m_buf.append(m_decimalText);
-            r = std::to_chars(buf, buf + sizeof buf, a % p);
-            for (int pad = scale - int(r.ptr - buf); pad > 0; --pad)
-                m_buf.append(QLatin1Char('0'));
-            for (char* c = buf; c != r.ptr; ++c)
-                m_buf.append(QLatin1Char(*c));
+            *end++ = '.';
+            char frac[24];
+            char* fe = std::to_chars(frac, frac + sizeof frac, a % p).ptr;
+            for (int pad = scale - int(fe - frac); pad > 0; --pad)
+                *end++ = '0';
+            for (char* c = frac; c != fe; ++c)
+                *end++ = *c;
         }
         break;
     }
     case FieldKind::Double: {
         const double v = m_col.rawDouble(row);
         const double a = std::fabs(v);
-        if (!std::isfinite(v) || (a != 0 && (a < 1e-4 || a >= 1e15))) {
+        bool plain = std::isfinite(v) && (a == 0 || (a >= 1e-4 && a < 1e15));
+        // Most stored numbers have a few decimals: when v * 10^k is a whole number below 2^53 the plain text
+        // is that number with the point moved, exactly what 15 significant digits give.
+        bool done = false;
+        if (plain && a < 1e9) {
+            double scaled = v;
+            for (int k = 0; k <= 4 && !done; ++k, scaled *= 10) {
+                if (scaled != std::nearbyint(scaled)) continue;
+                const qint64 units = qint64(scaled);
+                if (units == 0) {
+                    *end++ = '0';
+                    done = true;
+                    break;
+                }
+                const quint64 ua = units < 0 ? quint64(-units) : quint64(units);
+                quint64 p = 1;
+                for (int i = 0; i < k; ++i)
+                    p *= 10;
+                if (units < 0) *end++ = '-';
+                end = std::to_chars(end, buf + sizeof buf, ua / p).ptr;
+                if (k > 0) {
+                    quint64 frac = ua % p;
+                    int places = k;
+                    while (places > 0 && frac % 10 == 0) {
+                        frac /= 10;
+                        --places;
+                    }
+                    if (places > 0) {
+                        *end++ = '.';
+                        char f[24];
+                        char* fe = std::to_chars(f, f + sizeof f, frac).ptr;
+                        for (int pad = places - int(fe - f); pad > 0; --pad)
+                            *end++ = '0';
+                        for (char* c = f; c != fe; ++c)
+                            *end++ = *c;
+                    }
+                }
+                done = true;
+            }
+        }
+        if (plain && !done) {
+            // Up to 15 significant digits, plain notation, no trailing zeros.
+            end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
+            for (char* c = buf; c != end; ++c)
+                if (*c == 'e') plain = false;
+            if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+                buf[0] = '0';
+                end = buf + 1;
+            }
+        }
+        if (!plain) {
             m_buf = defaultNumberText(v, NumberSymbols{m_decimalText, QString()});
-            break;
+            out = m_buf;
+            return true;
         }
-        // Up to 15 significant digits, plain notation, no trailing zeros.
-        char buf[48];
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-        bool sci = false;
-        for (char* c = buf; c != r.ptr; ++c)
-            if (*c == 'e')
-                sci = true;
-        if (sci) {
-            m_buf = defaultNumberText(v, NumberSymbols{m_decimalText, QString()});
-            break;
-        }
-        m_buf.clear();
-        for (char* c = buf; c != r.ptr; ++c) {
-            if (*c == '.')
-                m_buf.append(m_decimal);
-            else
-                m_buf.append(QLatin1Char(*c));
-        }
-        if (m_buf == QLatin1String("-0"))
-            m_buf = QStringLiteral("0");
         break;
     }
     case FieldKind::Date:
@@ -161,29 +175,40 @@ bool StoredText::text(int row, QStringView& out)
             rest += wall::msPerDay;
             --day;
         }
-        auto d = m_dates.find(day);
-        if (d == m_dates.end())
-            d = m_dates.insert(day, defaultDateText(QDate::fromJulianDay(day), m_locale));
-        m_buf = *d;
-        if (rest != 0) {
-            const QTime t = QTime::fromMSecsSinceStartOfDay(int(rest));
-            QString timeText;
-            if (rest % 60000 == 0) {
-                const int minute = int(rest / 60000);
-                auto it = m_times.find(minute);
-                if (it == m_times.end())
-                    it = m_times.insert(minute, m_locale.toString(t, QLocale::ShortFormat));
-                timeText = *it;
-            } else {
-                timeText = m_locale.toString(t, QLocale::ShortFormat);
-            }
-            m_buf.append(QLatin1Char(' '));
-            m_buf.append(timeText);
+        if (day != m_lastDay) {
+            auto d = m_dates.find(day);
+            if (d == m_dates.end())
+                d = m_dates.insert(day, defaultDateText(QDate::fromJulianDay(day), m_locale));
+            m_lastDay = day;
+            m_lastDate = *d;
         }
-        break;
+        if (rest == 0) {
+            out = m_lastDate;
+            return true;
+        }
+        QString timeText;
+        if (rest % 60000 == 0) {
+            if (m_times.empty()) m_times.resize(1440);
+            QString& t = m_times[size_t(rest / 60000)];
+            if (t.isEmpty())
+                t = m_locale.toString(QTime::fromMSecsSinceStartOfDay(int(rest)), QLocale::ShortFormat);
+            timeText = t;
+        } else {
+            timeText = m_locale.toString(QTime::fromMSecsSinceStartOfDay(int(rest)), QLocale::ShortFormat);
+        }
+        m_buf.resize(0);
+        m_buf.append(m_lastDate);
+        m_buf.append(QLatin1Char(' '));
+        m_buf.append(timeText);
+        out = m_buf;
+        return true;
     }
     }
-    out = m_buf;
+    // A number: ASCII digits with the workstation's decimal separator.
+    qsizetype n = 0;
+    for (char* c = buf; c != end; ++c)
+        m_num[n++] = *c == '.' ? char16_t(m_decimal.unicode()) : char16_t(*c);
+    out = QStringView(m_num, n);
     return true;
 }
 

@@ -9,10 +9,13 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <vector>
 
-namespace kel {
+namespace kel
+{
 
-class StoredText {
+class StoredText
+{
 public:
     StoredText(const DataSet& ds, int field, const QLocale& locale = QLocale());
 
@@ -30,10 +33,13 @@ private:
     QChar m_decimal;
     QString m_decimalText;
     QLocale m_locale;
-    QString m_buf;
-    QString m_charset; // characters the texts may hold; empty: any
+    QString m_buf;      // date-times and rare number forms
+    char16_t m_num[48]; // numbers in their plain form
+    QString m_charset;  // characters the texts may hold; empty: any
     QHash<qint64, QString> m_dates;
-    QHash<int, QString> m_times;
+    std::vector<QString> m_times; // per minute of the day, filled on first use
+    qint64 m_lastDay = -1;
+    QString m_lastDate;
 };
 
 } // namespace kel
