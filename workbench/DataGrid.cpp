@@ -259,6 +259,12 @@ GridView::GridView(const QString& gridName, const QString& viewName, QWidget* pa
             [this] { emit selectionChanged(); });
     connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_indicator,
             qOverload<>(&QWidget::update));
+    // Entering the grid: the keyboard focus comes into it from outside.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const bool inNow = now && (now == this || isAncestorOf(now));
+        const bool inOld = old && (old == this || isAncestorOf(old));
+        if (inNow && !inOld) emit enterGrid();
+    });
     updateNavigator();
 }
 
@@ -293,7 +299,13 @@ void GridView::setDataSet(DataSet* dataSet)
                         << connect(dataSet, &DataSet::rowRemoved, this, &GridView::onRowRemoved)
                         << connect(dataSet, &DataSet::rowChanged, this, &GridView::onRowChanged)
                         << connect(dataSet, &DataSet::currentRowChanged, this, &GridView::onCurrentRowChanged)
-                        << connect(dataSet, &DataSet::stateChanged, this, &GridView::onStateChanged);
+                        << connect(dataSet, &DataSet::stateChanged, this, &GridView::onStateChanged)
+                        << connect(dataSet, &QObject::destroyed, this, [this] {
+                               m_model->resetWith([this] {
+                                   m_model->engine().setDataSet(nullptr);
+                                   m_model->engine().rebuild();
+                               });
+                           });
     }
     bindColumns();
 }
@@ -1306,7 +1318,9 @@ void GridView::walk(GridRowVisitor& visitor, bool expandGroups, bool selectedOnl
         QStringList texts;
         for (GridColumn* c : cols) {
             const int f = c->fieldIndex();
-            values << ((f >= 0 && m_dataSet) ? m_dataSet->cell(r, f) : Value());
+            // A password's value never leaves the grid, only its mask.
+            values << ((f >= 0 && m_dataSet && c->editor() != EditorKind::Password) ? m_dataSet->cell(r, f)
+                                                                                    : Value());
             texts << (c->editor() == EditorKind::CheckBox ? values.last().toString() : c->displayText(r));
         }
         visitor.dataRow(level, r, values, texts);

@@ -142,11 +142,14 @@ QModelIndex GridModel::indexOfGroup(const GroupNode* node, int column) const
 
 void GridModel::buildPositions() const
 {
-    const DataSet* ds = m_engine.dataSet();
-    m_positionOf.assign(size_t(ds ? ds->rowCount() : 0), -1);
+    // Sized by the records the order holds: after a row went from the dataset, its record is still here.
     const auto& order = m_engine.order();
+    int size = 0;
+    for (int r : order)
+        size = std::max(size, r + 1);
+    m_positionOf.assign(size_t(size), -1);
     for (size_t i = 0; i < order.size(); ++i)
-        if (size_t(order[i]) < m_positionOf.size()) m_positionOf[size_t(order[i])] = int(i);
+        if (order[i] >= 0) m_positionOf[size_t(order[i])] = int(i);
     m_positionsValid = true;
 }
 
@@ -664,7 +667,6 @@ void GridTree::currentChanged(const QModelIndex& current, const QModelIndex& pre
 void GridTree::focusInEvent(QFocusEvent* e)
 {
     QTreeView::focusInEvent(e);
-    emit m_view->enterGrid();
 }
 
 void GridTree::mouseDoubleClickEvent(QMouseEvent* e)

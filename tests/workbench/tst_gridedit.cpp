@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
@@ -261,6 +262,35 @@ private slots:
         QCOMPARE(c->displayText(0), QString());
         ops.open();
         QCOMPARE(c->displayText(0), QStringLiteral("Brusenje"));
+    }
+
+    // The last row deleted from the navigator; the grid reports the focus entering it once.
+    void deleteLastRowAndEnterNotification()
+    {
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        for (int i = 0; i < 3; ++i) {
+            q.append();
+            q.setValue("NAZIV", Value::fromText(QStringLiteral("Op %1").arg(i)));
+            q.setValue("NORMA", Value::fromInt(1));
+            q.post();
+        }
+        view->focusRecord(2);
+        view->navDelete();
+        QCOMPARE(view->rowCount(), 2);
+        QCOMPARE(view->tableView()->model()->rowCount(), 2);
+        QCOMPARE(view->focusedRecord(), 1);
+
+        QLineEdit outside;
+        outside.show();
+        outside.setFocus();
+        QTRY_VERIFY(outside.hasFocus());
+        QSignalSpy entered(view.get(), &GridView::enterGrid);
+        view->activateWindow();
+        tree()->setFocus();
+        QTRY_COMPARE(entered.count(), 1);
+        QTest::keyClick(tree(), Qt::Key_F2); // an editor inside the grid is no new entry
+        QCOMPARE(entered.count(), 1);
     }
 
     // Deleting the selected rows: each through the dataset and committed; the navigator's delete asks
