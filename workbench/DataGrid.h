@@ -387,7 +387,7 @@ private:
 
     bool m_editing = true;
     bool m_inserting = true;
-    bool m_appending = true;
+    bool m_appending = false;
     bool m_deleting = true;
     bool m_confirmDelete = true;
     bool m_evenOdd = true;
