@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -85,10 +84,6 @@ RecordingRoom::RecordingRoom(Shell& shell, QObject* parent)
     m_shell.OpenDayView = [this] { OpenDayView(); };
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
-    // The operations grid is built after this page; it starts with the inactive background.
-    QTimer::singleShot(0, this, [this] {
-        if (auto* g = qobject_cast<GridView*>(named("cxGrid1"))) g->setInactiveBackground(true);
-    });
 }
 
 RecordingRoom::~RecordingRoom()
