@@ -416,8 +416,8 @@ void TfrmKelmora::showEvent(QShowEvent* e)
 void TfrmKelmora::FormShow()
 {
     // 1. The group-by box button follows the overview.
-    if (m_shell.applyToggle)
-        m_shell.applyToggle(QStringLiteral("btnShowGroupBar"));
+    if (auto* overview = qobject_cast<GridView*>(cxGrid))
+        m_toolbars.item(QStringLiteral("btnShowGroupBar"))->setChecked(overview->groupByBoxVisible());
     // 2. As wide as the side panel plus 10 pixels.
     resize(dpFilter->width() + 10, height());
     // 3.-5.
@@ -431,6 +431,7 @@ void TfrmKelmora::FormShow()
     pcEvidencija->setCurrentWidget(tsPrijavaOdjava);
     if (access->edtKorisnik->isVisible())
         access->edtKorisnik->setFocus();
+    setProperty("kelmoraShown", true); // from now on the toggles act on the view and the panel
 }
 
 // ---------------------------------------------------------------- closing

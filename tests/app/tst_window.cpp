@@ -85,6 +85,23 @@ private slots:
         QVERIFY(!w.dm().FIBDatabase.isConnected());
     }
 
+    // Layouts are stored at close and loaded at the next start; a damaged one is reported and skipped.
+    void gridLayouts()
+    {
+        WindowFixture fx;
+        fx.open();
+        QVERIFY(fx.window->close());
+        QVERIFY(!fx.settings->readBlob(SettingsStore::LayoutGroup, "DBTableView").isEmpty());
+        QVERIFY(!fx.settings->readBlob(SettingsStore::LayoutGroup, "cxGridDBEvidVremena").isEmpty());
+        fx.window.reset();
+        fx.open();
+        QVERIFY2(fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
+        fx.window.reset();
+        fx.settings->writeBlob(SettingsStore::LayoutGroup, "DBTableView", "not a layout");
+        fx.open();
+        QCOMPARE(fx.prompt.texts(), QStringList{"Greska pri ucitavanju rasporeda kolona!"});
+    }
+
     // Three wrong server names, then a good one: four nested attempts, each running the overview step once,
     // innermost first; every name entered is remembered.
     void connectionLoop()
