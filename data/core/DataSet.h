@@ -50,7 +50,7 @@ public:
 
     const QStringList& selectSql() const { return m_selectSql; }
     void setSelectSql(const QStringList& lines); // only while closed
-    void setWriteSpec(const WriteSpec& spec) { m_write = spec; }
+    void setWriteSpec(const WriteSpec& w) { m_write = w; }
     const WriteSpec& writeSpec() const { return m_write; }
 
     void setParam(const QString& name, const Value& v); // only while closed
