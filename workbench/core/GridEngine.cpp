@@ -247,11 +247,11 @@ void GridEngine::rebuild()
     std::vector<std::vector<qint64>> sortKeys;
     m_levelKeys.resize(m_levels.size());
     for (size_t l = 0; l < m_levels.size(); ++l) {
-        const GroupLevelSpec& spec = m_levels[l];
-        if (spec.field < 0 || spec.field >= m_ds->fieldCount())
+        const GroupLevelSpec& item = m_levels[l];
+        if (item.field < 0 || item.field >= m_ds->fieldCount())
             m_levelKeys[l].assign(size_t(n), 0);
         else
-            buildKeys(m_levelKeys[l], spec.field, m_buckets[l].get());
+            buildKeys(m_levelKeys[l], item.field, m_buckets[l].get());
     }
     for (size_t l = 0; l < m_levels.size(); ++l)
         keys.push_back(Key{&m_levelKeys[l], m_levels[l].descending});
@@ -399,14 +399,14 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
     return {};
 }
 
-void GridEngine::sumColumn(const SummarySpec& spec, const std::vector<int>& slotOf,
+void GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
                            std::vector<Acc>& acc) const
 {
     // One sequential pass over the records in storage order: each record adds to the slot of its group.
-    const ColumnStore& c = m_ds->column(spec.field);
+    const ColumnStore& c = m_ds->column(item.field);
     const int n = std::min<int>(int(slotOf.size()), c.size());
     const bool plainSum =
-        spec.kind == SummaryKind::Sum || spec.kind == SummaryKind::Average || spec.kind == SummaryKind::Count;
+        item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average || item.kind == SummaryKind::Count;
     if (plainSum && c.kind() == FieldKind::Double) {
         for (int r = 0; r < n; ++r) {
             const int slot = slotOf[size_t(r)];
@@ -426,7 +426,7 @@ void GridEngine::sumColumn(const SummarySpec& spec, const std::vector<int>& slot
     } else {
         for (int r = 0; r < n; ++r) {
             const int slot = slotOf[size_t(r)];
-            if (slot >= 0) accumulate(spec, acc[size_t(slot)], r);
+            if (slot >= 0) accumulate(item, acc[size_t(slot)], r);
         }
     }
 }
@@ -494,8 +494,8 @@ void GridEngine::recomputeSums()
         std::vector<std::vector<Acc>> leafAcc(m_groupSummaries.size());
         for (size_t s = 0; s < m_groupSummaries.size(); ++s) {
             leafAcc[s].assign(size_t(leaves), Acc());
-            const SummarySpec& spec = m_groupSummaries[s];
-            if (spec.field >= 0 && spec.field < m_ds->fieldCount()) sumColumn(spec, slotOf, leafAcc[s]);
+            const SummarySpec& item = m_groupSummaries[s];
+            if (item.field >= 0 && item.field < m_ds->fieldCount()) sumColumn(item, slotOf, leafAcc[s]);
         }
         int leaf = 0;
         sumUp(&m_root, leafAcc, leaf);
@@ -504,11 +504,11 @@ void GridEngine::recomputeSums()
     for (int& slot : slotOf)
         if (slot > 0) slot = 0;
     for (size_t s = 0; s < m_footerSummaries.size(); ++s) {
-        const SummarySpec& spec = m_footerSummaries[s];
-        if (spec.field < 0 || spec.field >= m_ds->fieldCount()) continue;
+        const SummarySpec& item = m_footerSummaries[s];
+        if (item.field < 0 || item.field >= m_ds->fieldCount()) continue;
         std::vector<Acc> acc(1);
-        sumColumn(spec, slotOf, acc);
-        m_footer[s] = result(spec, acc[0]);
+        sumColumn(item, slotOf, acc);
+        m_footer[s] = result(item, acc[0]);
     }
 }
 

@@ -115,7 +115,7 @@ private:
     using Acc = SummaryAcc;
     void buildKeys(std::vector<qint64>& keys, int field, const DateBuckets* buckets) const;
     void buildGroups(GroupNode* node, int level, int begin, int end);
-    void sumColumn(const SummarySpec& spec, const std::vector<int>& slotOf, std::vector<Acc>& acc) const;
+    void sumColumn(const SummarySpec& item, const std::vector<int>& slotOf, std::vector<Acc>& acc) const;
     void sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf);
     void accumulate(const SummarySpec& s, Acc& a, int record) const;
     void merge(const SummarySpec& s, Acc& into, const Acc& from) const;

@@ -860,10 +860,10 @@ void XlsWriter::Impl::buildGlobals(Bytes& out, std::vector<size_t>& sheetPositio
     for (unsigned i = 1; i < 15; ++i)
         xf(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4, 0, 0, 0);
     xf(0, 0, false, 0x00, 0, 0, 0);
-    for (const XfSpec& spec : m_xfs) {
+    for (const XfSpec& xfSpec : m_xfs) {
         unsigned font = 0, fill = 0;
         uint32_t borders = 0, colours = 0;
-        switch (spec.style) {
+        switch (xfSpec.style) {
         case Caption:
             font = kBoldFont;
             fill = kSilver;
@@ -884,11 +884,11 @@ void XlsWriter::Impl::buildGlobals(Bytes& out, std::vector<size_t>& sheetPositio
             break;
         }
         unsigned used = 0;
-        if (spec.format) used |= 0x04;
+        if (xfSpec.format) used |= 0x04;
         if (font) used |= 0x08;
         if (borders) used |= 0x20;
         if (fill) used |= 0x40;
-        xf(font, spec.format, false, used, borders, colours, fill);
+        xf(font, xfSpec.format, false, used, borders, colours, fill);
     }
     {
         uint8_t* p = out.record(rStyle, 4);
