@@ -27,27 +27,37 @@ private slots:
             QSKIP("no Firebird server named in KELMORA_TEST_SERVER");
         const QString dir = qEnvironmentVariable("KELMORA_FB_DATA_DIR", "/var/lib/firebird/3.0/data");
         path = dir + "/kelmora-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".fdb";
-        Database db;
-        ConnectParams p;
-        p.connectionString = host + ":" + path;
-        p.password = qEnvironmentVariable("ISC_PASSWORD");
-        db.create(p);
-        QFile schema(KELMORA_SCHEMA_FILE);
-        QVERIFY(schema.open(QIODevice::ReadOnly));
-        db.executeScript(QString::fromUtf8(schema.readAll()));
-        db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, 'Đorđe Šarić', 'djole', 0, 0, 0)");
+        try {
+            Database db;
+            ConnectParams p;
+            p.connectionString = host + ":" + path;
+            p.password = qEnvironmentVariable("ISC_PASSWORD");
+            db.create(p);
+            QFile schema(KELMORA_SCHEMA_FILE);
+            QVERIFY(schema.open(QIODevice::ReadOnly));
+            db.executeScript(QString::fromUtf8(schema.readAll()));
+            db.executeCommitted(
+                "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, 'Đorđe Šarić', 'djole', 0, 0, 0)");
+        } catch (const DbError& e) {
+            path.clear();
+            QFAIL(qPrintable("cannot create a database on the server: " + e.text()));
+        }
     }
 
     void cleanupTestCase()
     {
         if (path.isEmpty())
             return;
-        Database db;
-        ConnectParams p;
-        p.connectionString = host + ":" + path;
-        p.password = qEnvironmentVariable("ISC_PASSWORD");
-        db.connect(p);
-        db.drop();
+        try {
+            Database db;
+            ConnectParams p;
+            p.connectionString = host + ":" + path;
+            p.password = qEnvironmentVariable("ISC_PASSWORD");
+            db.connect(p);
+            db.drop();
+        } catch (const DbError& e) {
+            qWarning("could not remove %s: %s", qPrintable(path), qPrintable(e.text()));
+        }
     }
 
     // The window connects with the server name setting and the database path setting, and reads through
