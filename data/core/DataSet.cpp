@@ -170,11 +170,31 @@ void DataSet::appendCell(const Statement& st, int column, int f)
     col.append(def.coerce(st.value(column)));
 }
 
-void DataSet::readRowInto(Statement& st, int row, const std::vector<int>& map)
+// Re-reads one row with the refresh statement in the read transaction; false when the row is gone.
+bool DataSet::reReadRow(int row, const Value& key)
 {
-    for (size_t f = 0; f < m_fields.size(); ++f)
-        if (map[f] >= 0)
-            m_columns[f].set(row, m_fields[f].coerce(st.value(map[f])));
+    Transaction& tra = m_db->readTransaction();
+    if (!tra.isActive())
+        tra.start();
+    Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
+    st.setParam(QStringLiteral("OLD_") + m_write.key, key);
+    st.open();
+    const bool found = st.fetch();
+    if (found) {
+        const auto& cols = st.columns();
+        for (size_t f = 0; f < m_fields.size(); ++f) {
+            if (m_fields[f].calculated)
+                continue;
+            const QString n = m_fields[f].name.toUpper();
+            for (size_t c = 0; c < cols.size(); ++c)
+                if (cols[c].name == n) {
+                    m_columns[f].set(row, m_fields[f].coerce(st.value(int(c))));
+                    break;
+                }
+        }
+    }
+    st.closeCursor();
+    return found;
 }
 
 void DataSet::close()
@@ -446,25 +466,8 @@ void DataSet::post()
     m_oldRow.clear();
     setState(State::Browse);
     try {
-        if (!m_write.refresh.isEmpty()) {
-            Transaction& tra = m_db->readTransaction();
-            if (!tra.isActive())
-                tra.start();
-            Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
-            st.setParam(QStringLiteral("OLD_") + m_write.key, key);
-            st.open();
-            if (st.fetch()) {
-                std::vector<int> map(m_fields.size(), -1);
-                for (size_t f = 0; f < m_fields.size(); ++f)
-                    for (size_t c = 0; c < st.columns().size(); ++c)
-                        if (!m_fields[f].calculated && st.columns()[c].name == m_fields[f].name.toUpper()) {
-                            map[f] = int(c);
-                            break;
-                        }
-                readRowInto(st, m_current, map);
-            }
-            st.closeCursor();
-        }
+        if (!m_write.refresh.isEmpty())
+            reReadRow(m_current, key);
     } catch (const DbError&) {
         // The change is committed; a failed re-read leaves the posted values.
         calc(m_current);
@@ -578,24 +581,8 @@ void DataSet::refreshCurrent()
     if (m_current < 0 || m_write.refresh.isEmpty())
         return;
     checkBrowse();
-    Transaction& tra = m_db->readTransaction();
-    if (!tra.isActive())
-        tra.start();
-    Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
-    st.setParam(QStringLiteral("OLD_") + m_write.key, m_columns[size_t(fieldIndex(m_write.key))].get(m_current));
-    st.open();
-    if (st.fetch()) {
-        std::vector<int> map(m_fields.size(), -1);
-        for (size_t f = 0; f < m_fields.size(); ++f)
-            for (size_t c = 0; c < st.columns().size(); ++c)
-                if (!m_fields[f].calculated && st.columns()[c].name == m_fields[f].name.toUpper()) {
-                    map[f] = int(c);
-                    break;
-                }
-        readRowInto(st, m_current, map);
+    if (reReadRow(m_current, m_columns[size_t(fieldIndex(m_write.key))].get(m_current)))
         calc(m_current);
-    }
-    st.closeCursor();
     emit rowChanged(m_current);
     emit dataChange(-1);
 }

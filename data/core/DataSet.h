@@ -126,7 +126,7 @@ private:
     void setState(State s);
     void fetchAll(Statement& st);
     void appendCell(const Statement& st, int column, int field);
-    void readRowInto(Statement& st, int row, const std::vector<int>& map);
+    bool reReadRow(int row, const Value& key);
     void runWrite(const QString& sql, bool insert);
     QString insertSql() const;
     QString updateSql() const;
