@@ -1,8 +1,9 @@
 #include "access/AccessRoom.h"
 
+#include "kernel/core/Guard.h"
 #include "access/core/PasswordHash.h"
-#include "app/core/Clock.h"
-#include "app/core/Prompt.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
 #include "workbench/DataGrid.h"
 
@@ -120,14 +121,7 @@ QWidget* AccessRoom::windowWidget() const
 
 template <typename F> void AccessRoom::userAction(F&& f)
 {
-    try {
-        f();
-    } catch (const SilentAbort&) {
-    } catch (const DbError& e) {
-        m_shell.prompt->error(e.text());
-    } catch (const std::exception& e) {
-        m_shell.prompt->error(QString::fromUtf8(e.what()));
-    }
+    kel::guarded(m_shell.prompt, std::forward<F>(f));
 }
 
 void AccessRoom::setTabShown(const char* page, bool shown)

@@ -1,6 +1,6 @@
 #pragma once
 // Login, logout, permissions and the idle logout.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "app/TfrmKelmora.h"
 
 #include "access/AccessRoom.h"
-#include "app/core/Clock.h"
-#include "app/core/Prompt.h"
-#include "app/core/SettingsStore.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
+#include "kernel/core/SettingsStore.h"
 #include "master/MasterRoom.h"
 #include "recording/RecordingRoom.h"
 #include "reports/ReportsRoom.h"

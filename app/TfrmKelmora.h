@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the hub that owns the controls, the data and the rooms, and runs the creation,
 // first-show and close sequences.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 #include "data/core/DataModule.h"
 #include "workbench/Toolbars.h"
 

@@ -1,8 +1,8 @@
 // Kelmora: records working time and completed work operations of a small workshop.
-#include "app/DialogPrompt.h"
+#include "kernel/DialogPrompt.h"
 #include "app/TfrmKelmora.h"
-#include "app/core/Clock.h"
-#include "app/core/SettingsStore.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "master/MasterRoom.h"
 
 #include "access/core/PasswordHash.h"
-#include "app/core/Clock.h"
-#include "app/core/Prompt.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
 #include "recording/core/NormHours.h"
 #include "workbench/DataGrid.h"

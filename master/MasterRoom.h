@@ -1,7 +1,7 @@
 #pragma once
 // Master data: the operations catalogue (page "Operacije (P1)") and the employees with their logins,
 // flags, hour rates and fixed pay part (page "Korisnici (P2)"), both edited directly in their grids.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 
 #include <QObject>
 

@@ -1,7 +1,8 @@
 #include "recording/OperationsPanel.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Prompt.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
@@ -242,15 +243,7 @@ void OperationsPanel::sdDelOperClick()
 
 void OperationsPanel::guarded(void (OperationsPanel::*action)())
 {
-    try {
-        (this->*action)();
-    } catch (const SilentAbort&) {
-        // a refusing handler has shown its message
-    } catch (const DbError& e) {
-        m_shell.prompt->error(e.text());
-    } catch (const std::exception& e) {
-        m_shell.prompt->error(QString::fromUtf8(e.what()));
-    }
+    kel::guarded(m_shell.prompt, [this, action] { (this->*action)(); });
 }
 
 void OperationsPanel::focusAndSelect(QLineEdit* box)

@@ -5,7 +5,7 @@
 // after each saved or deleted operation, so that the day is classified again.
 //
 // The page's containers "pnlOper" and "cxGrid1Host" are built by the hours entry; this class fills them.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 
 #include <QObject>
 

@@ -1,7 +1,8 @@
 #include "recording/RecordingRoom.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Prompt.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
 #include "recording/OperationsPanel.h"
 #include "recording/core/EntryInput.h"
@@ -280,16 +281,7 @@ QDate RecordingRoom::dayViewDate() const
 
 bool RecordingRoom::guarded(const std::function<void()>& action)
 {
-    try {
-        action();
-        return true;
-    } catch (const SilentAbort&) {
-    } catch (const DbError& e) {
-        m_shell.prompt->error(e.text());
-    } catch (const std::exception& e) {
-        m_shell.prompt->error(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return kel::guarded(m_shell.prompt, action);
 }
 
 void RecordingRoom::focusBox(QLineEdit* box, bool selectAll)

@@ -2,7 +2,7 @@
 // The "Evidencija" page: the header strip with the day-view date box, the hours entry panel, the time
 // grid, and the places of the operation panel and the operations grid. Saving hours, deleting them, the
 // day view of all employees, the defaults of a new time record and the division of its hours on every save.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "reports/PrintedReport.h"
 
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataSet.h"
 #include "reports/ReportPreview.h"
 #include "reports/core/DataSetRows.h"

@@ -1,6 +1,6 @@
 #include "reports/ReportsRoom.h"
 
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The report page: the period overview in the main grid, and the printed employee report.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libgl-dev
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libgsf-1-dev libssl-dev

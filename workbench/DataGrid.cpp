@@ -1,7 +1,8 @@
 #include "workbench/DataGrid.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Prompt.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataSet.h"
 #include "workbench/GridParts.h"
 #include "workbench/core/GridLayoutData.h"
@@ -1039,15 +1040,7 @@ void GridView::onViewCurrentChanged()
 
 bool GridView::guarded(const std::function<void()>& action)
 {
-    try {
-        action();
-        return true;
-    } catch (const SilentAbort&) {
-        return false;
-    } catch (const DbError& e) {
-        if (m_prompt) m_prompt->error(e.text());
-        return false;
-    }
+    return kel::guarded(m_prompt, action);
 }
 
 bool GridView::setCellValue(int record, GridColumn* column, const Value& value)

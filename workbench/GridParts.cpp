@@ -1,6 +1,6 @@
 #include "workbench/GridParts.h"
 
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 #include "data/core/DataSet.h"
 
 #include <QApplication>

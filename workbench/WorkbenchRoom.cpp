@@ -1,6 +1,6 @@
 #include "workbench/WorkbenchRoom.h"
 
-#include "app/core/SettingsStore.h"
+#include "kernel/core/SettingsStore.h"
 #include "workbench/DataGrid.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 // The overview's view toggles and the stored grid layouts.
-#include "app/core/Shell.h"
+#include "kernel/core/Shell.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/EmployeeReport.h"
 

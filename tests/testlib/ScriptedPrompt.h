@@ -1,6 +1,6 @@
 #pragma once
 // A prompt for tests: records every box and answers from a queue.
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 
 #include <QList>
 #include <QQueue>

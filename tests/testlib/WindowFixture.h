@@ -4,8 +4,8 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "app/TfrmKelmora.h"
-#include "app/core/Clock.h"
-#include "app/core/SettingsStore.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/SettingsStore.h"
 
 #include <memory>
 

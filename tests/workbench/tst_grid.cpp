@@ -1,6 +1,6 @@
 // The data grid over in-memory datasets: the item model, grouping and sums, filters, selection and layouts.
 #include "TestDatabase.h"
-#include "app/core/Clock.h"
+#include "kernel/core/Clock.h"
 #include "data/core/Patterns.h"
 #include "workbench/DataGrid.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/SettingsStore.h"
+#include "kernel/core/SettingsStore.h"
 
 #include <QStandardPaths>
 

@@ -1,4 +1,4 @@
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 
 namespace kel {
 

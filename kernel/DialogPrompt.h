@@ -1,5 +1,5 @@
 #pragma once
-#include "app/core/Prompt.h"
+#include "kernel/core/Prompt.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "app/DialogPrompt.h"
+#include "kernel/DialogPrompt.h"
 
 #include <QApplication>
 #include <QInputDialog>
