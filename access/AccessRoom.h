@@ -1,14 +1,18 @@
 #pragma once
-// Login, logout, permissions and the idle logout.
+// Login, logout, permissions and the idle logout. The login announces the employee to the other rooms
+// (loggedIn), which shape their own pages from it; the logout tells them to go back to how a fresh start
+// leaves them (loggedOut).
+#include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <optional>
 
 class QWidget;
 class QLineEdit;
 class QPushButton;
 class QLabel;
-class QTimer;
 
 namespace kel
 {
@@ -20,13 +24,20 @@ public:
     AccessRoom(Shell& shell, QWidget* loginPage, QObject* parent = nullptr);
     ~AccessRoom() override;
 
+    QWidget* tsPrijavaOdjava = nullptr;
     QLineEdit* edtKorisnik = nullptr;
     QLineEdit* edtLozinka = nullptr;
     QPushButton* sbPrijavaOdjava = nullptr;
     QLabel* lblKorisnik = nullptr;
     QLabel* lblLozinka = nullptr;
 
+    // The idle logout's state: the moment of the last activity and the minutes allowed without any.
+    QDateTime LastActivity;
+    int IdleLimit = 3;
+
     bool isLoggedIn() const;
+    // The logged-in employee; null while nobody is logged in.
+    const Employee* employee() const { return m_employee ? &*m_employee : nullptr; }
 
     // Checks the name and password and shapes the window to the employee's permission flags.
     // Database errors are not caught here: they end the login at the step that failed.
@@ -45,17 +56,25 @@ public:
     void FormKeyPress();
     void FormMouseUp();
 
+    // The window as a fresh start leaves it for the next person: narrow, without the minimise and
+    // maximise buttons, the side panel shown.
+    void showFreshWindow();
+
+signals:
+    void loggedIn(const kel::Employee& employee);
+    void loggedOut();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     template <typename F> void userAction(F&& f);
     void upgradeStoredPassword(int zapid, const QString& typed, const QString& stored);
-    QWidget* windowWidget() const;
-    void setTabShown(const char* page, bool shown);
+    void setTitleButtons(bool shown);
+    void narrowWindow();
 
     Shell& m_shell;
-    QTimer* m_timer = nullptr;
+    std::optional<Employee> m_employee;
 };
 
 } // namespace kel

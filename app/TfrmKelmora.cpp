@@ -1,6 +1,7 @@
 #include "app/TfrmKelmora.h"
 
 #include "access/AccessRoom.h"
+#include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
@@ -25,14 +26,15 @@
 #include <QScreen>
 #include <QStringListModel>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 const char* const kDefaultDatabasePath = "D:\\Poslovanje\\Baze\\Solvarin\\EVID.FDB";
 const char* const kDefaultHost = "localhost";
 
@@ -64,8 +66,8 @@ QPixmap logoPicture()
 
 TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, ConnectFactory connect,
                          QWidget* parent)
-    : QMainWindow(parent), m_prompt(prompt), m_clock(clock), m_settings(settings), m_connect(std::move(connect)),
-      m_dm(std::make_unique<DataModule>())
+    : QMainWindow(parent), m_prompt(prompt), m_clock(clock), m_settings(settings),
+      m_connect(std::move(connect)), m_dm(std::make_unique<DataModule>())
 {
     setObjectName(QStringLiteral("frmKelmora"));
     m_shell.window = this;
@@ -76,21 +78,42 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     m_shell.RefreshData = [this] { return RefreshData(); };
     m_shell.refuseUnfinishedDay = [this] { return refuseUnfinishedDay(); };
     m_shell.cxGridEnter = [this] { cxGridEnter(); };
-    m_shell.LastActivity = m_clock.now();
 
     buildLayout();
+    m_shell.pcEvidencija = pcEvidencija;
+    m_shell.dpFilter = dpFilter;
+    m_shell.btnLogOut = btnLogOut;
+    m_shell.Timer1 = Timer1;
+    m_shell.cxGrid = qobject_cast<GridView*>(cxGrid);
+    m_shell.toolbars = &m_toolbars;
     access = std::make_unique<AccessRoom>(m_shell, tsPrijavaOdjava);
-    recording = std::make_unique<RecordingRoom>(m_shell);
-    master = std::make_unique<MasterRoom>(m_shell);
-    reports = std::make_unique<ReportsRoom>(m_shell);
+    recording = std::make_unique<RecordingRoom>(m_shell, tsEvidencija);
+    master = std::make_unique<MasterRoom>(m_shell, tsOperacije, tsKorisnici);
+    reports = std::make_unique<ReportsRoom>(m_shell, tsIzvestaj);
     workbench = std::make_unique<WorkbenchRoom>(m_shell);
+    connectRooms();
     FormCreate();
+}
+
+void TfrmKelmora::connectRooms()
+{
+    // The login is announced to every room, which shapes its own page: the catalogue and employees
+    // first (their datasets serve the pages after them), then the hours page, the report page and the
+    // grid toolbars. The logout goes the same way.
+    AccessRoom* a = access.get();
+    connect(a, &AccessRoom::loggedIn, master.get(), &MasterRoom::loggedIn);
+    connect(a, &AccessRoom::loggedIn, recording.get(), &RecordingRoom::loggedIn);
+    connect(a, &AccessRoom::loggedIn, reports.get(), &ReportsRoom::loggedIn);
+    connect(a, &AccessRoom::loggedIn, workbench.get(), &WorkbenchRoom::loggedIn);
+    connect(a, &AccessRoom::loggedOut, reports.get(), &ReportsRoom::loggedOut);
+    connect(a, &AccessRoom::loggedOut, master.get(), &MasterRoom::loggedOut);
+    connect(a, &AccessRoom::loggedOut, recording.get(), &RecordingRoom::loggedOut);
+    connect(a, &AccessRoom::loggedOut, workbench.get(), &WorkbenchRoom::loggedOut);
 }
 
 TfrmKelmora::~TfrmKelmora()
 {
-    if (!m_placementSaved && m_firstShowDone)
-        savePlacement();
+    if (!m_placementSaved && m_firstShowDone) savePlacement();
     // Rooms go first: they hold handlers on the datasets.
     workbench.reset();
     reports.reset();
@@ -140,14 +163,14 @@ void TfrmKelmora::buildLayout()
     Panel2->setFixedHeight(516);
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
-    pcEvidencija = new QTabWidget(Panel2);
+    pcEvidencija = new PageControl(Panel2);
     pcEvidencija->setObjectName(QStringLiteral("pcEvidencija"));
     pcEvidencija->setDocumentMode(true);
     p2->addWidget(pcEvidencija);
     auto page = [this](const char* name, const QString& caption) {
         auto* w = new QWidget(pcEvidencija);
         w->setObjectName(QLatin1String(name));
-        pcEvidencija->addTab(w, caption);
+        pcEvidencija->addPage(w, caption);
         return w;
     };
     tsPrijavaOdjava = page("tsPrijavaOdjava", QStringLiteral("Prijava / odjava"));
@@ -194,7 +217,8 @@ ConnectParams TfrmKelmora::connectParams() const
 {
     ConnectParams p;
     const QString host = m_settings.ReadSetting(QStringLiteral("SeverName"), QLatin1String(kDefaultHost));
-    const QString path = m_settings.ReadSetting(QStringLiteral("DatabasePath"), QLatin1String(kDefaultDatabasePath));
+    const QString path =
+        m_settings.ReadSetting(QStringLiteral("DatabasePath"), QLatin1String(kDefaultDatabasePath));
     p.connectionString = host + QLatin1Char(':') + path;
     p.user = m_settings.ReadSetting(QStringLiteral("DatabaseUser"), QStringLiteral("SYSDBA"));
     // The password never lives in the settings: Firebird's own environment variable, or a file that only
@@ -205,21 +229,22 @@ ConnectParams TfrmKelmora::connectParams() const
         QFile f(file);
         const auto perms = QFileInfo(file).permissions();
         const bool private_ = !(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        if (private_ && f.open(QIODevice::ReadOnly))
-            p.password = QString::fromUtf8(f.readLine()).trimmed();
+        if (private_ && f.open(QIODevice::ReadOnly)) p.password = QString::fromUtf8(f.readLine()).trimmed();
     }
     return p;
 }
 
 // ---------------------------------------------------------------- the window's own operations
 
-bool TfrmKelmora::ValidateEdits(DataSet*) { return true; }
+bool TfrmKelmora::ValidateEdits(DataSet*)
+{
+    return true;
+}
 
 bool TfrmKelmora::CheckSave(bool Silent)
 {
     DataSet* src = ActiveSource;
-    if (!src)
-        return true;
+    if (!src) return true;
     const bool wasInserting = src->state() == DataSet::State::Insert;
     bool answer = true;
     if (src->isEditing()) {
@@ -242,16 +267,14 @@ bool TfrmKelmora::CheckSave(bool Silent)
             CancelEdits();
         }
     }
-    if (wasInserting && m_shell.UpdateRecordCount)
-        m_shell.UpdateRecordCount();
+    if (wasInserting && m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
     return answer;
 }
 
 void TfrmKelmora::CancelEdits()
 {
     try {
-        if (ActiveSource)
-            ActiveSource->cancel();
+        if (ActiveSource) ActiveSource->cancel();
     } catch (...) {
     }
 }
@@ -272,17 +295,16 @@ bool TfrmKelmora::RefreshData()
         }
         if (!connected) {
             if (!m_prompt.askYesNo(QStringLiteral("Pogresna FIB baza podataka!\n\rUneti ime servera?"))) {
-                if (access)
-                    access->sbPrijavaOdjava->setEnabled(false);
+                if (access) access->sbPrijavaOdjava->setEnabled(false);
                 return false;
             }
-            const auto name = m_prompt.input(QStringLiteral("Ime servera"), QStringLiteral("Server: "), QString());
+            const auto name =
+                m_prompt.input(QStringLiteral("Ime servera"), QStringLiteral("Server: "), QString());
             m_settings.WriteSetting(QStringLiteral("SeverName"), name.value_or(QString()));
             RefreshData();
         }
     }
-    if (m_shell.overviewStep)
-        m_shell.overviewStep();
+    if (m_shell.overviewStep) m_shell.overviewStep();
     return true;
 }
 
@@ -292,46 +314,36 @@ void TfrmKelmora::restoreToggles()
 {
     for (const QString& name : Toolbars::storedToggles()) {
         const QString v = m_settings.ReadSetting(name, QStringLiteral("a"));
-        if (v != QLatin1String("a"))
-            m_toolbars.item(name)->setChecked(v == QLatin1String("-1"));
-        if (m_shell.applyToggle)
-            m_shell.applyToggle(name);
+        if (v != QLatin1String("a")) m_toolbars.item(name)->setChecked(v == QLatin1String("-1"));
+        if (workbench) workbench->applyToggle(name);
     }
 }
 
 void TfrmKelmora::saveToggles()
 {
     for (const QString& name : Toolbars::storedToggles())
-        m_settings.WriteSetting(name, m_toolbars.item(name)->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+        m_settings.WriteSetting(name, m_toolbars.item(name)->isChecked() ? QStringLiteral("-1")
+                                                                         : QStringLiteral("0"));
 }
 
 void TfrmKelmora::FormCreate()
 {
     // 1. Toolbar layout.
-    const QByteArray bars = m_settings.readBlob(QLatin1String(SettingsStore::ToolbarGroup), QStringLiteral("Layout"));
-    if (!bars.isEmpty())
-        restoreState(bars);
+    const QByteArray bars =
+        m_settings.readBlob(QLatin1String(SettingsStore::ToolbarGroup), QStringLiteral("Layout"));
+    if (!bars.isEmpty()) restoreState(bars);
     // 2. Stored toggles, some applied at once.
     restoreToggles();
-    // 3. Toolbars hidden.
-    m_toolbars.dxBMTrazi->hide();
-    m_toolbars.dxBarManager1Bar2->hide();
-    m_toolbars.dxBarManager1Bar11->hide();
-    // 4. Only the login page keeps its tab.
+    // 3. Toolbars hidden, and their commands (shortcuts included) off until a supervisor logs in.
+    workbench->setToolsAvailable(false);
+    // 4. Only the login page keeps its tab; the other pages are out of reach.
     for (QWidget* p : {tsEvidencija, tsOperacije, tsKorisnici, tsIzvestaj})
-        pcEvidencija->setTabVisible(pcEvidencija->indexOf(p), false);
-    // 5. The day-view date box.
-    if (auto* l = findChild<QWidget*>(QStringLiteral("lblNaDan")))
-        l->hide();
-    if (auto* e = findChild<QWidget*>(QStringLiteral("edtNaDan")))
-        e->hide();
-    // 6. Report period: yesterday .. today (set by the report room from the clock).
-    if (auto* from = findChild<QObject*>(QStringLiteral("edtDatumOd")))
-        from->setProperty("date", m_clock.today().addDays(-1));
-    if (auto* to = findChild<QObject*>(QStringLiteral("edtDatumDo")))
-        to->setProperty("date", m_clock.today());
+        pcEvidencija->setPageShown(p, false);
+    // 5. The day-view date box starts hidden (the hours page builds it so).
+    // 6. Report period: yesterday .. today.
+    reports->resetPeriod();
     // 7. Idle limit.
-    m_shell.IdleLimit = 3;
+    access->IdleLimit = 3;
     // 8. Connection, overview, login names.
     try {
         RefreshData();
@@ -349,12 +361,13 @@ void TfrmKelmora::FormCreate()
     } catch (const DbError& e) {
         m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + e.text());
     } catch (const std::exception& e) {
-        m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + QString::fromUtf8(e.what()));
+        m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") +
+                       QString::fromUtf8(e.what()));
     }
     // 9. Grid layouts.
-    if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked() && m_shell.loadGridLayouts) {
+    if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked()) {
         try {
-            m_shell.loadGridLayouts();
+            workbench->loadGridLayouts();
         } catch (...) {
             m_prompt.error(QStringLiteral("Greska pri ucitavanju rasporeda kolona!"));
         }
@@ -384,8 +397,7 @@ void TfrmKelmora::restorePlacement()
         QByteArray::fromBase64(m_settings.ReadSetting(QStringLiteral("Placement"), QString()).toLatin1());
     const QString stateText = m_settings.ReadSetting(QStringLiteral("ShowState"), QString());
     const int nowDpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
-    if (!geometry.isEmpty() && dpi == QString::number(nowDpi))
-        restoreGeometry(geometry);
+    if (!geometry.isEmpty() && dpi == QString::number(nowDpi)) restoreGeometry(geometry);
     if (stateText == QLatin1String("maximized"))
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (stateText == QLatin1String("minimized"))
@@ -406,8 +418,7 @@ void TfrmKelmora::savePlacement()
 void TfrmKelmora::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    if (m_firstShowDone)
-        return;
+    if (m_firstShowDone) return;
     m_firstShowDone = true;
     restorePlacement();
     FormShow();
@@ -421,16 +432,15 @@ void TfrmKelmora::FormShow()
     // 2. As wide as the side panel plus 10 pixels.
     resize(dpFilter->width() + 10, height());
     // 3.-5.
-    if (m_shell.ApplyRowColouring)
-        m_shell.ApplyRowColouring();
-    if (m_toolbars.item(QStringLiteral("btnShowFilter"))->isChecked() && m_shell.ShowSidePanel)
-        m_shell.ShowSidePanel();
-    if (m_shell.UpdateRecordCount)
-        m_shell.UpdateRecordCount();
+    workbench->ApplyRowColouring();
+    if (m_toolbars.item(QStringLiteral("btnShowFilter"))->isChecked()) workbench->ShowSidePanel();
+    // The login page lives on the side panel: whatever a stored layout says, it is shown at every start.
+    if (dpFilter->isFloating()) dpFilter->setFloating(false);
+    dpFilter->show();
+    if (m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
     // 6.-7.
     pcEvidencija->setCurrentWidget(tsPrijavaOdjava);
-    if (access->edtKorisnik->isVisible())
-        access->edtKorisnik->setFocus();
+    if (access->edtKorisnik->isVisible()) access->edtKorisnik->setFocus();
     setProperty("kelmoraShown", true); // from now on the toggles act on the view and the panel
 }
 
@@ -438,23 +448,13 @@ void TfrmKelmora::FormShow()
 
 bool TfrmKelmora::refuseUnfinishedDay()
 {
-    DataModule& d = *m_dm;
-    const qint64 evid = d.qryEvidVremena.isOpen() ? d.qryEvidVremena.value(QStringLiteral("EVID")).toInt() : 0;
-    const int operations = d.qryEvidOperacija.isOpen() ? d.qryEvidOperacija.rowCount() : 0;
-    const qint64 p3 = d.qryLoged.isOpen() ? d.qryLoged.value(QStringLiteral("P3")).toInt() : 0;
-    if (evid > 0 && operations == 0 && p3 == 0) {
-        m_prompt.warning(QStringLiteral("Pre odjavljivanja unesite operacije koje ste zavrsili u unetom vremenu!"));
-        pcEvidencija->setCurrentWidget(tsEvidencija);
-        return true;
-    }
-    return false;
+    return recording && recording->refuseUnfinishedDay();
 }
 
 bool TfrmKelmora::FormCloseQuery()
 {
     bool canClose = CheckSave(false);
-    if (refuseUnfinishedDay())
-        canClose = false;
+    if (refuseUnfinishedDay()) canClose = false;
     return canClose;
 }
 
@@ -472,8 +472,8 @@ void TfrmKelmora::closeEvent(QCloseEvent* e)
 void TfrmKelmora::FormClose()
 {
     saveToggles();
-    if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked() && m_shell.storeGridLayouts)
-        m_shell.storeGridLayouts(m_toolbars.item(QStringLiteral("btnRemeberFilter"))->isChecked());
+    if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked())
+        workbench->storeGridLayouts(m_toolbars.item(QStringLiteral("btnRemeberFilter"))->isChecked());
     m_settings.writeBlob(QLatin1String(SettingsStore::ToolbarGroup), QStringLiteral("Layout"), saveState());
     m_dm->closeAll();
     m_dm->FIBDatabase.disconnect();

@@ -1,23 +1,24 @@
 #pragma once
 // The main window: the hub that owns the controls, the data and the rooms, and runs the creation,
 // first-show and close sequences.
-#include "kernel/core/Shell.h"
 #include "data/core/DataModule.h"
+#include "kernel/core/Shell.h"
 #include "workbench/Toolbars.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
-class QTabWidget;
 class QDockWidget;
 class QPushButton;
 class QTimer;
 class QLabel;
 
-namespace kel {
+namespace kel
+{
 
 class Prompt;
+class PageControl;
 class Clock;
 class SettingsStore;
 class AccessRoom;
@@ -26,7 +27,8 @@ class MasterRoom;
 class ReportsRoom;
 class WorkbenchRoom;
 
-class TfrmKelmora : public QMainWindow {
+class TfrmKelmora : public QMainWindow
+{
     Q_OBJECT
 public:
     // Where to connect; by default from the installation settings and the server name (connectParams()).
@@ -59,7 +61,7 @@ public:
     const Toolbars& toolbars() const { return m_toolbars; }
 
     // Controls named as the rest of the program knows them.
-    QTabWidget* pcEvidencija = nullptr;
+    PageControl* pcEvidencija = nullptr;
     QWidget* tsPrijavaOdjava = nullptr;
     QWidget* tsEvidencija = nullptr;
     QWidget* tsOperacije = nullptr;
@@ -94,6 +96,7 @@ protected:
 
 private:
     void buildLayout();
+    void connectRooms();
     void restoreToggles();
     void saveToggles();
     void restorePlacement();

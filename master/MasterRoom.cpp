@@ -1,12 +1,15 @@
 #include "master/MasterRoom.h"
 
 #include "access/core/PasswordHash.h"
-#include "kernel/core/Clock.h"
-#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
+#include "kernel/PageControl.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Prompt.h"
 #include "recording/core/NormHours.h"
 #include "workbench/DataGrid.h"
 
+#include <QMainWindow>
 #include <QVBoxLayout>
 #include <exception>
 #include <optional>
@@ -28,15 +31,15 @@ GridView* makeGrid(QWidget* page, const QString& gridName, const QString& viewNa
     return grid;
 }
 
-// View settings both master-data grids share: editing, inserting and appending rows, deleting with the
-// view's own confirmation (the navigator's delete asks nothing), the navigator and row indicator, no group-by
-// box and no footer, even rows in the style `even`.
+// View settings both master-data grids share: editing, inserting and appending rows (while the logged-in
+// employee has the right), deleting with the view's own confirmation (the navigator's delete asks nothing),
+// the navigator and row indicator, no group-by box and no footer, even rows in the style `even`.
 void applyMasterViewSettings(GridView* grid)
 {
-    grid->setEditing(true);
-    grid->setInserting(true);
-    grid->setAppending(true);
-    grid->setDeleting(true);
+    grid->setEditing(false);
+    grid->setInserting(false);
+    grid->setAppending(false);
+    grid->setDeleting(false);
     grid->setConfirmDelete(true);
     grid->setNavigatorVisible(true);
     grid->setRowIndicatorVisible(true);
@@ -50,13 +53,15 @@ void applyMasterViewSettings(GridView* grid)
 
 } // namespace
 
-MasterRoom::MasterRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+MasterRoom::MasterRoom(Shell& shell, QWidget* operacije, QWidget* korisnici, QObject* parent)
+    : QObject(parent), tsOperacije(operacije), tsKorisnici(korisnici), m_shell(shell)
 {
     DataModule& dm = *m_shell.dm;
     dm.qryOperacije.onNewRecord = [this](DataSet& ds) { qryOperacijeNewRecord(ds); };
     dm.qryOperacije.beforePost = [this](DataSet& ds) { qryOperacijeBeforePost(ds); };
     dm.qryOperacije.beforeDelete = [this](DataSet& ds) { qryOperacijeBeforeDelete(ds); };
     dm.qryKorisnici.onNewRecord = [this](DataSet& ds) { qryKorisniciNewRecord(ds); };
+    dm.qryKorisnici.beforePost = [this](DataSet& ds) { qryKorisniciBeforePost(ds); };
     dm.qryKorisnici.beforeDelete = [this](DataSet& ds) { qryKorisniciBeforeDelete(ds); };
 
     buildOperacije();
@@ -71,7 +76,53 @@ MasterRoom::~MasterRoom()
     dm.qryOperacije.beforePost = nullptr;
     dm.qryOperacije.beforeDelete = nullptr;
     dm.qryKorisnici.onNewRecord = nullptr;
+    dm.qryKorisnici.beforePost = nullptr;
     dm.qryKorisnici.beforeDelete = nullptr;
+}
+
+void MasterRoom::setGridEditable(GridView* grid, bool on)
+{
+    grid->setEditing(on);
+    grid->setInserting(on);
+    grid->setAppending(on);
+    grid->setDeleting(on);
+}
+
+void MasterRoom::dropPendingEdit(GridView* grid, DataSet& ds)
+{
+    grid->closeEditor();
+    if (ds.isEditing()) kel::guarded(nullptr, [&ds] { ds.cancel(); });
+}
+
+void MasterRoom::loggedIn(const Employee& employee)
+{
+    m_employee = employee;
+    if (PageControl* pc = m_shell.pcEvidencija) {
+        pc->setPageShown(tsOperacije, employee.catalogue());
+        pc->setPageShown(tsKorisnici, employee.employees());
+    }
+    setGridEditable(cxGrid2, employee.catalogue());
+    setGridEditable(cxGrid3, employee.employees());
+    kel::guarded(m_shell.prompt, [&] {
+        // The employees for their editor; the catalogue for the catalogue page and the operation entry.
+        if (employee.employees()) m_shell.dm->qryKorisnici.open();
+        m_shell.dm->qryOperacije.open();
+    });
+}
+
+void MasterRoom::loggedOut()
+{
+    m_employee.reset();
+    // Input left unsaved in either grid is dropped, not saved for the next person.
+    dropPendingEdit(cxGrid2, m_shell.dm->qryOperacije);
+    dropPendingEdit(cxGrid3, m_shell.dm->qryKorisnici);
+    setGridEditable(cxGrid2, false);
+    setGridEditable(cxGrid3, false);
+    m_shell.dm->qryOperacije.close();
+    if (PageControl* pc = m_shell.pcEvidencija) {
+        pc->setPageShown(tsOperacije, false);
+        pc->setPageShown(tsKorisnici, false);
+    }
 }
 
 void MasterRoom::hookGrid(GridView* grid)
@@ -88,8 +139,7 @@ void MasterRoom::hookGrid(GridView* grid)
 
 void MasterRoom::buildOperacije()
 {
-    QWidget* page = m_shell.find<QWidget>(QStringLiteral("tsOperacije"));
-    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
+    cxGrid2 = makeGrid(tsOperacije, QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
     hookGrid(cxGrid2);
     applyMasterViewSettings(cxGrid2);
 
@@ -107,11 +157,14 @@ void MasterRoom::buildOperacije()
 
 void MasterRoom::qryOperacijeNewRecord(DataSet& ds)
 {
+    if (!mayEditCatalogue()) abortSilently();
     ds.setValue(QStringLiteral("OPID"), Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextOpid))));
 }
 
 void MasterRoom::qryOperacijeBeforePost(DataSet& ds)
 {
+    // The norms set the pay: only the catalogue's keeper writes them.
+    if (!mayEditCatalogue()) abortSilently();
     const FieldDef& f = ds.fieldByName(QStringLiteral("NORMA"));
     const Value norm = ds.value(QStringLiteral("NORMA"));
     std::optional<qint64> units;
@@ -125,6 +178,7 @@ void MasterRoom::qryOperacijeBeforePost(DataSet& ds)
 
 void MasterRoom::qryOperacijeBeforeDelete(DataSet& ds)
 {
+    if (!mayEditCatalogue()) abortSilently();
     const qint64 opid = ds.value(QStringLiteral("OPID")).toInt();
     const qint64 count =
         m_shell.dm
@@ -141,8 +195,7 @@ void MasterRoom::qryOperacijeBeforeDelete(DataSet& ds)
 
 void MasterRoom::buildKorisnici()
 {
-    QWidget* page = m_shell.find<QWidget>(QStringLiteral("tsKorisnici"));
-    cxGrid3 = makeGrid(page, QStringLiteral("cxGrid3"), QStringLiteral("cxGridDBTableView4"));
+    cxGrid3 = makeGrid(tsKorisnici, QStringLiteral("cxGrid3"), QStringLiteral("cxGridDBTableView4"));
     hookGrid(cxGrid3);
     applyMasterViewSettings(cxGrid3);
 
@@ -195,6 +248,7 @@ void MasterRoom::buildKorisnici()
 
 void MasterRoom::qryKorisniciNewRecord(DataSet& ds)
 {
+    if (!mayEditEmployees()) abortSilently();
     ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextZapid))));
     for (const char* flag : {"P1", "P2", "P3"})
         ds.setValue(QLatin1String(flag), Value::fromInt(0));
@@ -203,8 +257,17 @@ void MasterRoom::qryKorisniciNewRecord(DataSet& ds)
         ds.setValue(QLatin1String(rate), Value::fromInt(0));
 }
 
+void MasterRoom::qryKorisniciBeforePost(DataSet& ds)
+{
+    // Logins, flags and pay rates are written only by an employee with the right to them; the day view
+    // of a supervisor without it reads the names only.
+    if (!mayEditEmployees()) abortSilently();
+    (void)ds;
+}
+
 void MasterRoom::qryKorisniciBeforeDelete(DataSet& ds)
 {
+    if (!mayEditEmployees()) abortSilently();
     const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();
     const qint64 count = m_shell.dm
                              ->QueryScalar(QStringLiteral(" select count(*) from evid_vremena where zapid=") +

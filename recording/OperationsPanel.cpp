@@ -1,9 +1,9 @@
 #include "recording/OperationsPanel.h"
 
-#include "kernel/core/Guard.h"
-#include "kernel/core/Clock.h"
-#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Prompt.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
 #include "workbench/DataGrid.h"
@@ -47,13 +47,12 @@ std::optional<qint64> optionalInt(const Value& v)
 
 } // namespace
 
-OperationsPanel::OperationsPanel(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+OperationsPanel::OperationsPanel(Shell& shell, QWidget* container, QWidget* host, QObject* parent)
+    : QObject(parent), m_shell(shell)
 {
     setObjectName(QStringLiteral("OperationsPanel"));
-    m_shell.SelectedOpId = 0;
-
-    if (auto* container = m_shell.find<QWidget>(QStringLiteral("pnlOper"))) buildPanel(container);
-    if (auto* host = m_shell.find<QWidget>(QStringLiteral("cxGrid1Host"))) buildGrid(host);
+    if (container) buildPanel(container);
+    if (host) buildGrid(host);
 
     DataModule& dm = *m_shell.dm;
     dm.qryEvidVremena.afterScroll = [this](DataSet& ds) { qryEvidVremenaAfterScroll(ds); };
@@ -61,7 +60,6 @@ OperationsPanel::OperationsPanel(Shell& shell, QObject* parent) : QObject(parent
     dm.qryEvidOperacija.beforePost = [this](DataSet& ds) { qryEvidOperacijaBeforePost(ds); };
     dm.qryEvidOperacija.afterPost = [this](DataSet& ds) { qryEvidOperacijaAfterPost(ds); };
     dm.qryEvidOperacija.afterDelete = [this](DataSet& ds) { qryEvidOperacijaAfterDelete(ds); };
-    m_shell.UpdateOperationPanel = [this] { UpdateOperationPanel(); };
 }
 
 OperationsPanel::~OperationsPanel()
@@ -73,7 +71,23 @@ OperationsPanel::~OperationsPanel()
     dm.qryEvidOperacija.beforePost = nullptr;
     dm.qryEvidOperacija.afterPost = nullptr;
     dm.qryEvidOperacija.afterDelete = nullptr;
-    m_shell.UpdateOperationPanel = nullptr;
+}
+
+void OperationsPanel::loggedIn(const Employee& employee)
+{
+    m_employee = employee;
+}
+
+void OperationsPanel::loggedOut()
+{
+    m_employee.reset();
+    SelectedOpId = 0;
+    if (edtOpID) {
+        edtOpID->setText(QStringLiteral("0"));
+        edtKolicina->setText(QStringLiteral("0"));
+        edtNap->clear();
+        lblOperacija->setText(operationLabelNone());
+    }
 }
 
 // ---------------------------------------------------------------- building
@@ -256,9 +270,10 @@ void OperationsPanel::focusAndSelect(QLineEdit* box)
 
 void OperationsPanel::acceptCode()
 {
-    m_shell.SelectedOpId = 0;
+    if (!m_employee) return;
+    SelectedOpId = 0;
     const OperationCodeEntry entry = readOperationCode(edtOpID->text());
-    m_shell.SelectedOpId = entry.code;
+    SelectedOpId = entry.code;
     if (entry.refused) {
         lblOperacija->setText(operationLabelNone());
         m_shell.prompt->warning(entry.warning);
@@ -271,7 +286,7 @@ void OperationsPanel::acceptCode()
         // The found row becomes the catalogue's current row (also on the catalogue page).
         found = catalogue.locate(QStringLiteral("OPID"), Value::fromInt(entry.code));
     } catch (...) {
-        m_shell.SelectedOpId = 0; // a code that was never looked up is not chosen
+        SelectedOpId = 0; // a code that was never looked up is not chosen
         throw;
     }
     if (found) {
@@ -279,7 +294,7 @@ void OperationsPanel::acceptCode()
         edtKolicina->setFocus();
     } else {
         lblOperacija->setText(operationLabelNotFound());
-        m_shell.SelectedOpId = 0;
+        SelectedOpId = 0;
         focusAndSelect(edtOpID);
     }
 }
@@ -288,7 +303,8 @@ void OperationsPanel::acceptCode()
 
 void OperationsPanel::saveOperation()
 {
-    const OperationEntry entry = checkOperationEntry(m_shell.SelectedOpId, edtKolicina->text(), QLocale());
+    if (!m_employee) return;
+    const OperationEntry entry = checkOperationEntry(SelectedOpId, edtKolicina->text(), QLocale());
     if (!entry.accepted) {
         m_shell.prompt->warning(entry.warning);
         QLineEdit* box = entry.focus == EntryBox::OpId ? edtOpID : edtKolicina;
@@ -300,7 +316,7 @@ void OperationsPanel::saveOperation()
     DataSet& ops = m_shell.dm->qryEvidOperacija;
     ops.append();
     try {
-        ops.setValue(QStringLiteral("OPID"), Value::fromInt(m_shell.SelectedOpId));
+        ops.setValue(QStringLiteral("OPID"), Value::fromInt(SelectedOpId));
         ops.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(entry.quantityUnits, 3));
         ops.setValue(QStringLiteral("NAPOMENA"), Value::fromText(edtNap->text()));
         ops.post();
@@ -311,7 +327,7 @@ void OperationsPanel::saveOperation()
         throw;
     }
 
-    m_shell.SelectedOpId = 0;
+    SelectedOpId = 0;
     edtKolicina->setText(QStringLiteral("0"));
     edtOpID->setText(QStringLiteral("0"));
     edtNap->clear();
@@ -321,6 +337,7 @@ void OperationsPanel::saveOperation()
 
 void OperationsPanel::deleteOperation()
 {
+    if (!m_employee) return;
     if (!m_shell.prompt->askYesNo(QStringLiteral("Sigurno zelite brisanje unete operacije?"))) return;
     DataSet& ops = m_shell.dm->qryEvidOperacija;
     if (ops.isOpen() && !ops.isEmpty() && ops.currentRow() >= 0) ops.remove();
@@ -358,6 +375,7 @@ void OperationsPanel::qryEvidVremenaAfterScroll(DataSet& ds)
 
 void OperationsPanel::qryEvidOperacijaNewRecord(DataSet& ds)
 {
+    if (!m_employee) abortSilently();
     DataModule& dm = *m_shell.dm;
     if (!dm.qryEvidVremena.isOpen()) return;
     ds.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(QLatin1String(kNextEoid))));
@@ -367,6 +385,8 @@ void OperationsPanel::qryEvidOperacijaNewRecord(DataSet& ds)
 
 void OperationsPanel::qryEvidOperacijaBeforePost(DataSet& ds)
 {
+    // Operations are written only while someone is logged in.
+    if (!m_employee) abortSilently();
     const Value opid = ds.value(QStringLiteral("OPID"));
     if (operationIdMissing(optionalInt(opid))) {
         m_shell.prompt->error(operationRequiredText());

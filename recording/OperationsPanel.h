@@ -4,10 +4,13 @@
 // of the operations dataset that give every operation its norm and norm hours and re-save the time record
 // after each saved or deleted operation, so that the day is classified again.
 //
-// The page's containers "pnlOper" and "cxGrid1Host" are built by the hours entry; this class fills them.
+// The page's containers "pnlOper" and "cxGrid1Host" are built by the hours entry and handed to this class,
+// which fills them.
+#include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 
 #include <QObject>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -25,7 +28,7 @@ class OperationsPanel : public QObject
 {
     Q_OBJECT
 public:
-    explicit OperationsPanel(Shell& shell, QObject* parent = nullptr);
+    OperationsPanel(Shell& shell, QWidget* pnlOper, QWidget* cxGrid1Host, QObject* parent = nullptr);
     ~OperationsPanel() override;
 
     // The panel's controls (null when the page has no "pnlOper" container).
@@ -41,6 +44,13 @@ public:
     QToolButton* sdDelOper = nullptr;
     // The operations grid (null when the page has no "cxGrid1Host" container).
     GridView* cxGrid1 = nullptr;
+
+    // The catalogue code accepted in the code box (0: none yet).
+    int SelectedOpId = 0;
+
+    // Operations are entered only while someone is logged in; the logout empties the boxes.
+    void loggedIn(const Employee& employee);
+    void loggedOut();
 
     // ---- user actions (each one shows its own errors; nothing escapes)
     void edtOpIDKeyPress(int key);
@@ -78,6 +88,7 @@ private:
     void guarded(void (OperationsPanel::*action)());
 
     Shell& m_shell;
+    std::optional<Employee> m_employee;
 };
 
 } // namespace kel

@@ -1,9 +1,10 @@
 #include "recording/RecordingRoom.h"
 
-#include "kernel/core/Guard.h"
-#include "kernel/core/Clock.h"
-#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
+#include "kernel/PageControl.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Prompt.h"
 #include "recording/OperationsPanel.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
@@ -41,6 +43,15 @@ const char* const kAbsence[] = {"SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR"};
 // The date box shows nothing while it holds this date: the day view then has no date.
 const QDate kNoDate(1899, 12, 30);
 
+// The personal view: the logged-in employee's records from a day on.
+QStringList personalViewSql()
+{
+    return {
+        QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
+                       "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
+        QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM")};
+}
+
 // The three lines of the day view.
 QStringList dayViewSql()
 {
@@ -60,29 +71,18 @@ QWidget* strip(QWidget* parent, const char* name, int height)
 
 } // namespace
 
-RecordingRoom::RecordingRoom(Shell& shell, QObject* parent)
-    : QObject(parent), m_shell(shell), m_time(shell.dm->qryEvidVremena)
+RecordingRoom::RecordingRoom(Shell& shell, QWidget* page, QObject* parent)
+    : QObject(parent), tsEvidencija(page), m_shell(shell), m_time(shell.dm->qryEvidVremena)
 {
     setObjectName(QStringLiteral("RecordingRoom"));
-    if (auto* page = m_shell.find<QWidget>(QStringLiteral("tsEvidencija"))) buildPage(page);
-    m_operations = std::make_unique<OperationsPanel>(m_shell);
+    buildPage(page);
+    m_operations = std::make_unique<OperationsPanel>(m_shell, pnlOper, cxGrid1Host);
 
     m_time.onNewRecord = [this](DataSet& ds) { qryEvidVremenaNewRecord(ds); };
     m_time.beforePost = [this](DataSet& ds) { qryEvidVremenaBeforePost(ds); };
     m_time.afterPost = [this](DataSet& ds) { qryEvidVremenaAfterPost(ds); };
     m_time.beforeDelete = [this](DataSet& ds) { qryEvidVremenaBeforeDelete(ds); };
     connect(&m_time, &DataSet::dataChange, this, [this] { dsEvidVremenaDataChange(); });
-
-    // The date box is emptied whenever the logged-in user record closes (logout, and the start of every
-    // login), so that setting it to today at a supervisor's login always opens the day view.
-    connect(&m_shell.dm->qryLoged, &DataSet::stateChanged, this, [this](DataSet::State s) {
-        if (s == DataSet::State::Inactive && edtNaDan) {
-            const QSignalBlocker block(edtNaDan);
-            edtNaDan->setDate(kNoDate);
-        }
-    });
-
-    m_shell.OpenDayView = [this] { OpenDayView(); };
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
 }
@@ -93,7 +93,6 @@ RecordingRoom::~RecordingRoom()
     m_time.beforePost = nullptr;
     m_time.afterPost = nullptr;
     m_time.beforeDelete = nullptr;
-    if (m_shell.OpenDayView) m_shell.OpenDayView = nullptr;
 }
 
 // ---------------------------------------------------------------- layout
@@ -262,15 +261,9 @@ void RecordingRoom::buildTimeGrid()
     zap->setVisible(false);
 }
 
-QWidget* RecordingRoom::named(const char* name) const
-{
-    return m_shell.find<QWidget>(QLatin1String(name));
-}
-
 int RecordingRoom::loggedP3() const
 {
-    const DataSet& l = m_shell.dm->qryLoged;
-    return l.isOpen() ? int(l.value(QStringLiteral("P3")).toInt()) : 0;
+    return m_employee ? int(m_employee->P3) : 0;
 }
 
 QDate RecordingRoom::dayViewDate() const
@@ -289,6 +282,133 @@ void RecordingRoom::focusBox(QLineEdit* box, bool selectAll)
     if (!box) return;
     box->setFocus(Qt::OtherFocusReason);
     if (selectAll) box->selectAll();
+}
+
+// ---------------------------------------------------------------- login and logout
+
+bool RecordingRoom::mayWrite(const DataSet& record) const
+{
+    if (!m_employee) return false;
+    if (m_employee->supervisor()) return true;
+    const Value owner = record.value(kF_ZAPID);
+    return !owner.isNull() && owner.toInt() == m_employee->ZAPID;
+}
+
+void RecordingRoom::loggedIn(const Employee& employee)
+{
+    m_employee = employee;
+    const bool sup = employee.supervisor();
+    lblPrijavljen->setText(QStringLiteral("Korisnik: ") + employee.NAZIV);
+    if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsEvidencija, true);
+    m_operations->loggedIn(employee);
+
+    guarded([&] {
+        // The personal view: the employee's records from today on.
+        m_time.close();
+        m_time.setSelectSql(personalViewSql());
+        m_time.setParam(QStringLiteral("ZAPID"), Value::fromInt(employee.ZAPID));
+        m_time.setParam(QStringLiteral("DATUM"),
+                        Value::fromDateTime(QDateTime(m_shell.clock->today(), QTime(0, 0))));
+        m_time.open();
+        m_operations->UpdateOperationPanel();
+
+        // Page "Evidencija" with the focus in the time records.
+        if (m_shell.pcEvidencija) m_shell.pcEvidencija->setCurrentWidget(tsEvidencija);
+        QWidget* target =
+            cxGridVreme->tableView() ? static_cast<QWidget*>(cxGridVreme->tableView()) : cxGridVreme;
+        target->setFocus();
+
+        // Time and employee columns for a supervisor.
+        for (const char* name : {"cxGridDBEvidVremenaVREME", "cxGridDBEvidVremenaZAPID"})
+            if (GridColumn* c = cxGridVreme->column(QLatin1String(name))) c->setVisible(sup);
+
+        // The day-view date box for a supervisor, the entry panel for everyone else.
+        lblNaDan->setVisible(sup);
+        edtNaDan->setVisible(sup);
+        if (sup) {
+            pnlZap->hide();
+            const QDate today = m_shell.clock->today();
+            if (edtNaDan->date() == today)
+                OpenDayView(); // the box reports no change
+            else
+                edtNaDan->setDate(today); // its change handler opens the day view
+        } else {
+            pnlZap->show();
+            edtRadioSati->setFocus();
+        }
+
+        // The time grid is edited directly only where there is no entry panel.
+        const bool direct = pnlZap->isHidden();
+        cxGridVreme->setDeleting(direct);
+        cxGridVreme->setEditing(direct);
+        cxGridVreme->setInserting(direct);
+
+        // Absence columns.
+        for (const char* f : kAbsence) {
+            GridColumn* c = cxGridVreme->column(QStringLiteral("cxGridDBEvidVremena") + QLatin1String(f));
+            if (!c) continue;
+            if (employee.p3NotZero()) {
+                c->setVisible(true);
+                c->setEditable(true);
+            } else {
+                c->setEditable(false);
+                c->setVisible(false);
+            }
+        }
+    });
+}
+
+void RecordingRoom::loggedOut()
+{
+    m_employee.reset();
+    // An edit left open in the time grid is dropped, not saved for the next person.
+    cxGridVreme->closeEditor();
+    if (m_time.isEditing()) guarded([this] { m_time.cancel(); });
+    m_time.close();
+    m_shell.dm->qryEvidOperacija.close();
+    m_operations->loggedOut();
+    lblPrijavljen->setText(QStringLiteral("Korisnik: ???"));
+    if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsEvidencija, false);
+
+    // The page as a fresh start leaves it.
+    cxGridVreme->setEditing(false);
+    cxGridVreme->setInserting(false);
+    cxGridVreme->setDeleting(false);
+    cxGridVreme->setAppending(false);
+    for (const char* name : {"cxGridDBEvidVremenaVREME", "cxGridDBEvidVremenaZAPID"})
+        if (GridColumn* c = cxGridVreme->column(QLatin1String(name))) c->setVisible(false);
+    for (const char* f : kAbsence) {
+        if (GridColumn* c = cxGridVreme->column(QStringLiteral("cxGridDBEvidVremena") + QLatin1String(f))) {
+            c->setEditable(true);
+            c->setVisible(true);
+        }
+    }
+    lblNaDan->hide();
+    edtNaDan->hide();
+    {
+        // Emptied, so that setting it to today at the next supervisor's login opens the day view.
+        const QSignalBlocker block(edtNaDan);
+        edtNaDan->setDate(kNoDate);
+    }
+    pnlZap->hide();
+    pnlOper->hide();
+    edtRadioSati->setText(QStringLiteral("0"));
+    edtRadioMinuta->setText(QStringLiteral("0"));
+}
+
+bool RecordingRoom::refuseUnfinishedDay()
+{
+    const DataModule& d = *m_shell.dm;
+    const qint64 evid = d.qryEvidVremena.isOpen() ? d.qryEvidVremena.value(kF_EVID).toInt() : 0;
+    const int operations = d.qryEvidOperacija.isOpen() ? d.qryEvidOperacija.rowCount() : 0;
+    const qint64 p3 = m_employee ? m_employee->P3 : 0;
+    if (evid > 0 && operations == 0 && p3 == 0) {
+        m_shell.prompt->warning(
+            QStringLiteral("Pre odjavljivanja unesite operacije koje ste zavrsili u unetom vremenu!"));
+        if (m_shell.pcEvidencija) m_shell.pcEvidencija->setCurrentWidget(tsEvidencija);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- the entry panel
@@ -320,6 +440,7 @@ void RecordingRoom::edtRadioMinutaKeyPress(QChar key)
 
 void RecordingRoom::sbSaveSateClick()
 {
+    if (!mayRecord()) return;
     const HoursEntry entry = checkHoursEntry(edtRadioSati->text(), edtRadioMinuta->text());
     if (!entry.accepted) {
         m_shell.prompt->warning(entry.warning);
@@ -339,6 +460,7 @@ void RecordingRoom::sbSaveSateClick()
 
 void RecordingRoom::sbDelSateClick()
 {
+    if (!mayRecord()) return;
     if (!m_shell.prompt->askYesNo(QStringLiteral("Sigurno zelite brisanje unetih radnih sati?"))) return;
     const bool done = guarded([&] {
         if (m_time.isOpen() && !m_time.isEmpty() && !m_time.eof()) m_time.remove();
@@ -350,12 +472,14 @@ void RecordingRoom::sbDelSateClick()
 
 void RecordingRoom::edtNaDanPropertiesChange()
 {
-    if (!edtNaDan || edtNaDan->isHidden()) return;
+    if (!edtNaDan || edtNaDan->isHidden() || !mayUseDayView()) return;
     guarded([this] { OpenDayView(); });
 }
 
 void RecordingRoom::OpenDayView()
 {
+    // All employees' records of a day are a supervisor's.
+    if (!mayUseDayView()) return;
     // Every supervisor chooses employees in the day view, not only one who also maintains them.
     DataSet& employees = m_shell.dm->qryKorisnici;
     if (!employees.isOpen()) employees.open();
@@ -372,6 +496,7 @@ void RecordingRoom::OpenDayView()
 
 void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
 {
+    if (!mayRecord()) abortSilently();
     const bool supervisor = loggedP3() == 1;
     ds.setValue(kF_EVID, Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextEvid))));
     if (supervisor) {
@@ -379,8 +504,7 @@ void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
         const QDate d = dayViewDate();
         ds.setValue(kF_VREME, d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
     } else {
-        const DataSet& l = m_shell.dm->qryLoged;
-        ds.setValue(kF_ZAPID, l.isOpen() ? l.value(kF_ZAPID) : Value());
+        ds.setValue(kF_ZAPID, Value::fromInt(m_employee->ZAPID));
         ds.setValue(kF_VREME, Value::fromDateTime(m_shell.clock->now()));
     }
     ds.setValue(kF_RADIO_SATI, Value::fromInt(8));
@@ -393,6 +517,8 @@ void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
 
 void RecordingRoom::qryEvidVremenaBeforePost(DataSet& ds)
 {
+    // Nobody writes time records once logged out, and an employee only their own.
+    if (!mayWrite(ds)) abortSilently();
     // 1. Empty values are filled.
     if (ds.isNull(kF_RADIO_SATI)) ds.setValue(kF_RADIO_SATI, Value::fromInt(0));
     if (ds.isNull(kF_RADIO_MINUTA)) ds.setValue(kF_RADIO_MINUTA, Value::fromInt(0));
@@ -440,12 +566,13 @@ void RecordingRoom::qryEvidVremenaAfterPost(DataSet&)
     if (loggedP3() != 0) return;
     // The panel follows the saved record before the focus goes into it.
     dsEvidVremenaDataChange();
-    if (QWidget* grid = named("cxGrid1")) grid->setFocus(Qt::OtherFocusReason);
-    focusBox(qobject_cast<QLineEdit*>(named("edtOpID")), true);
+    if (QWidget* grid = m_operations->cxGrid1) grid->setFocus(Qt::OtherFocusReason);
+    focusBox(m_operations->edtOpID, true);
 }
 
 void RecordingRoom::qryEvidVremenaBeforeDelete(DataSet& ds)
 {
+    if (!mayWrite(ds)) abortSilently();
     const DataSet& ops = m_shell.dm->qryEvidOperacija;
     bool hasOperations = ops.isOpen() && ops.rowCount() > 0;
     // The operations shown may be older than what another workstation has committed since.
@@ -472,7 +599,7 @@ void RecordingRoom::dsEvidVremenaDataChange()
                                        m_time.value(kF_RADIO_MINUTA).toInt() > 0);
         pnlOper->setVisible(show);
     }
-    if (m_shell.UpdateOperationPanel) m_shell.UpdateOperationPanel();
+    m_operations->UpdateOperationPanel();
 }
 
 // ---------------------------------------------------------------- focus styles
@@ -480,8 +607,7 @@ void RecordingRoom::dsEvidVremenaDataChange()
 void RecordingRoom::setBackgrounds(bool timeActive)
 {
     if (cxGridVreme) cxGridVreme->setInactiveBackground(!timeActive);
-    if (!m_cxGrid1) m_cxGrid1 = named("cxGrid1");
-    if (auto* g = qobject_cast<GridView*>(m_cxGrid1.data())) g->setInactiveBackground(timeActive);
+    if (m_operations && m_operations->cxGrid1) m_operations->cxGrid1->setInactiveBackground(timeActive);
 }
 
 void RecordingRoom::cxGridVremeEnter()
@@ -510,19 +636,17 @@ void RecordingRoom::onFocusChanged(QWidget* now)
         edtRadioSatiEnter();
         return;
     }
-    const QString name = now->objectName();
-    if (name == QLatin1String("edtOpID") || name == QLatin1String("edtKolicina") ||
-        name == QLatin1String("edtNap")) {
+    const OperationsPanel& ops = *m_operations;
+    if ((now == ops.edtOpID || now == ops.edtKolicina || now == ops.edtNap) && now) {
         edtOpIDEnter();
         return;
     }
-    if (!m_cxGrid1) m_cxGrid1 = named("cxGrid1");
     for (QWidget* w = now; w; w = w->parentWidget()) {
         if (w == cxGridVreme) {
             cxGridVremeEnter();
             return;
         }
-        if (m_cxGrid1 && w == m_cxGrid1) {
+        if (ops.cxGrid1 && w == ops.cxGrid1) {
             cxGrid1Enter();
             return;
         }

@@ -2,13 +2,14 @@
 // The "Evidencija" page: the header strip with the day-view date box, the hours entry panel, the time
 // grid, and the places of the operation panel and the operations grid. Saving hours, deleting them, the
 // day view of all employees, the defaults of a new time record and the division of its hours on every save.
+#include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 
 #include <QDate>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class QLabel;
@@ -28,7 +29,7 @@ class RecordingRoom : public QObject
 {
     Q_OBJECT
 public:
-    explicit RecordingRoom(Shell& shell, QObject* parent = nullptr);
+    RecordingRoom(Shell& shell, QWidget* page, QObject* parent = nullptr);
     ~RecordingRoom() override;
 
     // Controls of the page.
@@ -47,6 +48,18 @@ public:
     QWidget* Panel6 = nullptr;
     QWidget* pnlOper = nullptr;     // filled by the operation entry
     QWidget* cxGrid1Host = nullptr; // holds the operations grid
+    QWidget* tsEvidencija = nullptr;
+
+    // The operation entry and its grid.
+    OperationsPanel* operations() const { return m_operations.get(); }
+
+    // The login shapes the page to the employee; the logout leaves it as a fresh start does.
+    void loggedIn(const Employee& employee);
+    void loggedOut();
+
+    // The unfinished-day rule: true (after its message and the switch to "Evidencija") when the
+    // logged-in employee's current day has hours but no operation and P3 is 0.
+    bool refuseUnfinishedDay();
 
     // The date of the day view; invalid while the date box is empty.
     QDate dayViewDate() const;
@@ -83,13 +96,17 @@ private:
     // Runs a user action: a silent abort ends it quietly, a database error is shown with its own text.
     bool guarded(const std::function<void()>& action);
     int loggedP3() const;
-    QWidget* named(const char* name) const;
+    // True when someone is logged in; a supervisor also for the day view.
+    bool mayRecord() const { return m_employee.has_value(); }
+    bool mayUseDayView() const { return m_employee && m_employee->supervisor(); }
+    // A time record may be written by a supervisor, or by the employee it belongs to.
+    bool mayWrite(const DataSet& record) const;
     void focusBox(QLineEdit* box, bool selectAll);
 
     Shell& m_shell;
     DataSet& m_time;
-    QPointer<QWidget> m_cxGrid1;                   // the operations grid, found by name once it exists
     std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
+    std::optional<Employee> m_employee;            // the logged-in employee
 };
 
 } // namespace kel

@@ -1,11 +1,12 @@
 #include "reports/PrintedReport.h"
 
-#include "kernel/core/Prompt.h"
 #include "data/core/DataSet.h"
+#include "kernel/core/Prompt.h"
 #include "reports/ReportPreview.h"
 #include "reports/core/DataSetRows.h"
 #include "reports/core/EmployeeReport.h"
 
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStyle>
 
@@ -41,8 +42,17 @@ QPushButton* PrintedReport::createButton(QWidget* parent)
     return button;
 }
 
+void PrintedReport::closePreview()
+{
+    if (!m_window) return;
+    for (QPrintPreviewDialog* preview : m_window->findChildren<QPrintPreviewDialog*>())
+        if (preview->objectName() == QLatin1String("ReportPreview")) preview->reject();
+}
+
 void PrintedReport::cxButton1Click()
 {
+    // Everyone's pay: the report runs only for whom the report page is meant.
+    if (mayRun && !mayRun()) return;
     try {
         m_qry.close();
         m_qry.setSelectSql({});

@@ -40,6 +40,13 @@ public:
     // The pages of the last report shown.
     const ReportDocument& document() const { return m_document; }
 
+    // Asked when the button is pressed: false refuses the report (nothing is read, nothing shown). The
+    // report room lets only a supervisor through.
+    std::function<bool()> mayRun;
+
+    // Closes a preview that is open; the button's handler then returns.
+    void closePreview();
+
     // Called with the preview once it is on screen (tests).
     std::function<void(QPrintPreviewDialog*)> onPreviewShown;
 

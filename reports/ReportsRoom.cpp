@@ -1,32 +1,69 @@
 #include "reports/ReportsRoom.h"
 
-#include "kernel/core/Prompt.h"
 #include "data/core/DataModule.h"
+#include "kernel/PageControl.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"
 #include "workbench/DataGrid.h"
+#include "workbench/Toolbars.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace kel {
-
-ReportsRoom::ReportsRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+namespace kel
 {
-    buildPage(shell.find<QWidget>(QStringLiteral("tsIzvestaj")));
-    m_view = shell.find<GridView>(QStringLiteral("cxGrid"));
+
+ReportsRoom::ReportsRoom(Shell& shell, QWidget* page, QObject* parent)
+    : QObject(parent), tsIzvestaj(page), m_shell(shell)
+{
+    buildPage(page);
+    m_view = shell.cxGrid;
     buildOverviewColumns();
+    resetPeriod();
 
     DataSet& t = shell.dm->TableDataSet;
     t.onCalcFields = [this](DataSet& ds, int row) { TableDataSetCalcFields(ds, row); };
     shell.overviewStep = [this] { RefreshOverview(); };
-    if (auto* refresh = shell.window->findChild<QAction*>(QStringLiteral("btnRefreshAll")))
-        connect(refresh, &QAction::triggered, this, [this] { btnFiltrirajClick(); });
+    if (shell.toolbars)
+        if (QAction* refresh = shell.toolbars->item(QStringLiteral("btnRefreshAll")))
+            connect(refresh, &QAction::triggered, this, [this] { btnFiltrirajClick(); });
+}
+
+void ReportsRoom::resetPeriod()
+{
+    const QDate today = m_shell.clock->today();
+    edtDatumOd->setDate(today.addDays(-1));
+    edtDatumDo->setDate(today);
+}
+
+void ReportsRoom::loggedIn(const Employee& employee)
+{
+    m_employee = employee;
+    if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, employee.supervisor());
+}
+
+void ReportsRoom::loggedOut()
+{
+    m_employee.reset();
+    // Everyone's pay leaves the screen with the supervisor.
+    printed->closePreview();
+    m_shell.dm->TableDataSet.close();
+    if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, false);
+    rbIzvZap->setChecked(true);
+    resetPeriod();
+}
+
+void ReportsRoom::cxButton1Click()
+{
+    printed->cxButton1Click();
 }
 
 void ReportsRoom::buildPage(QWidget* page)
@@ -52,9 +89,11 @@ void ReportsRoom::buildPage(QWidget* page)
     btnFiltriraj->setObjectName(QStringLiteral("btnFiltriraj"));
     connect(btnFiltriraj, &QPushButton::clicked, this, [this] { btnFiltrirajClick(); });
 
-    printed = new PrintedReport(m_shell.dm->qryIzvZap, *m_shell.prompt, qobject_cast<QWidget*>(m_shell.window), this);
+    printed = new PrintedReport(m_shell.dm->qryIzvZap, *m_shell.prompt,
+                                qobject_cast<QWidget*>(m_shell.window), this);
     printed->dateFrom = [this] { return edtDatumOd->date(); };
     printed->dateTo = [this] { return edtDatumDo->date(); };
+    printed->mayRun = [this] { return maySeePay(); };
     cxButton1 = printed->createButton(page);
 
     auto* grid = new QGridLayout;
@@ -78,28 +117,27 @@ void ReportsRoom::buildPage(QWidget* page)
 
 void ReportsRoom::buildOverviewColumns()
 {
-    if (!m_view)
-        return;
+    if (!m_view) return;
     struct Col {
         const char* field;
         int width;
         bool sum;
     };
     const Col cols[] = {
-        {"NAZIV", 287, false},        {"VREME", 0, false},          {"RADIO_SATI", 0, false},
-        {"RADIO_MINUTA", 0, false},   {"REDOVNI_SATI", 0, true},    {"PREKOVREMENI_SATI", 0, true},
-        {"ZARADJENO_SATI", 0, true},  {"DODATNI_SATI", 0, true},    {"SATI_GOD", 0, true},
-        {"SATI_BOL", 0, true},        {"SATI_ODS", 0, true},        {"SATI_PR", 0, true},
-        {"UKUP_SATI", 0, true},       {"OPID", 0, false},           {"OPERACIJA", 0, false},
-        {"KOLICINA", 75, true},       {"NORMA", 0, false},          {"VRED_ZARADE", 84, true},
-        {"VRED_OT", 0, true},         {"VRED_BOL", 0, true},        {"VRED_GOD", 0, true},
-        {"VRED_ODS", 0, true},        {"VRED_PR", 0, true},         {"VREDNOST_SATA", 62, false},
-        {"FIKSNI_DEO", 0, true},      {"UkupnaZarada", 0, true},
+        {"NAZIV", 287, false},       {"VREME", 0, false},       {"RADIO_SATI", 0, false},
+        {"RADIO_MINUTA", 0, false},  {"REDOVNI_SATI", 0, true}, {"PREKOVREMENI_SATI", 0, true},
+        {"ZARADJENO_SATI", 0, true}, {"DODATNI_SATI", 0, true}, {"SATI_GOD", 0, true},
+        {"SATI_BOL", 0, true},       {"SATI_ODS", 0, true},     {"SATI_PR", 0, true},
+        {"UKUP_SATI", 0, true},      {"OPID", 0, false},        {"OPERACIJA", 0, false},
+        {"KOLICINA", 75, true},      {"NORMA", 0, false},       {"VRED_ZARADE", 84, true},
+        {"VRED_OT", 0, true},        {"VRED_BOL", 0, true},     {"VRED_GOD", 0, true},
+        {"VRED_ODS", 0, true},       {"VRED_PR", 0, true},      {"VREDNOST_SATA", 62, false},
+        {"FIKSNI_DEO", 0, true},     {"UkupnaZarada", 0, true},
     };
     for (const Col& c : cols) {
-        GridColumn* col = m_view->addColumn(QStringLiteral("DBTableView") + QLatin1String(c.field), QLatin1String(c.field));
-        if (c.width > 0)
-            col->setWidth(c.width);
+        GridColumn* col =
+            m_view->addColumn(QStringLiteral("DBTableView") + QLatin1String(c.field), QLatin1String(c.field));
+        if (c.width > 0) col->setWidth(c.width);
         if (c.sum) {
             m_view->addFooterSummary(col);
             m_view->addGroupSummary(col);
@@ -114,8 +152,8 @@ void ReportsRoom::buildOverviewColumns()
 
 void ReportsRoom::TableDataSetCalcFields(DataSet& ds, int row)
 {
-    static const char* const parts[] = {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS",
-                                        "FIKSNI_DEO"};
+    static const char* const parts[] = {"VRED_ZARADE", "VRED_OT",  "VRED_BOL",  "VRED_GOD",
+                                        "VRED_PR",     "VRED_ODS", "FIKSNI_DEO"};
     double sum = 0;
     for (const char* p : parts)
         sum += ds.cell(row, ds.fieldIndex(QLatin1String(p))).toDouble();
@@ -134,12 +172,11 @@ void ReportsRoom::RefreshOverview()
         std::function<void(DataSet&)>& saved;
         ~Restore() { t.afterScroll = std::move(saved); }
     } restore{t, scroll};
-    if (dm.qryLoged.isOpen() && !dm.qryLoged.isEmpty() && dm.qryLoged.value(QStringLiteral("P3")).toInt() == 1) {
+    if (maySeePay()) {
         const bool byEmployees = rbIzvZap->isChecked();
         const QDate from = edtDatumOd->date();
         const QDate to = edtDatumDo->date();
-        if (!from.isValid() || !to.isValid())
-            throw DbError(QStringLiteral("'' is not a valid date"));
+        if (!from.isValid() || !to.isValid()) throw DbError(QStringLiteral("'' is not a valid date"));
         t.setSelectSql(overviewStatement(byEmployees, from, to));
         t.open();
         if (m_view) {
@@ -151,12 +188,12 @@ void ReportsRoom::RefreshOverview()
                     c->setVisible(!byEmployees);
         }
     }
-    if (m_shell.UpdateRecordCount)
-        m_shell.UpdateRecordCount();
+    if (m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
 }
 
 void ReportsRoom::btnFiltrirajClick()
 {
+    if (!maySeePay()) return;
     try {
         m_shell.RefreshData();
     } catch (const DbError& e) {

@@ -1,8 +1,10 @@
 #pragma once
 // The report page: the period overview in the main grid, and the printed employee report.
+#include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 
 #include <QObject>
+#include <optional>
 
 class QWidget;
 class QRadioButton;
@@ -10,17 +12,20 @@ class QLabel;
 class QDateEdit;
 class QPushButton;
 
-namespace kel {
+namespace kel
+{
 
 class DataSet;
 class GridView;
 class PrintedReport;
 
-class ReportsRoom : public QObject {
+class ReportsRoom : public QObject
+{
     Q_OBJECT
 public:
-    explicit ReportsRoom(Shell& shell, QObject* parent = nullptr);
+    ReportsRoom(Shell& shell, QWidget* tsIzvestaj, QObject* parent = nullptr);
 
+    QWidget* tsIzvestaj = nullptr;
     QRadioButton* rbIzvZap = nullptr;
     QRadioButton* rbIzvOp = nullptr;
     QLabel* lblDatumOd = nullptr;
@@ -35,13 +40,23 @@ public:
     void RefreshOverview();
     void btnFiltrirajClick();
     void TableDataSetCalcFields(DataSet& ds, int row);
+    void cxButton1Click();
+
+    // The report period of a fresh start: yesterday .. today.
+    void resetPeriod();
+    // The report page is a supervisor's; the logout closes the overview and any report preview.
+    void loggedIn(const Employee& employee);
+    void loggedOut();
 
 private:
     void buildPage(QWidget* page);
     void buildOverviewColumns();
 
+    bool maySeePay() const { return m_employee && m_employee->supervisor(); }
+
     Shell& m_shell;
     GridView* m_view = nullptr;
+    std::optional<Employee> m_employee;
 };
 
 } // namespace kel

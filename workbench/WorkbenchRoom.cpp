@@ -2,21 +2,21 @@
 
 #include "kernel/core/SettingsStore.h"
 #include "workbench/DataGrid.h"
+#include "workbench/Toolbars.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
 #include <stdexcept>
 
-namespace kel {
+namespace kel
+{
 
 WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
 {
-    m_overview = shell.find<GridView>(QStringLiteral("cxGrid"));
-    shell.ApplyRowColouring = [this] { ApplyRowColouring(); };
-    shell.ShowSidePanel = [this] { ShowSidePanel(); };
-    shell.applyToggle = [this](const QString& name) { applyToggle(name); };
-    shell.storeGridLayouts = [this](bool withFilter) { storeGridLayouts(withFilter); };
-    shell.loadGridLayouts = [this] { loadGridLayouts(); };
+    m_overview = shell.cxGrid;
 
     // The view toggles act at once when clicked.
     for (const char* name : {"btnShowColored", "btnShowFilterColumn", "btnShowFooterBar", "btnShowGroupBar",
@@ -26,7 +26,34 @@ WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m
     }
 }
 
-QAction* WorkbenchRoom::item(const QString& name) const { return m_shell.find<QAction>(name); }
+QAction* WorkbenchRoom::item(const QString& name) const
+{
+    return m_shell.toolbars ? m_shell.toolbars->item(name) : nullptr;
+}
+
+void WorkbenchRoom::setToolsAvailable(bool on)
+{
+    const Toolbars* bars = m_shell.toolbars;
+    if (!bars) return;
+    for (QToolBar* bar : {bars->dxBMTrazi, bars->dxBarManager1Bar2, bars->dxBarManager1Bar11})
+        if (bar) bar->setVisible(on);
+    for (QAction* a : bars->items)
+        a->setEnabled(on);
+    if (bars->edtMRU) {
+        bars->edtMRU->setEnabled(on);
+        if (!on) bars->edtMRU->clear();
+    }
+}
+
+void WorkbenchRoom::loggedIn(const Employee& employee)
+{
+    setToolsAvailable(employee.supervisor());
+}
+
+void WorkbenchRoom::loggedOut()
+{
+    setToolsAvailable(false);
+}
 
 void WorkbenchRoom::ApplyRowColouring()
 {
@@ -37,22 +64,19 @@ void WorkbenchRoom::ApplyRowColouring()
 void WorkbenchRoom::ShowSidePanel()
 {
     QAction* a = item(QStringLiteral("btnShowFilter"));
-    if (auto* dock = m_shell.find<QDockWidget>(QStringLiteral("dpFilter")); a && dock)
-        dock->setVisible(a->isChecked());
+    if (QDockWidget* dock = m_shell.dpFilter; a && dock) dock->setVisible(a->isChecked());
 }
 
 void WorkbenchRoom::applyToggle(const QString& name)
 {
     QAction* a = item(name);
-    if (!a || !m_overview)
-        return;
+    if (!a || !m_overview) return;
     const bool on = a->isChecked();
     if (name == QLatin1String("btnShowFilter")) {
         // At creation the filter row follows its own (unstored) toggle; clicking shows or hides the panel.
         if (QAction* column = item(QStringLiteral("btnShowFilterColumn")))
             m_overview->setFilterRowVisible(column->isChecked());
-        if (m_shell.window->property("kelmoraShown").toBool())
-            ShowSidePanel();
+        if (m_shell.window->property("kelmoraShown").toBool()) ShowSidePanel();
     } else if (name == QLatin1String("btnShowFilterColumn")) {
         m_overview->setFilterRowVisible(on);
     } else if (name == QLatin1String("btnShowColored")) {
@@ -71,19 +95,20 @@ void WorkbenchRoom::applyToggle(const QString& name)
 void WorkbenchRoom::storeGridLayouts(bool withFilter)
 {
     for (GridView* v : m_shell.window->findChildren<GridView*>())
-        m_shell.settings->writeBlob(QLatin1String(SettingsStore::LayoutGroup), v->viewName(), v->saveLayout(withFilter));
+        m_shell.settings->writeBlob(QLatin1String(SettingsStore::LayoutGroup), v->viewName(),
+                                    v->saveLayout(withFilter));
 }
 
 void WorkbenchRoom::loadGridLayouts()
 {
     bool failed = false;
     for (GridView* v : m_shell.window->findChildren<GridView*>()) {
-        const QByteArray stored = m_shell.settings->readBlob(QLatin1String(SettingsStore::LayoutGroup), v->viewName());
+        const QByteArray stored =
+            m_shell.settings->readBlob(QLatin1String(SettingsStore::LayoutGroup), v->viewName());
         if (!stored.isEmpty() && !v->restoreLayout(stored))
             failed = true; // the view keeps its initial layout
     }
-    if (failed)
-        throw std::runtime_error("grid layout");
+    if (failed) throw std::runtime_error("grid layout");
 }
 
 } // namespace kel

@@ -1,47 +1,47 @@
 #pragma once
-// What the hub hands to every room: the window, the data, the seams, the window's shared state and
-// the few operations one room asks of another. Controls are found by their names.
-#include <QDateTime>
+// What the hub hands to every room: the window and the few controls of its own that rooms act on, the
+// data, the seams, and the operations one room asks of another (set by the hub, which connects the
+// rooms). Each room keeps its own state and shapes its own page; no room looks up another's controls.
 #include <QObject>
 #include <functional>
 
-namespace kel {
+class QMainWindow;
+class QDockWidget;
+class QPushButton;
+class QTimer;
+
+namespace kel
+{
 
 class DataModule;
 class Prompt;
 class Clock;
 class SettingsStore;
+class PageControl;
+class GridView;
+struct Toolbars;
 
 struct Shell {
-    QObject* window = nullptr; // the main window frmKelmora
+    QMainWindow* window = nullptr; // the main window frmKelmora
     DataModule* dm = nullptr;
     Prompt* prompt = nullptr;
     Clock* clock = nullptr;
     SettingsStore* settings = nullptr;
 
-    // Window state.
-    QDateTime LastActivity;
-    int IdleLimit = 3;
-    int SelectedOpId = 0;
+    // Controls of the hub.
+    PageControl* pcEvidencija = nullptr; // the side panel's pages
+    QDockWidget* dpFilter = nullptr;     // the side panel
+    QPushButton* btnLogOut = nullptr;
+    QTimer* Timer1 = nullptr;
+    GridView* cxGrid = nullptr; // the overview grid (view DBTableView)
+    const Toolbars* toolbars = nullptr;
 
     // Operations of the window that rooms call on each other.
     std::function<bool()> RefreshData;
     std::function<void()> overviewStep;        // the period-overview part of RefreshData
     std::function<bool()> refuseUnfinishedDay; // true when the unfinished-day rule holds (message shown)
-    std::function<void(bool forced)> Logout;
-    std::function<void()> OpenDayView;
-    std::function<void()> UpdateOperationPanel;
     std::function<void()> UpdateRecordCount;   // for the overview view
-    std::function<void()> ApplyRowColouring;
-    std::function<void()> ShowSidePanel;
     std::function<void()> cxGridEnter;         // the enter handler shared by cxGrid, cxGrid2 and cxGrid3
-    // Applies a stored toggle right after it was read at creation (filter row, colouring, footer...).
-    std::function<void(const QString& toggle)> applyToggle;
-    // Grid layouts of every view: load at creation, store at close (with filters when asked).
-    std::function<void()> loadGridLayouts;
-    std::function<void(bool withFilter)> storeGridLayouts;
-
-    template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
 };
 
 } // namespace kel

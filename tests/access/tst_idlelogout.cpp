@@ -101,7 +101,7 @@ void TestIdleLogout::logoutAfterWholeMinutes()
         QCOMPARE(w.windowTitle(), QStringLiteral("Kelmora"));
         QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentIndex(), 0);
         QVERIFY(!w.dm().qryLoged.isOpen());
-        QCOMPARE(w.shell().LastActivity, fx.clock.now());
+        QCOMPARE(w.access->LastActivity, fx.clock.now());
     }
 }
 
@@ -128,7 +128,7 @@ void TestIdleLogout::typingKeepsLoginAlive()
 
     fx.clock.advanceSecs(200);
     QTest::keyClick(w, Qt::Key(key));
-    QCOMPARE(fx.window->shell().LastActivity, fx.clock.now());
+    QCOMPARE(fx.window->access->LastActivity, fx.clock.now());
     fx.clock.advanceSecs(200); // 400 s since the login, 200 since the key
     QVERIFY(tick(fx));
     QVERIFY(loggedIn(fx));
@@ -146,7 +146,7 @@ void TestIdleLogout::clicksInsideControlsDoNotCount()
     addUser(fx, 1, QStringLiteral("mira"));
     fx.open();
     loginAs(fx, QStringLiteral("mira"));
-    const QDateTime stamp = fx.window->shell().LastActivity;
+    const QDateTime stamp = fx.window->access->LastActivity;
 
     fx.clock.advanceSecs(200);
     // A label passes the click on to its parents; the grid and the box take it themselves.
@@ -154,7 +154,7 @@ void TestIdleLogout::clicksInsideControlsDoNotCount()
     QTest::mouseClick(fx.find<GridView>("cxGridVreme")->tableView()->viewport(), Qt::LeftButton);
     QTest::mouseClick(fx.find<QLineEdit>("edtRadioSati"), Qt::LeftButton);
     QTest::mouseClick(fx.find<QWidget>("cxImage1"), Qt::LeftButton);
-    QCOMPARE(fx.window->shell().LastActivity, stamp);
+    QCOMPARE(fx.window->access->LastActivity, stamp);
     fx.clock.advanceSecs(40);
     QVERIFY(tick(fx));
     QVERIFY(!loggedIn(fx));
@@ -178,7 +178,7 @@ void TestIdleLogout::releaseOnWindowSurfaceCounts()
 
     fx.clock.advanceSecs(200);
     QTest::mouseClick(&w, Qt::LeftButton, {}, bare);
-    QCOMPARE(w.shell().LastActivity, fx.clock.now());
+    QCOMPARE(w.access->LastActivity, fx.clock.now());
     fx.clock.advanceSecs(200);
     QVERIFY(tick(fx));
     QVERIFY(loggedIn(fx));
@@ -190,12 +190,12 @@ void TestIdleLogout::keysOfOtherWindowsDoNotCount()
     addUser(fx, 1, QStringLiteral("mira"));
     fx.open();
     loginAs(fx, QStringLiteral("mira"));
-    const QDateTime stamp = fx.window->shell().LastActivity;
+    const QDateTime stamp = fx.window->access->LastActivity;
     QLineEdit other; // a window that is not ours
     other.show();
     fx.clock.advanceSecs(200);
     QTest::keyClicks(&other, QStringLiteral("abc"));
-    QCOMPARE(fx.window->shell().LastActivity, stamp);
+    QCOMPARE(fx.window->access->LastActivity, stamp);
 }
 
 void TestIdleLogout::checkWaitsForOpenMessageBox()

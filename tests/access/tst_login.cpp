@@ -144,7 +144,7 @@ void TestLogin::shapeFollowsFlags()
     QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentWidget(), fx.find<QWidget>("tsEvidencija"));
 
     // Idle limit, width, title-bar buttons.
-    QCOMPARE(w.shell().IdleLimit, sup ? 15 : 3);
+    QCOMPARE(w.access->IdleLimit, sup ? 15 : 3);
     QCOMPARE(w.width(), p3 == 0 ? fx.find<QDockWidget>("dpFilter")->width() + 10 : 1000);
     QCOMPARE(hasTitleButtons(fx), sup);
 
@@ -242,7 +242,7 @@ void TestLogin::logoutRestoresLoginPage()
     QCOMPARE(fx.find<QPushButton>("sbPrijavaOdjava")->text(), QStringLiteral("Prijavi me"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Kelmora"));
     QVERIFY(!fx.find<QTimer>("Timer1")->isActive());
-    QCOMPARE(w.shell().LastActivity, fx.clock.now());
+    QCOMPARE(w.access->LastActivity, fx.clock.now());
     QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentIndex(), 0);
     QTRY_COMPARE(QApplication::focusWidget(), fx.find<QWidget>("edtKorisnik"));
     QCOMPARE(fx.find<QLabel>("lblPrijavljen")->text(), QStringLiteral("Korisnik: ???"));
@@ -253,14 +253,17 @@ void TestLogin::logoutRestoresLoginPage()
                        &w.dm().qryEvidOperacija, &w.dm().TableDataSet})
         QVERIFY2(!d->isOpen(), qPrintable(d->name()));
 
-    // What logout leaves as it was.
+    // The employees stay open (unreachable); the window is left as a fresh start leaves it.
     QVERIFY(w.dm().qryKorisnici.isOpen());
-    QCOMPARE(w.width(), widthBefore);
-    QVERIFY(hasTitleButtons(fx));
+    QVERIFY(widthBefore > fx.find<QDockWidget>("dpFilter")->width() + 10);
+    QCOMPARE(w.width(), fx.find<QDockWidget>("dpFilter")->width() + 10);
+    QVERIFY(!hasTitleButtons(fx));
     for (const char* bar : kBars)
-        QVERIFY(!fx.find<QToolBar>(bar)->isHidden());
-    QVERIFY(timeColumn(fx, "cxGridDBEvidVremenaVREME")->isVisible());
-    QVERIFY(fx.find<GridView>("cxGridVreme")->editing());
+        QVERIFY(fx.find<QToolBar>(bar)->isHidden());
+    QVERIFY(!timeColumn(fx, "cxGridDBEvidVremenaVREME")->isVisible());
+    QVERIFY(!fx.find<GridView>("cxGridVreme")->editing());
+    QVERIFY(fx.find<QWidget>("edtNaDan")->isHidden());
+    QVERIFY(fx.find<QWidget>("pnlZap")->isHidden());
 
     // The login button logs in again (and out, while logged in).
     loginAs(fx, QStringLiteral("sef"));
@@ -279,10 +282,10 @@ void TestLogin::nextLoginSetsTheShapeAgain()
 
     // Ordinary, then supervisor: 15 minutes and editable absence columns.
     loginAs(fx, QStringLiteral("radnik"));
-    QCOMPARE(w.shell().IdleLimit, 3);
+    QCOMPARE(w.access->IdleLimit, 3);
     QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
     loginAs(fx, QStringLiteral("sef"));
-    QCOMPARE(w.shell().IdleLimit, 15);
+    QCOMPARE(w.access->IdleLimit, 15);
     for (const char* name : kAbsence) {
         QVERIFY(timeColumn(fx, name)->isVisible());
         QVERIFY(timeColumn(fx, name)->isEditable());
@@ -291,10 +294,10 @@ void TestLogin::nextLoginSetsTheShapeAgain()
     w.resize(1200, w.height());
     QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
 
-    // Supervisor, then ordinary: 3 minutes, the buttons stay, the rest follows the flags again.
+    // Supervisor, then ordinary: 3 minutes, no title-bar buttons, the rest follows the flags again.
     loginAs(fx, QStringLiteral("radnik"));
-    QCOMPARE(w.shell().IdleLimit, 3);
-    QVERIFY(hasTitleButtons(fx));
+    QCOMPARE(w.access->IdleLimit, 3);
+    QVERIFY(!hasTitleButtons(fx));
     QCOMPARE(w.width(), narrow);
     for (const char* name : kAbsence) {
         QVERIFY(!timeColumn(fx, name)->isVisible());
@@ -330,7 +333,7 @@ void TestLogin::enterInPasswordBoxWhileLoggedInDoesNothing()
     QVERIFY(fx.prompt.shown.isEmpty());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kelmora. Korisnik: Mira"));
     QCOMPARE(w.dm().qryLoged.value(QStringLiteral("ZAPID")).toInt(), 1);
-    QCOMPARE(w.shell().IdleLimit, 3);
+    QCOMPARE(w.access->IdleLimit, 3);
     QCOMPARE(fx.find<QLineEdit>("edtLozinka")->text(), QStringLiteral("zoki-pw"));
 }
 

@@ -1,9 +1,11 @@
 // The main window's creation, first show, connection loop and close.
 #include "WindowFixture.h"
+#include "access/AccessRoom.h"
+#include "kernel/PageControl.h"
 
 #include <QAction>
-#include <QCompleter>
 #include <QApplication>
+#include <QCompleter>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +17,8 @@
 using namespace kel;
 using test::WindowFixture;
 
-class TestWindow : public QObject {
+class TestWindow : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -28,12 +31,13 @@ private slots:
         QVERIFY2(fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
         QCOMPARE(w.windowTitle(), QString("Kelmora"));
         // Only the login page has a tab; it is active and the focus waits in the user-name box.
-        auto* pages = fx.find<QTabWidget>("pcEvidencija");
-        QCOMPARE(pages->count(), 5);
-        QVERIFY(pages->isTabVisible(0));
-        for (int i = 1; i < 5; ++i)
-            QVERIFY(!pages->isTabVisible(i));
-        QCOMPARE(pages->currentIndex(), 0);
+        PageControl* pages = w.pcEvidencija;
+        QCOMPARE(pages->pages().size(), 5);
+        QCOMPARE(pages->count(), 1);
+        QVERIFY(pages->isPageShown(w.tsPrijavaOdjava));
+        for (QWidget* p : {w.tsEvidencija, w.tsOperacije, w.tsKorisnici, w.tsIzvestaj})
+            QVERIFY(!pages->isPageShown(p) && !p->isEnabled());
+        QCOMPARE(pages->currentWidget(), w.tsPrijavaOdjava);
         QTRY_COMPARE(QApplication::focusWidget(), fx.find<QWidget>("edtKorisnik"));
         // Toolbars hidden, logout disabled, timer off, all datasets closed, connected.
         for (const char* bar : {"dxBMTrazi", "dxBarManager1Bar2", "dxBarManager1Bar11"})
@@ -43,10 +47,10 @@ private slots:
         for (DataSet* d : w.dm().all())
             QVERIFY2(!d->isOpen(), qPrintable(d->name()));
         QVERIFY(w.dm().FIBDatabase.isConnected());
-        QCOMPARE(w.shell().IdleLimit, 3);
+        QCOMPARE(w.access->IdleLimit, 3);
         // Toggles in their initial states.
-        const QStringList down{"btnShowFilter", "btnRemeberKolone", "btnShowColored", "mnuInverznoObelezavanje",
-                               "btnShowFooterBar", "btnShowGroupBar"};
+        const QStringList down{"btnShowFilter",           "btnRemeberKolone", "btnShowColored",
+                               "mnuInverznoObelezavanje", "btnShowFooterBar", "btnShowGroupBar"};
         for (const QString& n : Toolbars::storedToggles())
             QCOMPARE(w.toolbars().item(n)->isChecked(), down.contains(n));
         // The window is as wide as the side panel plus 10 pixels.
@@ -109,8 +113,8 @@ private slots:
         WindowFixture fx;
         const QString good = fx.dbPath;
         fx.settings->WriteSetting("SeverName", "good");
-        fx.window = std::make_unique<TfrmKelmora>(
-            fx.prompt, fx.clock, *fx.settings, [good](const TfrmKelmora& w) {
+        fx.window =
+            std::make_unique<TfrmKelmora>(fx.prompt, fx.clock, *fx.settings, [good](const TfrmKelmora& w) {
                 const QString host = w.shell().settings->ReadSetting("SeverName", "localhost");
                 return test::embeddedParams(host == "good" ? good : good + ".missing");
             });
@@ -131,8 +135,7 @@ private slots:
         QStringList remembered;
         fx.prompt.onShow = [&](const test::ShownBox& b) {
             ++depth;
-            if (b.isInput)
-                remembered << fx.settings->ReadSetting("SeverName", "?");
+            if (b.isInput) remembered << fx.settings->ReadSetting("SeverName", "?");
         };
         QVERIFY(w.RefreshData());
         QCOMPARE(fx.prompt.texts().count("Pogresna FIB baza podataka!\n\rUneti ime servera?"), 3);
@@ -169,8 +172,9 @@ private slots:
         WindowFixture fx;
         fx.prompt.answers.enqueue(PromptAnswer::No);
         const QString bad = fx.dbPath + ".missing";
-        fx.window = std::make_unique<TfrmKelmora>(fx.prompt, fx.clock, *fx.settings,
-                                                  [bad](const TfrmKelmora&) { return test::embeddedParams(bad); });
+        fx.window =
+            std::make_unique<TfrmKelmora>(fx.prompt, fx.clock, *fx.settings,
+                                          [bad](const TfrmKelmora&) { return test::embeddedParams(bad); });
         QCOMPARE(fx.prompt.shown.size(), 2);
         QVERIFY(fx.prompt.shown[1].text.startsWith("Greska prilikom pristupa podacima!\r\n"));
         QVERIFY(fx.prompt.shown[1].text.size() > QString("Greska prilikom pristupa podacima!\r\n").size());

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
+#include "kernel/PageControl.h"
 #include "master/MasterRoom.h"
 #include "workbench/DataGrid.h"
 

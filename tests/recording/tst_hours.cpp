@@ -537,7 +537,7 @@ void TestHours::dayViewOpensAtEverySupervisorLogin()
     t.open();
     t.login("sefica", "s1");
     QCOMPARE(t.time().rowCount(), 0);
-    t.w->shell().Logout(false);
+    t.w->access->Logout(false);
     QVERIFY(!t.w->access->isLoggedIn());
 
     // The box still holds today; the next supervisor login opens the day view of today all the same.

@@ -4,6 +4,8 @@
 // grid following the current time record.
 #include "WindowFixture.h"
 #include "access/AccessRoom.h"
+#include "recording/OperationsPanel.h"
+#include "recording/RecordingRoom.h"
 #include "workbench/DataGrid.h"
 
 #include <QAbstractButton>
@@ -67,7 +69,7 @@ struct Ops {
     GridView* opsGrid() { return fx.find<GridView>("cxGrid1"); }
     GridColumn* hoursColumn() { return opsGrid()->column("cxGridDBEvidOperacijaZARADJENO_SATI"); }
     QWidget* focus() { return QApplication::focusWidget(); }
-    int selectedOpId() { return w->shell().SelectedOpId; }
+    int selectedOpId() { return w->recording->operations()->SelectedOpId; }
 
     void login(const QString& user, const QString& pass)
     {
