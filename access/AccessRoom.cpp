@@ -238,12 +238,12 @@ void AccessRoom::Logout(bool Forced)
     if (QWidget* window = m_shell.window) window->setWindowTitle(QStringLiteral("Kelmora"));
     if (m_shell.Timer1) m_shell.Timer1->stop();
     LastActivity = m_shell.clock->now();
-    // 7. Back to the login page.
-    if (m_shell.pcEvidencija) m_shell.pcEvidencija->setCurrentWidget(tsPrijavaOdjava);
-    edtKorisnik->setFocus();
-    // 8.-12. Every room closes its datasets, hides its page and drops what the login opened.
+    // 8.-12. Every room drops unsaved input, closes its datasets, hides its page and takes back what the
+    // login opened. This comes before the page switch: leaving a grid must not save its pending input.
     emit loggedOut();
     if (m_shell.btnLogOut) m_shell.btnLogOut->setEnabled(false);
+    // 7. Back to the login page.
+    if (m_shell.pcEvidencija) m_shell.pcEvidencija->setCurrentWidget(tsPrijavaOdjava);
     showFreshWindow();
     edtKorisnik->setFocus();
 }
