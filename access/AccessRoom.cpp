@@ -126,6 +126,7 @@ void AccessRoom::showFreshWindow()
     narrowWindow();
     // The login page lives on the side panel: no stored layout and no toggle may leave it hidden.
     if (QDockWidget* dock = m_shell.dpFilter) {
+        dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
         if (dock->isFloating()) dock->setFloating(false);
         dock->show();
     }
@@ -215,6 +216,8 @@ void AccessRoom::Login()
     // window.
     if (who.P3 == 0) narrowWindow();
     if (who.supervisor()) setTitleButtons(true);
+    // Only a supervisor can hide the side panel: "Prikazi filter" brings it back.
+    if (who.supervisor() && m_shell.dpFilter) m_shell.dpFilter->setFeatures(QDockWidget::DockWidgetClosable);
 
     // Every room shapes its own page to the employee: work tabs, datasets, the time grid, the toolbars.
     emit loggedIn(who);

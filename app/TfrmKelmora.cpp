@@ -149,7 +149,7 @@ void TfrmKelmora::buildLayout()
     // Side panel "Dodavanje".
     dpFilter = new QDockWidget(QStringLiteral("Dodavanje"), this);
     dpFilter->setObjectName(QStringLiteral("dpFilter"));
-    dpFilter->setFeatures(QDockWidget::DockWidgetClosable);
+    dpFilter->setFeatures(QDockWidget::NoDockWidgetFeatures); // closable for a supervisor only (login)
     dpFilter->setAllowedAreas(Qt::RightDockWidgetArea);
     auto* panel = new QWidget(dpFilter);
     panel->setObjectName(QStringLiteral("dsFilter"));
@@ -422,6 +422,12 @@ void TfrmKelmora::showEvent(QShowEvent* e)
     m_firstShowDone = true;
     restorePlacement();
     FormShow();
+}
+
+QMenu* TfrmKelmora::createPopupMenu()
+{
+    const Employee* who = access ? access->employee() : nullptr;
+    return who && who->supervisor() ? QMainWindow::createPopupMenu() : nullptr;
 }
 
 void TfrmKelmora::FormShow()

@@ -46,6 +46,10 @@ public:
     virtual void AfterDataOpen();
     virtual bool RefreshData();
 
+    // The main window's own menu of toolbars and panels: a supervisor's only, so that nobody else can
+    // hide the side panel with the login page or bring up the grid toolbars.
+    QMenu* createPopupMenu() override;
+
     bool FormCloseQuery();
     void cxGridEnter();
     // The unfinished-day rule: true (after its message and the switch to "Evidencija") when the

@@ -257,12 +257,11 @@ void MasterRoom::qryKorisniciNewRecord(DataSet& ds)
         ds.setValue(QLatin1String(rate), Value::fromInt(0));
 }
 
-void MasterRoom::qryKorisniciBeforePost(DataSet& ds)
+void MasterRoom::qryKorisniciBeforePost(DataSet&)
 {
     // Logins, flags and pay rates are written only by an employee with the right to them; the day view
     // of a supervisor without it reads the names only.
     if (!mayEditEmployees()) abortSilently();
-    (void)ds;
 }
 
 void MasterRoom::qryKorisniciBeforeDelete(DataSet& ds)

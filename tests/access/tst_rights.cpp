@@ -332,6 +332,9 @@ void TestRights::sidePanelAfterStoredLayoutThatHidIt()
     TfrmKelmora& w = fx.open();
     auto* dock = fx.find<QDockWidget>("dpFilter");
     QVERIFY(dock->isVisible());
+    // Logged out, neither the panel's own button nor the window's menu of panels can hide it.
+    QVERIFY(!dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    QCOMPARE(w.createPopupMenu(), nullptr);
     QCOMPARE(w.pcEvidencija->currentWidget(), w.tsPrijavaOdjava);
     QVERIFY(w.access->edtKorisnik->isVisible());
 
