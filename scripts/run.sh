@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target kelmora kelmora_seed
+build="${RUN_BUILD_DIR:-build-run}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target kelmora kelmora_seed
 
 source scripts/start-firebird.sh
 db="$KELMORA_FB_DATA_DIR/kelmora-demo.fdb"
@@ -13,7 +14,7 @@ sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 if ! "${sudo_cmd[@]}" test -f "$db"; then
   echo "Creating the demo database $db"
-  build/bench/kelmora_seed --database "localhost:$db" --create --demo
+  "$build"/bench/kelmora_seed --database "localhost:$db" --create --demo
 fi
 
 # The installation setting that points the program at the demo database; the server name stays "localhost".
@@ -32,4 +33,4 @@ with open(path, "w") as f:
     cfg.write(f, space_around_delimiters=False)
 PY
 
-exec build/app/kelmora
+exec "$build"/app/kelmora
