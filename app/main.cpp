@@ -6,11 +6,45 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QTimeZone>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// The two options print and end the program before any window or connection is made.
+bool printOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kelmora %s\n", KELMORA_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            const QByteArray settings = kel::SettingsStore().fileName().toLocal8Bit();
+            std::printf(
+                "Usage: kelmora [--help | --version]\n\n"
+                "Records working time and completed work operations of a workshop in a Firebird database.\n"
+                "There are no other options: the settings live in\n  %s\n"
+                "section [%s]: SeverName (server host name), DatabasePath (database path on the server),\n"
+                "DatabaseUser (database account) and DatabasePasswordFile (a file readable only by its\n"
+                "owner that holds the account's password; otherwise ISC_PASSWORD is used).\n"
+                "The database schema and upgrade scripts are in /usr/share/kelmora. See kelmora(1).\n",
+                settings.constData(), kel::SettingsStore::Section);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (printOption(argc, argv)) return 0;
     // Name the local zone once, so that local date-times do not make the C library re-read it each time.
     if (!qEnvironmentVariableIsSet("TZ")) {
         const QByteArray zone = QTimeZone::systemTimeZoneId();
@@ -20,6 +54,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelmora"));
+    QApplication::setDesktopFileName(QStringLiteral("kelmora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelmora")));
 
     kel::DialogPrompt prompt;
     kel::SystemClock clock;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Debian package kelmora_<version>_amd64.deb in build-release/ (Release), checks it with
+# lintian and checks its file list and dependencies. BUILD_DIR may name another build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+if ! command -v lintian >/dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends lintian
+fi
+
+build="${BUILD_DIR:-build-release}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$build" --target kelmora
+rm -f "$build"/kelmora_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+version=$(sed -n 's/^project(Kelmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb="$build/kelmora_${version}_amd64.deb"
+[ -f "$deb" ] || { echo "missing $deb" >&2; exit 1; }
+
+# No lintian errors (warnings are shown but do not fail).
+lintian --fail-on error --tag-display-limit 0 "$deb"
+
+# The files a workstation needs.
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/kelmora ./usr/share/applications/kelmora.desktop \
+  ./usr/share/icons/hicolor/scalable/apps/kelmora.svg ./usr/share/icons/hicolor/48x48/apps/kelmora.png \
+  ./usr/share/icons/hicolor/256x256/apps/kelmora.png ./usr/share/man/man1/kelmora.1.gz \
+  ./usr/share/kelmora/schema.sql ./usr/share/doc/kelmora/copyright; do
+  grep -qxF "$f" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
+done
+for f in db/*.sql; do
+  grep -qxF "./usr/share/kelmora/$(basename "$f")" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
+done
+
+# The run-time libraries: Qt 6, the Firebird client, OpenSSL and Qt's platform plugins, and the package
+# of every library the program needs (libgsf comes in with the spreadsheet export).
+depends=$(dpkg-deb -f "$deb" Depends)
+has_dep() { grep -qE "(^|, )$1( |,|$)" <<<"$depends"; }
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libfbclient2 libssl3 \
+  qt6-qpa-plugins; do
+  has_dep "$p" || { echo "Depends lacks $p: $depends" >&2; exit 1; }
+done
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+for lib in $(readelf -d "$unpacked/usr/bin/kelmora" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
+  p=$(dpkg -S "*/$lib" 2>/dev/null | head -1 | cut -d: -f1)
+  [ -n "$p" ] || { echo "no package holds $lib" >&2; exit 1; }
+  [ "$p" = libc6 ] || [ "$p" = libstdc++6 ] || [ "$p" = libgcc-s1 ] || has_dep "$p" ||
+    { echo "Depends lacks $p (for $lib): $depends" >&2; exit 1; }
+done
+echo "$deb: $depends"
