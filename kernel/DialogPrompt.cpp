@@ -1,6 +1,7 @@
 #include "kernel/DialogPrompt.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -57,6 +58,14 @@ std::optional<QString> DialogPrompt::showInput(const QString& caption, const QSt
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> DialogPrompt::showSaveFile(const QString& caption, const QString& suggested,
+                                                  const QString& filter)
+{
+    const QString path = QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
 }
 
 } // namespace kel

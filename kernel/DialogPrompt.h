@@ -14,6 +14,8 @@ public:
 protected:
     PromptAnswer showMessage(PromptIcon icon, const QString& text, int buttons) override;
     std::optional<QString> showInput(const QString& caption, const QString& label, const QString& initial) override;
+    std::optional<QString> showSaveFile(const QString& caption, const QString& suggested,
+                                        const QString& filter) override;
 
 private:
     QWidget* m_parent;

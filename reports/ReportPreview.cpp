@@ -41,14 +41,19 @@ void runReportPreview(const ReportDocument& doc, QWidget* parent,
 {
     QPrinter printer(QPrinter::HighResolution);
     setUpReportPrinter(printer, doc);
+    runPrintPreview(
+        printer, doc.title, [&doc](QPrinter* p) { printReport(*p, doc); }, parent, onShown);
+}
 
+void runPrintPreview(QPrinter& printer, const QString& title, const std::function<void(QPrinter*)>& paint,
+                     QWidget* parent, const std::function<void(QPrintPreviewDialog*)>& onShown)
+{
     QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, parent);
     dialog->setObjectName(QStringLiteral("ReportPreview"));
-    dialog->setWindowTitle(doc.title);
+    dialog->setWindowTitle(title);
     dialog->setModal(false);
     dialog->setWindowModality(Qt::NonModal);
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [&doc](QPrinter* p) { printReport(*p, doc); });
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, paint);
 
     // A normal window of a comfortable size, the whole page in view.
     QSize size(900, 1000);

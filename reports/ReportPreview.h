@@ -25,4 +25,9 @@ bool printReport(QPrinter& printer, const ReportDocument& doc);
 void runReportPreview(const ReportDocument& doc, QWidget* parent,
                       const std::function<void(QPrintPreviewDialog*)>& onShown = {});
 
+// The same preview for any printout: `paint` draws every page on the printer it is given (the preview's
+// or, from its print command, the real one). `printer` is set up by the caller.
+void runPrintPreview(QPrinter& printer, const QString& title, const std::function<void(QPrinter*)>& paint,
+                     QWidget* parent, const std::function<void(QPrintPreviewDialog*)>& onShown = {});
+
 } // namespace kel

@@ -4,6 +4,7 @@
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
+#include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"
 #include "workbench/DataGrid.h"
@@ -35,6 +36,9 @@ ReportsRoom::ReportsRoom(Shell& shell, QWidget* page, QObject* parent)
     if (shell.toolbars)
         if (QAction* refresh = shell.toolbars->item(QStringLiteral("btnRefreshAll")))
             connect(refresh, &QAction::triggered, this, [this] { btnFiltrirajClick(); });
+    if (shell.toolbars)
+        if (QAction* chart = shell.toolbars->item(QStringLiteral("btnGrafikon")))
+            connect(chart, &QAction::triggered, this, [this] { btnGrafikonClick(); });
 }
 
 void ReportsRoom::resetPeriod()
@@ -55,6 +59,7 @@ void ReportsRoom::loggedOut()
     m_employee.reset();
     // Everyone's pay leaves the screen with the supervisor.
     printed->closePreview();
+    if (m_chart) m_chart->close();
     m_shell.dm->TableDataSet.close();
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, false);
     rbIzvZap->setChecked(true);
@@ -179,6 +184,9 @@ void ReportsRoom::RefreshOverview()
         if (!from.isValid() || !to.isValid()) throw DbError(QStringLiteral("'' is not a valid date"));
         t.setSelectSql(overviewStatement(byEmployees, from, to));
         t.open();
+        m_shownByEmployees = byEmployees;
+        m_shownFrom = from;
+        m_shownTo = to;
         if (m_view) {
             for (const QString& f : employeesOverviewFields())
                 if (GridColumn* c = m_view->column(QStringLiteral("DBTableView") + f))
@@ -201,6 +209,26 @@ void ReportsRoom::btnFiltrirajClick()
     } catch (const std::exception& e) {
         m_shell.prompt->error(QString::fromUtf8(e.what()));
     }
+}
+
+PeriodChart* ReportsRoom::chart() const { return m_chart.data(); }
+
+void ReportsRoom::btnGrafikonClick()
+{
+    // Everyone's hours: only for a supervisor, whatever way the command was reached.
+    if (!maySeePay()) return;
+    const DataSet& t = m_shell.dm->TableDataSet;
+    std::vector<int> records;
+    if (t.isOpen() && m_view) records = m_view->recordsInViewOrder();
+    PeriodChartData data = PeriodChartData::fromOverview(t, records, !m_shownByEmployees);
+    if (!m_chart) {
+        m_chart = new PeriodChart(*m_shell.prompt, qobject_cast<QWidget*>(m_shell.window));
+        m_chart->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_chart->setData(std::move(data), m_shownFrom, m_shownTo);
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
 }
 
 } // namespace kel

@@ -3,7 +3,9 @@
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 
+#include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <optional>
 
 class QWidget;
@@ -18,6 +20,7 @@ namespace kel
 class DataSet;
 class GridView;
 class PrintedReport;
+class PeriodChart;
 
 class ReportsRoom : public QObject
 {
@@ -41,6 +44,9 @@ public:
     void btnFiltrirajClick();
     void TableDataSetCalcFields(DataSet& ds, int row);
     void cxButton1Click();
+    // The chart of the rows the overview shows (its filter and period), in a window of its own.
+    void btnGrafikonClick();
+    PeriodChart* chart() const;
 
     // The report period of a fresh start: yesterday .. today.
     void resetPeriod();
@@ -57,6 +63,11 @@ private:
     Shell& m_shell;
     GridView* m_view = nullptr;
     std::optional<Employee> m_employee;
+    QPointer<PeriodChart> m_chart;
+    // What the overview was last filled with.
+    bool m_shownByEmployees = true;
+    QDate m_shownFrom;
+    QDate m_shownTo;
 };
 
 } // namespace kel

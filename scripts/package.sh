@@ -39,7 +39,7 @@ done
 # of every library the program needs (libgsf comes in with the spreadsheet export).
 depends=$(dpkg-deb -f "$deb" Depends)
 has_dep() { grep -qE "(^|, )$1( |,|$)" <<<"$depends"; }
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libfbclient2 libssl3 \
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6 libfbclient2 libssl3 \
   qt6-qpa-plugins; do
   has_dep "$p" || { echo "Depends lacks $p: $depends" >&2; exit 1; }
 done

@@ -139,6 +139,12 @@ Toolbars Toolbars::build(QMainWindow* w)
     t.dxBarManager1Bar2->addAction(b.button("dxbbNew", "Dodaj novo", "Dodaj novo"));
     t.dxBarManager1Bar2->addAction(b.button("btnDetail", "Detaljan pregled", "Detaljan pregled"));
     t.dxBarManager1Bar2->addAction(b.button("btnRefreshAll", "Osvezi podatke", "Osvezi podatke"));
+    QAction* chart =
+        b.button("btnGrafikon", "Grafikon", "Grafikon norme i radnih sati prikazanih redova (Ctrl+G)");
+    chart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    chart->setShortcutContext(Qt::WindowShortcut);
+    w->addAction(chart);
+    t.dxBarManager1Bar2->addAction(chart);
     b.addMenuButton(t.dxBarManager1Bar2, actions);
     b.addMenuButton(t.dxBarManager1Bar2, print);
     t.dxBarManager1Bar2->addAction(b.button("btnClose", "Zatvori", "Zatvori ovaj prozor"));

@@ -24,4 +24,11 @@ std::optional<QString> Prompt::input(const QString& caption, const QString& labe
     return showInput(caption, label, initial);
 }
 
+std::optional<QString> Prompt::saveFileName(const QString& caption, const QString& suggested,
+                                            const QString& filter)
+{
+    DepthGuard guard(m_depth);
+    return showSaveFile(caption, suggested, filter);
+}
+
 } // namespace kel

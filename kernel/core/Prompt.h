@@ -20,6 +20,9 @@ public:
     PromptAnswer message(PromptIcon icon, const QString& text, int buttons = ButtonOk);
     // An input box; nullopt when the user cancels.
     std::optional<QString> input(const QString& caption, const QString& label, const QString& initial = {});
+    // A box that asks where to save a file: `suggested` is the proposed path, `filter` the file types as a
+    // file dialog takes them ("Slike (*.png)"). nullopt when the user cancels.
+    std::optional<QString> saveFileName(const QString& caption, const QString& suggested, const QString& filter);
 
     void error(const QString& text) { message(PromptIcon::Error, text); }
     void warning(const QString& text) { message(PromptIcon::Warning, text); }
@@ -33,6 +36,11 @@ public:
 protected:
     virtual PromptAnswer showMessage(PromptIcon icon, const QString& text, int buttons) = 0;
     virtual std::optional<QString> showInput(const QString& caption, const QString& label, const QString& initial) = 0;
+    virtual std::optional<QString> showSaveFile(const QString& caption, const QString& suggested,
+                                                const QString& filter)
+    {
+        return std::nullopt;
+    }
 
 private:
     int m_depth = 0;

@@ -32,4 +32,13 @@ std::optional<QString> ScriptedPrompt::showInput(const QString& caption, const Q
     return std::nullopt;
 }
 
+std::optional<QString> ScriptedPrompt::showSaveFile(const QString& caption, const QString& suggested,
+                                                    const QString&)
+{
+    shown.append({PromptIcon::Question, caption + QLatin1Char('|') + suggested, 0, true});
+    if (onShow) onShow(shown.last());
+    if (!inputs.isEmpty()) return inputs.dequeue();
+    return std::nullopt;
+}
+
 } // namespace kel::test

@@ -20,7 +20,7 @@ class ScriptedPrompt final : public Prompt {
 public:
     QList<ShownBox> shown;
     QQueue<PromptAnswer> answers;            // for boxes with more than an OK button; default No / Cancel
-    QQueue<std::optional<QString>> inputs;   // for input boxes; default cancelled
+    QQueue<std::optional<QString>> inputs;   // for input boxes and save-file boxes; default cancelled
     std::function<void(const ShownBox&)> onShow; // runs while the box is "open"
 
     QStringList texts() const;
@@ -30,6 +30,8 @@ public:
 protected:
     PromptAnswer showMessage(PromptIcon icon, const QString& text, int buttons) override;
     std::optional<QString> showInput(const QString& caption, const QString& label, const QString& initial) override;
+    std::optional<QString> showSaveFile(const QString& caption, const QString& suggested,
+                                        const QString& filter) override;
 };
 
 } // namespace kel::test
