@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QBarSet>
+#include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
@@ -152,6 +153,8 @@ private slots:
         TfrmKelmora& w = fx.open();
         fx.login("sef", "sef");
         showOverview(fx, true);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
         auto* chart = w.findChild<PeriodChart*>("frmGrafikon");
         QVERIFY(chart);
@@ -229,6 +232,8 @@ private slots:
         TfrmKelmora& w = fx.open();
         fx.login("ana", "ana");
         w.findChild<QAction*>("btnGrafikon")->trigger();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
         QVERIFY(!w.findChild<PeriodChart*>("frmGrafikon"));
     }
