@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPrintPreviewDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -223,6 +224,11 @@ private slots:
         QCOMPARE(chart->cobZaposleni->currentText(), QString("Bojan Zec"));
         QCOMPARE(chart->normSet->count(), 1);
         QCOMPARE(chart->normSet->at(0), 5.0);
+
+        // Everyone's hours leave the screen with the supervisor.
+        QPointer<PeriodChart> shown(chart);
+        QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
+        QTRY_VERIFY(!shown);
     }
 
     void onlyForSupervisors()
