@@ -1,0 +1,207 @@
+// Pictures of the main screens for the README, made from a demo database on the offscreen platform.
+//   kelmora_screens <database> <output directory>
+// The database is a path for the embedded engine (scripts/screenshots.sh makes a fresh demo database).
+// Writes entry.png (the worker's entry), dayview.png (the supervisor's day view), overview.png (the
+// period overview grouped by employee with sums), report.png (the printed report's preview) and
+// chart.png (the chart of the period).
+#include "app/TfrmKelmora.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
+#include "kernel/core/SettingsStore.h"
+#include "reports/PeriodChart.h"
+#include "reports/PrintedReport.h"
+#include "reports/ReportsRoom.h"
+#include "workbench/DataGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+using namespace kel;
+
+namespace
+{
+
+// No box may open while the pictures are made: each is reported and answered with No.
+class ReportingPrompt final : public Prompt
+{
+protected:
+    PromptAnswer showMessage(PromptIcon, const QString& text, int buttons) override
+    {
+        std::fprintf(stderr, "kelmora_screens: box: %s\n", qPrintable(text));
+        return buttons == ButtonOk ? PromptAnswer::Ok : PromptAnswer::No;
+    }
+    std::optional<QString> showInput(const QString&, const QString& label, const QString&) override
+    {
+        std::fprintf(stderr, "kelmora_screens: input box: %s\n", qPrintable(label));
+        return std::nullopt;
+    }
+};
+
+struct Screens {
+    QString database;
+    QDir out;
+    ReportingPrompt prompt;
+    SystemClock clock;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<TfrmKelmora> window;
+    bool ok = true;
+
+    template <typename T> T* find(const char* name) const
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+
+    void settle(int ms = 50)
+    {
+        QApplication::processEvents();
+        QTest::qWait(ms);
+    }
+
+    void open(const QString& user)
+    {
+        window.reset();
+        const QString path = database;
+        window = std::make_unique<TfrmKelmora>(prompt, clock, *settings, [path](const TfrmKelmora&) {
+            ConnectParams p;
+            p.connectionString = path;
+            p.user = QStringLiteral("SYSDBA");
+            return p;
+        });
+        window->show();
+        settle();
+        auto* name = find<QLineEdit>("edtKorisnik");
+        auto* pass = find<QLineEdit>("edtLozinka");
+        name->setFocus();
+        QTest::keyClicks(name, user);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClicks(pass, user); // demo logins use the name as the password
+        QTest::keyClick(pass, Qt::Key_Return);
+        settle();
+        window->resize(1280, 760);
+        settle();
+    }
+
+    void typeEnter(const char* box, const QString& text)
+    {
+        auto* w = find<QLineEdit>(box);
+        if (!w) {
+            std::fprintf(stderr, "kelmora_screens: no box %s\n", box);
+            ok = false;
+            return;
+        }
+        w->setFocus();
+        w->selectAll();
+        QTest::keyClicks(w, text);
+        QTest::keyClick(w, Qt::Key_Return);
+        settle(10);
+    }
+
+    void save(QWidget* w, const char* file)
+    {
+        settle(100);
+        const QString path = out.filePath(QLatin1String(file));
+        if (!w || !w->grab().save(path, "PNG")) {
+            std::fprintf(stderr, "kelmora_screens: %s not written\n", file);
+            ok = false;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    void overview(const QDate& from, const QDate& to)
+    {
+        find<QRadioButton>("rbIzvZap")->setChecked(true);
+        find<QDateEdit>("edtDatumOd")->setDate(from);
+        find<QDateEdit>("edtDatumDo")->setDate(to);
+        QTest::mouseClick(find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+        settle();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelmora"));
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kelmora_screens <database> <output directory>\n");
+        return 2;
+    }
+    QTemporaryDir settingsDir;
+    Screens s;
+    s.database = QString::fromLocal8Bit(argv[1]);
+    s.out = QDir(QString::fromLocal8Bit(argv[2]));
+    s.out.mkpath(QStringLiteral("."));
+    s.settings = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
+    const QDate today = QDate::currentDate();
+
+    // The worker's entry: today's hours and two operations.
+    s.open(QStringLiteral("radnik"));
+    s.typeEnter("edtRadioSati", QStringLiteral("8"));
+    s.typeEnter("edtRadioMinuta", QStringLiteral("30"));
+    for (const auto& [code, quantity] : {std::pair{"3", "120"}, std::pair{"7", "45"}}) {
+        s.typeEnter("edtOpID", QLatin1String(code));
+        s.typeEnter("edtKolicina", QLatin1String(quantity));
+        s.typeEnter("edtNap", QString());
+    }
+    s.save(s.window.get(), "entry.png");
+
+    // The supervisor's day view of yesterday.
+    s.open(QStringLiteral("admin"));
+    if (auto* day = s.find<QDateEdit>("edtNaDan")) {
+        day->setDate(today.addDays(-1));
+        s.settle();
+    }
+    s.save(s.window.get(), "dayview.png");
+
+    // The overview of the last three weeks, grouped by employee with the sums of each group.
+    s.open(QStringLiteral("sef"));
+    s.overview(today.addDays(-21), today);
+    auto* grid = s.find<GridView>("cxGrid");
+    if (grid) {
+        grid->groupBy(grid->column(QStringLiteral("DBTableViewNAZIV")));
+        grid->expandAll();
+    }
+    s.save(s.window.get(), "overview.png");
+
+    // The chart of the same rows: the whole workshop month by month.
+    if (QAction* chart = s.find<QAction>("btnGrafikon")) {
+        chart->trigger();
+        s.settle();
+        auto* w = s.window->findChild<PeriodChart*>(QStringLiteral("frmGrafikon"));
+        if (w) {
+            w->resize(1000, 620);
+            s.save(w, "chart.png");
+            w->close();
+        } else {
+            s.ok = false;
+        }
+    }
+
+    // The printed report's preview of the same period.
+    if (ReportsRoom* rooms = s.window->reports.get()) {
+        rooms->printed->onPreviewShown = [&s](QPrintPreviewDialog* preview) {
+            preview->resize(900, 1000);
+            s.save(preview, "report.png");
+            preview->reject();
+        };
+        rooms->printed->cxButton1Click();
+    }
+
+    s.window.reset();
+    shutdownClient();
+    return s.ok ? 0 : 1;
+}
