@@ -8,6 +8,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libgsf-1-dev libssl-dev
   libxlsxwriter-dev libfreexl-dev python3 python3-xlrd poppler-utils
+  clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation
 )
 

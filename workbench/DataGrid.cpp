@@ -1402,6 +1402,7 @@ bool GridView::restoreLayout(const QByteArray& bytes)
     const std::optional<GridLayoutData> l = decodeLayout(bytes);
     if (!l || l->viewName != viewName()) return false;
     // Everything is checked before anything changes.
+    if (l->groupColumns.size() > qsizetype(m_columns.size())) return false;
     for (const QString& g : l->groupColumns)
         if (!column(g)) return false;
 

@@ -3,6 +3,7 @@
 #include "kernel/core/Clock.h"
 #include "data/core/Patterns.h"
 #include "workbench/DataGrid.h"
+#include "workbench/core/GridLayoutData.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -430,6 +431,23 @@ private slots:
         // A layout of another view is refused too.
         GridView foreign(QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
         QVERIFY(!foreign.restoreLayout(good));
+    }
+
+    // More group levels than the view has columns (one column 3,000 times) is refused at once.
+    void layoutGroupingBeyondTheColumnsIsRefused()
+    {
+        Rows r;
+        fillOverview(r);
+        Grid g(&r.ds);
+        std::optional<GridLayoutData> l = decodeLayout(g.view.saveLayout(false));
+        QVERIFY(l.has_value());
+        for (int i = 0; i < 3000; ++i) {
+            l->columns.append(ColumnLayout{QStringLiteral("gone%1").arg(i), true, 0, 50, -1, -1, 0});
+            l->groupColumns << g.naziv->objectName();
+        }
+        QVERIFY(!g.view.restoreLayout(encodeLayout(*l)));
+        QVERIFY(g.view.groupColumns().isEmpty());
+        QCOMPARE(g.view.rowCount(), 24);
     }
 
     // A header dragged with the mouse into the group-by box groups by its column.

@@ -249,6 +249,46 @@ private slots:
         otherVersion[5] = char(otherVersion[5] + 1); // the version follows the four-byte mark
         QVERIFY(!decodeLayout(otherVersion).has_value());
     }
+
+    // Stored layouts are outside data: what no layout of ours can hold is refused, and fast.
+    void layoutLimits()
+    {
+        GridLayoutData l;
+        l.viewName = QStringLiteral("DBTableView");
+        l.columns.append(ColumnLayout{QStringLiteral("DBTableViewNAZIV"), true, 0, 100, -1, -1, 0});
+        l.columns.append(ColumnLayout{QStringLiteral("DBTableViewVREME"), true, 1, 100, -1, -1, 0});
+        GridLayoutData twice = l;
+        twice.groupColumns << QStringLiteral("DBTableViewNAZIV") << QStringLiteral("DBTableViewVREME");
+        QVERIFY(decodeLayout(encodeLayout(twice)).has_value());
+        GridLayoutData over = l;
+        for (int i = 0; i < 3000; ++i)
+            over.groupColumns << QStringLiteral("DBTableViewNAZIV");
+        QVERIFY(!decodeLayout(encodeLayout(over)).has_value());
+
+        GridLayoutData format = l;
+        format.summaries.append(SummaryLayout{QStringLiteral("DBTableViewVREME"), 0, false, QString(255, u'0')});
+        QVERIFY(decodeLayout(encodeLayout(format)).has_value());
+        format.summaries.back().format += u'0';
+        QVERIFY(!decodeLayout(encodeLayout(format)).has_value());
+
+        // A group list that claims two billion entries in a few bytes is refused without making room for them.
+        QByteArray payload;
+        {
+            QDataStream s(&payload, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_6_0);
+            s << QStringLiteral("DBTableView") << qint32(0) << quint32(0x7FFFFFF0) << QStringLiteral("x");
+        }
+        QByteArray framed;
+        {
+            QDataStream s(&framed, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_6_0);
+            s.writeRawData("KGLY", 4);
+            s << quint16(1) << quint32(payload.size());
+            s.writeRawData(payload.constData(), int(payload.size()));
+            s << quint32(qChecksum(QByteArrayView(payload)));
+        }
+        QVERIFY(!decodeLayout(framed).has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGridCore)

@@ -460,6 +460,7 @@ private slots:
     void longTableContinuesOnNextSheet();
     void tooLongTextIsCutWithMark();
     void moreThan256ColumnsIsAnError();
+    void overlongNumberFormatIsAnError();
     void unwritablePlaceGivesErrorAndNoFile_data();
     void unwritablePlaceGivesErrorAndNoFile();
     void writeErrorRemovesHalfWrittenFile();
@@ -864,6 +865,25 @@ void TestXlsWriter::tooLongTextIsCutWithMark()
     // and xlrd and the record walk above read them), so it is not asked here.
 }
 
+// A format code beyond Excel's 255 characters would not fit its record: refused at open, no file left.
+void TestXlsWriter::overlongNumberFormatIsAnError()
+{
+    const QString file = path(QStringLiteral("format.xls"));
+    XlsWriter w({column(u"Kolicina"_qs, XlsColumnKind::Number, 2, 0, u"#,##0."_qs + QString(5000, u'0'))});
+    QVERIFY(!w.open(file));
+    QVERIFY2(w.errorString().contains(u"255"), qPrintable(w.errorString()));
+    QVERIFY(!w.finish());
+    QVERIFY(entries(m_dir->path()).isEmpty());
+
+    XlsWriter fits({column(u"Kolicina"_qs, XlsColumnKind::Number, 2, 0, u"0."_qs + QString(253, u'0'))});
+    QVERIFY2(fits.open(file), qPrintable(fits.errorString()));
+    fits.addRow(XlsRowKind::Data, {1.5});
+    QVERIFY2(fits.finish(), qPrintable(fits.errorString()));
+    const XlrdBook book = readWithXlrd(file);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QVERIFY2(book.problems().isEmpty(), qPrintable(book.problems().join(u'\n')));
+}
+
 void TestXlsWriter::moreThan256ColumnsIsAnError()
 {
     QList<XlsColumn> columns;
@@ -1079,6 +1099,9 @@ void TestXlsWriter::sheetNames_data()
     QTest::newRow("cut to 31") << QString(40, u'Š') << 1 << QString(31, u'Š');
     QTest::newRow("cut before the number") << QString(40, u'a') << 12 << QString(26, u'a') + u" (12)"_qs;
     QTest::newRow("quotes at the ends") << u"'Kelmora'"_qs << 1 << u"Kelmora"_qs;
+    QTest::newRow("blanks inside quotes") << u"' Kelmora '"_qs << 1 << u"Kelmora"_qs;
+    QTest::newRow("cut leaves an apostrophe") << QString(30, u'a') + u"'b"_qs << 1 << QString(30, u'a');
+    QTest::newRow("cut leaves a blank") << QString(26, u'a') + u" b"_qs << 2 << QString(26, u'a') + u" (2)"_qs;
     QTest::newRow("empty") << QString() << 1 << u"Sheet1"_qs;
     QTest::newRow("reserved") << u"history"_qs << 1 << u"history_"_qs;
 }

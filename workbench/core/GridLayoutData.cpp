@@ -11,6 +11,22 @@ namespace
 const char kMark[4] = {'K', 'G', 'L', 'Y'};
 constexpr quint16 kVersion = 1;
 constexpr int kMaxItems = 100000;
+constexpr int kMaxFormat = 255; // a display pattern longer than this is no pattern of ours
+
+// A list of texts with its count checked first: the stream's own reader reserves room for whatever count
+// it finds, so damaged bytes could ask for gigabytes before the first text is read.
+bool readTexts(QDataStream& s, QStringList& out)
+{
+    quint32 n = 0;
+    s >> n;
+    if (s.status() != QDataStream::Ok || n > quint32(kMaxItems)) return false;
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        QString t;
+        s >> t;
+        out.append(t);
+    }
+    return s.status() == QDataStream::Ok;
+}
 } // namespace
 
 QByteArray encodeLayout(const GridLayoutData& l)
@@ -75,13 +91,15 @@ std::optional<GridLayoutData> decodeLayout(const QByteArray& bytes)
         if (width < 0 || width > 100000 || so < -1 || so > 1 || dm < 0 || dm > 6) return std::nullopt;
         l.columns.append(c);
     }
-    p >> l.groupColumns >> n;
+    // No more group levels than columns: a layout grouping by one column over and over is damaged.
+    if (!readTexts(p, l.groupColumns) || l.groupColumns.size() > l.columns.size()) return std::nullopt;
+    p >> n;
     if (p.status() != QDataStream::Ok || n < 0 || n > kMaxItems) return std::nullopt;
     for (qint32 i = 0; i < n && p.status() == QDataStream::Ok; ++i) {
         SummaryLayout m;
         qint32 kind = 0;
         p >> m.column >> kind >> m.group >> m.format;
-        if (kind < 0 || kind > 4) return std::nullopt;
+        if (kind < 0 || kind > 4 || m.format.size() > kMaxFormat) return std::nullopt;
         m.kind = kind;
         l.summaries.append(m);
     }

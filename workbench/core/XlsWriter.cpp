@@ -170,6 +170,21 @@ int builtinFormat(const QString& code)
     return builtins.value(code, -1);
 }
 
+// Excel refuses a sheet name that begins or ends with an apostrophe; blanks around it are dropped too, until
+// neither is left (" 'a' " gives "a").
+QString trimSheetName(QString s)
+{
+    for (qsizetype before = -1; before != s.size();) {
+        before = s.size();
+        s = s.trimmed();
+        while (s.startsWith(u'\''))
+            s.remove(0, 1);
+        while (s.endsWith(u'\''))
+            s.chop(1);
+    }
+    return s;
+}
+
 QString cleanSheetName(const QString& name)
 {
     QString s;
@@ -178,11 +193,7 @@ QString cleanSheetName(const QString& name)
         if (c.unicode() < 0x20) continue;
         s += QStringLiteral(":\\/?*[]").contains(c) ? QChar(u'_') : c;
     }
-    s = s.trimmed();
-    while (s.startsWith(u'\''))
-        s.remove(0, 1);
-    while (s.endsWith(u'\''))
-        s.chop(1);
+    s = trimSheetName(s);
     if (s.isEmpty()) s = QStringLiteral("Sheet1");
     if (s.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0) s += u'_'; // reserved by Excel
     return s;
@@ -441,6 +452,15 @@ bool XlsWriter::Impl::open(const QString& path)
                  .arg(m_ncols)
                  .arg(XlsWriter::MaxColumns));
         return false;
+    }
+    for (int c = 0; c < m_ncols; ++c) {
+        if (XlsWriter::formatCode(m_columns[c]).size() > XlsWriter::MaxFormat) {
+            fail(
+                QStringLiteral("The number format of column %1 is longer than the %2 characters Excel takes.")
+                    .arg(c + 1)
+                    .arg(XlsWriter::MaxFormat));
+            return false;
+        }
     }
     const QFileInfo info(path);
     if (info.isDir()) {
@@ -1241,9 +1261,10 @@ double XlsWriter::excelSerial(QDate date, QTime time)
 QString XlsWriter::sheetName(const QString& name, int number)
 {
     const QString base = cleanSheetName(name);
-    if (number <= 1) return cutAt(base, MaxSheetName).toString();
+    // The cut may leave an apostrophe or a blank at the end.
+    if (number <= 1) return trimSheetName(cutAt(base, MaxSheetName).toString());
     const QString suffix = QStringLiteral(" (%1)").arg(number);
-    return cutAt(base, MaxSheetName - suffix.size()).toString() + suffix;
+    return trimSheetName(cutAt(base, MaxSheetName - suffix.size()).toString()) + suffix;
 }
 
 QString XlsWriter::formatCode(const XlsColumn& column)

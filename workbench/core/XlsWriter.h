@@ -10,6 +10,7 @@
 //  - 65,536 rows per sheet: a longer table continues on further sheets ("Name (2)", "Name (3)", ...),
 //    each starting with the caption row again. Nothing is dropped.
 //  - 256 columns per sheet: more columns is an error at open(); no file is created.
+//  - 255 characters per number format code: a longer one is an error at open(); no file is created.
 //  - 31 characters per sheet name: longer names are cut; characters Excel refuses become "_".
 //  - 32,767 characters per cell: a longer text is cut and ends in "…" (counted by cutCells()).
 //  - Dates before 1900-01-01 or after 9999-12-31 have no Excel serial; they are written as text.
@@ -49,6 +50,7 @@ public:
     static constexpr int MaxColumns = 256;
     static constexpr int MaxCellText = 32767;
     static constexpr int MaxSheetName = 31;
+    static constexpr int MaxFormat = 255;
 
     explicit XlsWriter(QList<XlsColumn> columns, const QString& sheetName = QString());
     ~XlsWriter(); // an unfinished file is abandoned: the temporary file is removed
