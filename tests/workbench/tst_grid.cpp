@@ -1,7 +1,7 @@
 // The data grid over in-memory datasets: the item model, grouping and sums, filters, selection and layouts.
 #include "TestDatabase.h"
-#include "kernel/core/Clock.h"
 #include "data/core/Patterns.h"
+#include "kernel/core/Clock.h"
 #include "workbench/DataGrid.h"
 #include "workbench/core/GridLayoutData.h"
 

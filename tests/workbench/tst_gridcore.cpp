@@ -266,12 +266,14 @@ private slots:
         QVERIFY(!decodeLayout(encodeLayout(over)).has_value());
 
         GridLayoutData format = l;
-        format.summaries.append(SummaryLayout{QStringLiteral("DBTableViewVREME"), 0, false, QString(255, u'0')});
+        format.summaries.append(
+            SummaryLayout{QStringLiteral("DBTableViewVREME"), 0, false, QString(255, u'0')});
         QVERIFY(decodeLayout(encodeLayout(format)).has_value());
         format.summaries.back().format += u'0';
         QVERIFY(!decodeLayout(encodeLayout(format)).has_value());
 
-        // A group list that claims two billion entries in a few bytes is refused without making room for them.
+        // A group list that claims two billion entries in a few bytes is refused without making room for
+        // them.
         QByteArray payload;
         {
             QDataStream s(&payload, QIODevice::WriteOnly);

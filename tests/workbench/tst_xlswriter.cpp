@@ -1101,7 +1101,8 @@ void TestXlsWriter::sheetNames_data()
     QTest::newRow("quotes at the ends") << u"'Kelmora'"_qs << 1 << u"Kelmora"_qs;
     QTest::newRow("blanks inside quotes") << u"' Kelmora '"_qs << 1 << u"Kelmora"_qs;
     QTest::newRow("cut leaves an apostrophe") << QString(30, u'a') + u"'b"_qs << 1 << QString(30, u'a');
-    QTest::newRow("cut leaves a blank") << QString(26, u'a') + u" b"_qs << 2 << QString(26, u'a') + u" (2)"_qs;
+    QTest::newRow("cut leaves a blank")
+        << QString(26, u'a') + u" b"_qs << 2 << QString(26, u'a') + u" (2)"_qs;
     QTest::newRow("empty") << QString() << 1 << u"Sheet1"_qs;
     QTest::newRow("reserved") << u"history"_qs << 1 << u"history_"_qs;
 }
