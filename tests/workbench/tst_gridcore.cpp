@@ -63,6 +63,20 @@ private slots:
                                           << "ŠAB" << true;
         QTest::newRow("empty pattern") << ""
                                        << "x" << false;
+        QTest::newRow("start and end overlap") << "AB%BC"
+                                               << "ABC" << false;
+        QTest::newRow("start and end meet") << "AB%BC"
+                                            << "ABBC" << true;
+        QTest::newRow("one character each") << "%_%_%"
+                                            << "A" << false;
+        QTest::newRow("underscore inside a part") << "%A_C%E"
+                                                  << "xAxAbCyE" << true;
+        QTest::newRow("underscore part misses") << "%A_C%E"
+                                                << "xACyE" << false;
+        QTest::newRow("part needs the end's room") << "%AB%B"
+                                                   << "xAB" << false;
+        QTest::newRow("long text, long part")
+            << "%" + QString(2000, u'A') + "B%" << QString(30000, u'A') + "B" << true;
     }
     void like()
     {

@@ -3,29 +3,72 @@
 namespace kel
 {
 
+namespace
+{
+
+// Does `segment` ('_' for any one character) match the text at `at`? The caller keeps it inside the text.
+bool segmentAt(QStringView text, qsizetype at, QStringView segment)
+{
+    for (qsizetype i = 0; i < segment.size(); ++i)
+        if (segment[i] != u'_' && segment[i] != text[at + i]) return false;
+    return true;
+}
+
+// The first place at or after `from` where `segment` matches wholly before `limit`; -1 when there is none.
+// A segment with '_' is looked for by its longest run without '_' (a segment of '_' alone fits anywhere).
+qsizetype findSegment(QStringView text, qsizetype from, qsizetype limit, QStringView segment)
+{
+    qsizetype anchor = 0, anchorSize = 0;
+    for (qsizetype i = 0; i < segment.size();) {
+        qsizetype j = i;
+        while (j < segment.size() && segment[j] != u'_')
+            ++j;
+        if (j - i > anchorSize) {
+            anchor = i;
+            anchorSize = j - i;
+        }
+        i = j + 1;
+    }
+    if (anchorSize == segment.size()) return text.first(limit).indexOf(segment, from);
+    if (from + segment.size() > limit) return -1;
+    if (anchorSize == 0) return from;
+    const QStringView piece = segment.sliced(anchor, anchorSize);
+    const QStringView room = text.first(limit - (segment.size() - anchor - anchorSize));
+    for (qsizetype at = room.indexOf(piece, from + anchor); at >= 0; at = room.indexOf(piece, at + 1))
+        if (segmentAt(text, at - anchor, segment)) return at - anchor;
+    return -1;
+}
+
+} // namespace
+
+// The pattern is its '%'-free segments: the first must match at the start, the last at the end, and the
+// ones between in their order, each at its leftmost place after the one before (the leftmost place leaves
+// the most room for the rest, so no other place needs trying). Each segment is looked for once from where
+// the one before ended; only segments with '_' may compare a text place more than once.
 bool likeMatch(QStringView text, QStringView pattern)
 {
-    // Iterative wildcard matching with back-tracking to the last '%'.
-    qsizetype t = 0, p = 0;
-    qsizetype starP = -1, starT = 0;
-    const qsizetype tn = text.size(), pn = pattern.size();
-    while (t < tn) {
-        if (p < pn && pattern[p] == u'%') {
-            starP = p++;
-            starT = t;
-        } else if (p < pn && (pattern[p] == u'_' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
+    const qsizetype firstPercent = pattern.indexOf(u'%');
+    if (firstPercent < 0) return text.size() == pattern.size() && segmentAt(text, 0, pattern);
+    // Every character other than '%' takes one of the text: a pattern with more of them never matches.
+    if (pattern.size() - pattern.count(u'%') > text.size()) return false;
+    const qsizetype lastPercent = pattern.lastIndexOf(u'%');
+    const QStringView head = pattern.first(firstPercent);
+    const QStringView tail = pattern.sliced(lastPercent + 1);
+    if (head.size() + tail.size() > text.size()) return false;
+    const qsizetype limit = text.size() - tail.size();
+    if (!segmentAt(text, 0, head) || !segmentAt(text, limit, tail)) return false;
+    qsizetype pos = head.size();
+    for (qsizetype i = firstPercent + 1; i < lastPercent;) {
+        const qsizetype next = pattern.indexOf(u'%', i);
+        const QStringView segment = pattern.sliced(i, next - i);
+        if (!segment.isEmpty()) {
+            const qsizetype at = findSegment(text, pos, limit, segment);
+            if (at < 0) return false;
+            pos = at + segment.size();
         }
+        i = next + 1;
     }
-    while (p < pn && pattern[p] == u'%')
-        ++p;
-    return p == pn;
+    return true;
 }
 
 LikePattern::LikePattern(const QString& pattern) : m_pattern(pattern)
