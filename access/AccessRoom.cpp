@@ -227,6 +227,13 @@ void AccessRoom::Login()
 
 void AccessRoom::Logout(bool Forced)
 {
+    // Input not yet saved in a grid: a logout by hand asks about it (and stays on a refusal); the idle
+    // logout drops it, so nothing is saved for the next person.
+    if (Forced) {
+        if (m_shell.dropPendingEdits) m_shell.dropPendingEdits();
+    } else if (m_shell.CheckSave && !m_shell.CheckSave(false)) {
+        return;
+    }
     // 1. The unfinished-day rule holds a logout by hand.
     if (!Forced && m_shell.refuseUnfinishedDay && m_shell.refuseUnfinishedDay()) return;
     // Nothing left open acts for the next person: a calendar or menu dropped down goes first, so that no

@@ -3,10 +3,12 @@
 #include "access/AccessRoom.h"
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
 #include "master/MasterRoom.h"
 #include "recording/RecordingRoom.h"
+#include "reports/FixedPart.h"
 #include "reports/ReportsRoom.h"
 #include "workbench/DataGrid.h"
 #include "workbench/WorkbenchRoom.h"
@@ -78,6 +80,12 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     m_shell.RefreshData = [this] { return RefreshData(); };
     m_shell.refuseUnfinishedDay = [this] { return refuseUnfinishedDay(); };
     m_shell.cxGridEnter = [this] { cxGridEnter(); };
+    m_shell.CheckSave = [this](bool silent) { return CheckSave(silent); };
+    m_shell.dropPendingEdits = [this] { dropPendingEdits(); };
+    // Settings that cannot be written are told once, not lost without a word.
+    m_settings.onWriteFailure = [this](const QString& where) {
+        m_prompt.error(QStringLiteral("Greska pri zapisivanju podesavanja!\r\n") + where);
+    };
 
     buildLayout();
     m_shell.pcEvidencija = pcEvidencija;
@@ -97,6 +105,11 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
 
 void TfrmKelmora::connectRooms()
 {
+    // The fixed-part run books through the time records of the hours page.
+    RecordingRoom* rec = recording.get();
+    reports->fixedPart->openDay = [rec](const QDate& day) { rec->openDay(day); };
+    reports->fixedPart->OpenDayView = [rec] { rec->OpenDayView(); };
+
     // The login is announced to every room, which shapes its own page: the catalogue and employees
     // first (their datasets serve the pages after them), then the hours page, the report page and the
     // grid toolbars. The logout goes the same way.
@@ -114,6 +127,7 @@ void TfrmKelmora::connectRooms()
 TfrmKelmora::~TfrmKelmora()
 {
     if (!m_placementSaved && m_firstShowDone) savePlacement();
+    m_settings.onWriteFailure = nullptr;
     // Rooms go first: they hold handlers on the datasets.
     workbench.reset();
     reports.reset();
@@ -211,6 +225,9 @@ void TfrmKelmora::buildLayout()
     Timer1->setInterval(1000);
 
     connect(m_toolbars.item(QStringLiteral("btnClose")), &QAction::triggered, this, [this] { close(); });
+    connect(overview, &GridView::enterGrid, this, [this] { cxGridEnter(); });
+    m_currentPage = pcEvidencija->currentWidget();
+    connect(pcEvidencija, &QTabWidget::currentChanged, this, [this] { pcEvidencijaChange(); });
 }
 
 ConnectParams TfrmKelmora::connectParams() const
@@ -243,11 +260,31 @@ bool TfrmKelmora::ValidateEdits(DataSet*)
 
 bool TfrmKelmora::CheckSave(bool Silent)
 {
-    DataSet* src = ActiveSource;
-    if (!src) return true;
+    QList<DataSet*> sources{ActiveSource};
+    if (!Silent) {
+        // At close, logout and page change the question covers every grid that edits, not only the
+        // overview: text still in a cell editor belongs to its row first.
+        for (GridView* g : findChildren<GridView*>())
+            g->closeEditor();
+        for (DataSet* d : m_dm->all())
+            if (d != ActiveSource) sources << d;
+    }
+    for (DataSet* src : sources)
+        if (src && !checkSource(src, Silent)) return false;
+    return true;
+}
+
+bool TfrmKelmora::checkSource(DataSet* src, bool Silent)
+{
     const bool wasInserting = src->state() == DataSet::State::Insert;
     bool answer = true;
-    if (src->isEditing()) {
+    if (wasInserting && !src->isModified()) {
+        // A new row nobody typed into is dropped without a question.
+        try {
+            src->cancel();
+        } catch (...) {
+        }
+    } else if (src->isEditing()) {
         PromptAnswer choice = PromptAnswer::Yes;
         if (!Silent)
             choice = m_prompt.message(PromptIcon::Question, QStringLiteral("Snimiti unete promene?"),
@@ -255,20 +292,62 @@ bool TfrmKelmora::CheckSave(bool Silent)
         if (choice == PromptAnswer::Cancel) {
             answer = false;
         } else if (choice == PromptAnswer::Yes) {
-            try {
+            // A refusing handler has shown its message; a database error is shown here, so that a window
+            // that stays open says why. Either way the row stays in edit.
+            answer = guarded(&m_prompt, [&] {
                 if (src->isEditing() && ValidateEdits(src)) {
                     src->post();
                     AfterSaveEdits();
                 }
-            } catch (...) {
-                answer = false; // a refusing handler has shown its message; a database error stays quiet
-            }
-        } else {
+            });
+        } else if (src == ActiveSource) {
             CancelEdits();
+        } else {
+            try {
+                src->cancel();
+            } catch (...) {
+            }
         }
     }
-    if (wasInserting && m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
+    if (wasInserting && src == ActiveSource && m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
     return answer;
+}
+
+void TfrmKelmora::dropPendingEdits()
+{
+    for (GridView* g : findChildren<GridView*>())
+        g->closeEditor();
+    for (DataSet* d : m_dm->all()) {
+        try {
+            if (d->isEditing()) d->cancel();
+        } catch (...) {
+        }
+    }
+}
+
+bool TfrmKelmora::hasPendingEdits()
+{
+    // Text still in a cell editor goes to its row first.
+    for (GridView* g : findChildren<GridView*>())
+        g->closeEditor();
+    for (DataSet* d : m_dm->all())
+        if (d->isEditing()) return true;
+    return false;
+}
+
+void TfrmKelmora::pcEvidencijaChange()
+{
+    QWidget* now = pcEvidencija->currentWidget();
+    QWidget* left = m_currentPage;
+    m_currentPage = now;
+    if (m_pageGuardBusy || !left || left == now || !hasPendingEdits()) return;
+    // Leaving a page with input not yet saved: the same question as at close; a refusal stays on the page.
+    m_pageGuardBusy = true;
+    if (!CheckSave(false) && pcEvidencija->isPageShown(left)) {
+        pcEvidencija->setCurrentWidget(left);
+        m_currentPage = left;
+    }
+    m_pageGuardBusy = false;
 }
 
 void TfrmKelmora::CancelEdits()
@@ -300,7 +379,8 @@ bool TfrmKelmora::RefreshData()
             }
             const auto name =
                 m_prompt.input(QStringLiteral("Ime servera"), QStringLiteral("Server: "), QString());
-            m_settings.WriteSetting(QStringLiteral("SeverName"), name.value_or(QString()));
+            // Cancel keeps the stored name: the next attempt (and the next start) tries it again.
+            if (name) m_settings.WriteSetting(QStringLiteral("SeverName"), *name);
             RefreshData();
         }
     }
@@ -397,11 +477,25 @@ void TfrmKelmora::restorePlacement()
         QByteArray::fromBase64(m_settings.ReadSetting(QStringLiteral("Placement"), QString()).toLatin1());
     const QString stateText = m_settings.ReadSetting(QStringLiteral("ShowState"), QString());
     const int nowDpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
-    if (!geometry.isEmpty() && dpi == QString::number(nowDpi)) restoreGeometry(geometry);
+    m_placementRestored = !geometry.isEmpty() && dpi == QString::number(nowDpi) && restoreGeometry(geometry);
     if (stateText == QLatin1String("maximized"))
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (stateText == QLatin1String("minimized"))
         setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TfrmKelmora::centreOnScreen()
+{
+    QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr) return;
+    const QRect avail = scr->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    QPoint at(avail.x() + (avail.width() - outer.width()) / 2,
+              avail.y() + (avail.height() - outer.height()) / 2);
+    // A window taller or wider than the screen keeps its title bar on it.
+    at.setX(qMax(at.x(), avail.x()));
+    at.setY(qMax(at.y(), avail.y()));
+    move(at);
 }
 
 void TfrmKelmora::savePlacement()
@@ -435,8 +529,9 @@ void TfrmKelmora::FormShow()
     // 1. The group-by box button follows the overview.
     if (auto* overview = qobject_cast<GridView*>(cxGrid))
         m_toolbars.item(QStringLiteral("btnShowGroupBar"))->setChecked(overview->groupByBoxVisible());
-    // 2. As wide as the side panel plus 10 pixels.
+    // 2. As wide as the side panel plus 10 pixels; without a stored placement, in the middle of the screen.
     resize(dpFilter->width() + 10, height());
+    if (!m_placementRestored) centreOnScreen();
     // 3.-5.
     workbench->ApplyRowColouring();
     if (m_toolbars.item(QStringLiteral("btnShowFilter"))->isChecked()) workbench->ShowSidePanel();

@@ -51,6 +51,9 @@ public:
     QMenu* createPopupMenu() override;
 
     bool FormCloseQuery();
+    // Drops every pending row and open cell editor without a question (the idle logout).
+    void dropPendingEdits();
+    bool hasPendingEdits();
     void cxGridEnter();
     // The unfinished-day rule: true (after its message and the switch to "Evidencija") when the
     // logged-in ordinary employee's current day has hours but no operation.
@@ -105,6 +108,9 @@ private:
     void saveToggles();
     void restorePlacement();
     void savePlacement();
+    void centreOnScreen();
+    bool checkSource(DataSet* src, bool Silent);
+    void pcEvidencijaChange();
     void FormShow();
     void FormClose();
 
@@ -117,6 +123,9 @@ private:
     Toolbars m_toolbars;
     bool m_firstShowDone = false;
     bool m_placementSaved = false;
+    bool m_placementRestored = false;
+    QWidget* m_currentPage = nullptr;
+    bool m_pageGuardBusy = false;
 };
 
 } // namespace kel

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
             qputenv("TZ", ":" + zone);
     }
     QApplication app(argc, argv);
+    // The name only: a display name would make the desktop add "Kelmora" to every title a second time.
     QApplication::setApplicationName(QStringLiteral("Kelmora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelmora"));
     QApplication::setDesktopFileName(QStringLiteral("kelmora"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelmora")));
 

@@ -310,6 +310,9 @@ void RecordingRoom::loggedIn(const Employee& employee)
         m_time.setParam(QStringLiteral("DATUM"),
                         Value::fromDateTime(QDateTime(m_shell.clock->today(), QTime(0, 0))));
         m_time.open();
+        // The view starts on today's own record when there is one (not on a fixed-part row of the month's
+        // last day, which the view "from today on" also holds).
+        if (const int today = todaysOwnRow(); today >= 0) m_time.setCurrentRow(today);
         m_operations->UpdateOperationPanel();
 
         // Page "Evidencija" with the focus in the time records.
@@ -396,13 +399,39 @@ void RecordingRoom::loggedOut()
     edtRadioMinuta->setText(QStringLiteral("0"));
 }
 
+bool RecordingRoom::isFixedPartRow(int row) const
+{
+    if (row < 0 || row >= m_time.rowCount()) return false;
+    const Value part = m_time.cell(row, m_time.fieldIndex(kF_FIKSNI));
+    return !part.isNull() && part.toDouble() != 0.0;
+}
+
+int RecordingRoom::todaysOwnRow() const
+{
+    if (!m_employee || !m_time.isOpen()) return -1;
+    const QDate today = m_shell.clock->today();
+    const int fZap = m_time.fieldIndex(kF_ZAPID);
+    const int fTime = m_time.fieldIndex(kF_VREME);
+    for (int r = 0; r < m_time.rowCount(); ++r) {
+        if (m_time.state() == DataSet::State::Insert && r == m_time.currentRow()) continue;
+        const Value who = m_time.cell(r, fZap);
+        if (who.isNull() || who.toInt() != m_employee->ZAPID) continue;
+        if (m_time.cell(r, fTime).toDate() != today || isFixedPartRow(r)) continue;
+        return r;
+    }
+    return -1;
+}
+
 bool RecordingRoom::refuseUnfinishedDay()
 {
     const DataModule& d = *m_shell.dm;
-    const qint64 evid = d.qryEvidVremena.isOpen() ? d.qryEvidVremena.value(kF_EVID).toInt() : 0;
+    const bool open = d.qryEvidVremena.isOpen() && d.qryEvidVremena.currentRow() >= 0;
+    const qint64 evid = open ? d.qryEvidVremena.value(kF_EVID).toInt() : 0;
+    // A fixed-part row is pay, not a working day: it never waits for operations.
+    const bool fixedPart = open && isFixedPartRow(d.qryEvidVremena.currentRow());
     const int operations = d.qryEvidOperacija.isOpen() ? d.qryEvidOperacija.rowCount() : 0;
     const qint64 p3 = m_employee ? m_employee->P3 : 0;
-    if (evid > 0 && operations == 0 && p3 == 0) {
+    if (evid > 0 && !fixedPart && operations == 0 && p3 == 0) {
         m_shell.prompt->warning(
             QStringLiteral("Pre odjavljivanja unesite operacije koje ste zavrsili u unetom vremenu!"));
         if (m_shell.pcEvidencija) m_shell.pcEvidencija->setCurrentWidget(tsEvidencija);
@@ -448,10 +477,15 @@ void RecordingRoom::sbSaveSateClick()
         return;
     }
     guarded([&] {
-        if (m_time.eof())
+        // The hours belong to today's own record: the view may also hold a fixed-part row or a record
+        // of a later day, and those never take typed hours.
+        const int today = todaysOwnRow();
+        if (today < 0) {
             m_time.append();
-        else
+        } else {
+            m_time.setCurrentRow(today);
             m_time.edit();
+        }
         m_time.setValue(kF_RADIO_SATI, Value::fromInt(entry.hours));
         m_time.setValue(kF_RADIO_MINUTA, Value::fromInt(entry.minutes));
         m_time.post();
@@ -478,6 +512,11 @@ void RecordingRoom::edtNaDanPropertiesChange()
 
 void RecordingRoom::OpenDayView()
 {
+    openDay(dayViewDate());
+}
+
+void RecordingRoom::openDay(const QDate& d)
+{
     // All employees' records of a day are a supervisor's.
     if (!mayUseDayView()) return;
     // Every supervisor chooses employees in the day view, not only one who also maintains them.
@@ -486,7 +525,6 @@ void RecordingRoom::OpenDayView()
 
     m_time.close();
     m_time.setSelectSql(dayViewSql());
-    const QDate d = dayViewDate();
     m_time.setParam(QStringLiteral("DATUM"),
                     d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
     m_time.open();

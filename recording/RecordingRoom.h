@@ -72,6 +72,8 @@ public:
     void edtNaDanPropertiesChange();
     // Reopens the time records as the day view of the date box; database errors go to the caller.
     void OpenDayView();
+    // The same view for any day (the fixed-part run's window on a month's last day); a supervisor's only.
+    void openDay(const QDate& day);
 
     void qryEvidVremenaNewRecord(DataSet& ds);
     void qryEvidVremenaBeforePost(DataSet& ds);
@@ -102,6 +104,10 @@ private:
     // A time record may be written by a supervisor, or by the employee it belongs to.
     bool mayWrite(const DataSet& record) const;
     void focusBox(QLineEdit* box, bool selectAll);
+    // A row that carries a fixed pay part (FIKSNI_DEO not 0).
+    bool isFixedPartRow(int row) const;
+    // The logged-in employee's own record of today that is not a fixed-part row; -1 when there is none.
+    int todaysOwnRow() const;
 
     Shell& m_shell;
     DataSet& m_time;

@@ -4,6 +4,7 @@
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
+#include "reports/FixedPart.h"
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"
@@ -11,8 +12,11 @@
 #include "workbench/Toolbars.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -63,6 +67,7 @@ void ReportsRoom::loggedOut()
     m_shell.dm->TableDataSet.close();
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, false);
     rbIzvZap->setChecked(true);
+    fixedPart->reset();
     resetPeriod();
 }
 
@@ -101,6 +106,11 @@ void ReportsRoom::buildPage(QWidget* page)
     printed->mayRun = [this] { return maySeePay(); };
     cxButton1 = printed->createButton(page);
 
+    fixedPart = new FixedPart(*m_shell.dm, *m_shell.prompt, this);
+    fixedPart->dateTo = [this] { return edtDatumDo->date(); };
+    fixedPart->mayRun = [this] { return maySeePay(); };
+    fixedPart->createControls(page);
+
     auto* grid = new QGridLayout;
     grid->addWidget(rbIzvZap, 0, 0, 1, 4);
     grid->addWidget(rbIzvOp, 1, 0, 1, 4);
@@ -110,14 +120,23 @@ void ReportsRoom::buildPage(QWidget* page)
     grid->addWidget(edtDatumDo, 2, 3);
     grid->addWidget(btnFiltriraj, 3, 3);
     grid->addWidget(cxButton1, 4, 3);
+    auto* fix = new QHBoxLayout;
+    fix->addWidget(fixedPart->chkFixDeo);
+    fix->addWidget(fixedPart->cobMesec);
+    fix->addWidget(fixedPart->btnFixDeo);
+    fix->addStretch(1);
     auto* outer = new QVBoxLayout(page);
     outer->addLayout(grid);
     outer->addStretch(1);
+    outer->addLayout(fix);
     QWidget::setTabOrder(rbIzvZap, rbIzvOp);
     QWidget::setTabOrder(rbIzvOp, edtDatumOd);
     QWidget::setTabOrder(edtDatumOd, edtDatumDo);
     QWidget::setTabOrder(edtDatumDo, btnFiltriraj);
     QWidget::setTabOrder(btnFiltriraj, cxButton1);
+    QWidget::setTabOrder(cxButton1, fixedPart->cobMesec);
+    QWidget::setTabOrder(fixedPart->cobMesec, fixedPart->btnFixDeo);
+    QWidget::setTabOrder(fixedPart->btnFixDeo, fixedPart->chkFixDeo);
 }
 
 void ReportsRoom::buildOverviewColumns()

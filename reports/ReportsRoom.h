@@ -20,6 +20,7 @@ namespace kel
 class DataSet;
 class GridView;
 class PrintedReport;
+class FixedPart;
 class PeriodChart;
 
 class ReportsRoom : public QObject
@@ -38,6 +39,7 @@ public:
     QPushButton* btnFiltriraj = nullptr;
     QPushButton* cxButton1 = nullptr;
     PrintedReport* printed = nullptr;
+    FixedPart* fixedPart = nullptr; // chkFixDeo, cobMesec, btnFixDeo and the run
 
     // The overview part of RefreshData.
     void RefreshOverview();

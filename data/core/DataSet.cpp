@@ -227,7 +227,10 @@ void DataSet::scrolled()
 
 void DataSet::checkBrowse()
 {
-    if (isEditing())
+    // A new row nobody has typed into since its defaults were set is dropped, not written.
+    if (m_state == State::Insert && !m_modified)
+        cancel();
+    else if (isEditing())
         post();
 }
 
@@ -306,6 +309,7 @@ void DataSet::setValue(int f, const Value& v)
     if (!isEditing())
         throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name()));
     m_buffer[size_t(f)] = m_fields[size_t(f)].coerce(v);
+    m_modified = true;
     emit rowChanged(m_current);
     emit dataChange(f);
 }
@@ -362,6 +366,7 @@ void DataSet::append()
         emit currentRowChanged(m_current);
         throw;
     }
+    m_modified = false; // the defaults are not the user's input
     if (afterScroll)
         afterScroll(*this);
     emit dataChange(-1);
@@ -380,6 +385,7 @@ void DataSet::edit()
     for (size_t f = 0; f < m_fields.size(); ++f)
         m_buffer[f] = m_columns[f].get(m_current);
     m_oldRow = m_buffer;
+    m_modified = false;
     setState(State::Edit);
 }
 

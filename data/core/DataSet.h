@@ -62,6 +62,8 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // A value was set since the row went into edit, or since a new row got its defaults.
+    bool isModified() const { return isEditing() && m_modified; }
 
     // ---- rows
     int rowCount() const { return m_rowCount; }
@@ -148,6 +150,7 @@ private:
     bool m_eof = true;
     std::vector<Value> m_buffer;  // current row while editing
     std::vector<Value> m_oldRow;  // values when read (OLD_ parameters)
+    bool m_modified = false;
 };
 
 } // namespace kel

@@ -24,6 +24,15 @@ std::unique_ptr<QSettings> SettingsStore::open() const
 
 QString SettingsStore::fileName() const { return open()->fileName(); }
 
+void SettingsStore::checkWritten(QSettings& s)
+{
+    s.sync();
+    if (s.status() == QSettings::NoError && s.isWritable()) return;
+    if (m_writeFailed) return;
+    m_writeFailed = true;
+    if (onWriteFailure) onWriteFailure(s.fileName());
+}
+
 QString SettingsStore::ReadSetting(const QString& name, const QString& def) const
 {
     auto s = open();
@@ -44,7 +53,7 @@ void SettingsStore::WriteSetting(const QString& name, const QString& value)
     s->beginGroup(QLatin1String(Section));
     s->setValue(name, value);
     s->endGroup();
-    s->sync();
+    checkWritten(*s);
 }
 
 QByteArray SettingsStore::readBlob(const QString& group, const QString& name) const
@@ -60,7 +69,7 @@ void SettingsStore::writeBlob(const QString& group, const QString& name, const Q
     s->beginGroup(group);
     s->setValue(name, value);
     s->endGroup();
-    s->sync();
+    checkWritten(*s);
 }
 
 } // namespace kel

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kel {
@@ -30,9 +31,16 @@ public:
 
     QString fileName() const;
 
+    // Told once per run when a value could not be written (a read-only file, a full disk, a missing
+    // folder), with the store's location; later failures are not told again.
+    std::function<void(const QString& where)> onWriteFailure;
+    bool writeFailed() const { return m_writeFailed; }
+
 private:
     std::unique_ptr<QSettings> open() const;
+    void checkWritten(QSettings& s);
     QString m_ini;
+    bool m_writeFailed = false;
 };
 
 } // namespace kel

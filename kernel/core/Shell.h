@@ -42,6 +42,8 @@ struct Shell {
     std::function<bool()> refuseUnfinishedDay; // true when the unfinished-day rule holds (message shown)
     std::function<void()> UpdateRecordCount;   // for the overview view
     std::function<void()> cxGridEnter;         // the enter handler shared by cxGrid, cxGrid2 and cxGrid3
+    std::function<bool(bool Silent)> CheckSave; // the pending-edit guard (false: stay where you are)
+    std::function<void()> dropPendingEdits;     // cancels every pending row without a question
 };
 
 } // namespace kel

@@ -381,7 +381,11 @@ void TestRights::pendingEmployeeEditAtLogout()
     type(QStringLiteral("novi"));
     QVERIFY(emp.isEditing());
 
+    // The logout by hand asks about it; No drops it.
+    fx.prompt.answers.enqueue(PromptAnswer::No);
     QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
+    QCOMPARE(fx.prompt.texts(), QStringList{QStringLiteral("Snimiti unete promene?")});
+    fx.prompt.clear();
     QVERIFY(!w.access->isLoggedIn());
     QVERIFY(!emp.isEditing());
     QVERIFY(!grid->editing() && !grid->inserting() && !grid->deleting());

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDockWidget>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -157,13 +159,56 @@ private slots:
         QVERIFY(steps.isEmpty());
         QVERIFY(!fx.find<QPushButton>("sbPrijavaOdjava")->isEnabled());
 
-        // Cancel in the input box stores an empty name and asks again.
+        // Cancel in the input box keeps the stored name and asks again.
         fx.prompt.clear();
         fx.prompt.answers.enqueue(PromptAnswer::Yes);
         fx.prompt.answers.enqueue(PromptAnswer::No);
         QVERIFY(w.RefreshData());
-        QCOMPARE(fx.settings->ReadSetting("SeverName", "?"), QString());
+        QCOMPARE(fx.settings->ReadSetting("SeverName", "?"), QString("wrong"));
         QCOMPARE(fx.prompt.shown.size(), 3);
+        QVERIFY(fx.prompt.shown[1].isInput);
+    }
+
+    // Without a stored placement the window comes up in the middle of the screen; a stored one is kept.
+    void placement()
+    {
+        WindowFixture fx;
+        TfrmKelmora& w = fx.open();
+        const QRect avail = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        QVERIFY2(qAbs(frame.center().x() - avail.center().x()) <= 1,
+                 qPrintable(QString("%1 vs %2").arg(frame.center().x()).arg(avail.center().x())));
+        if (frame.height() <= avail.height())
+            QVERIFY(qAbs(frame.center().y() - avail.center().y()) <= 1);
+        else
+            QCOMPARE(frame.top(), avail.top());
+        w.move(avail.topLeft() + QPoint(7, 9));
+        QApplication::processEvents();
+        const QPoint left = w.pos();
+        QVERIFY(w.close());
+        fx.window.reset();
+        TfrmKelmora& again = fx.open();
+        // Restored, not centred (the headless platform may shift the height by its frame).
+        QCOMPARE(again.pos().x(), left.x());
+        QVERIFY(qAbs(again.frameGeometry().center().x() - avail.center().x()) > 1);
+    }
+
+    // Settings that cannot be written (here: their folder cannot be made) are reported once.
+    void settingsNotWritable()
+    {
+        WindowFixture fx;
+        QFile blocker(test::runDir() + "/not-a-folder");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        fx.settings = std::make_unique<SettingsStore>(blocker.fileName() + "/settings.ini");
+        TfrmKelmora& w = fx.open();
+        QVERIFY(fx.prompt.shown.isEmpty());
+        QVERIFY(w.close());
+        QCOMPARE(fx.prompt.shown.size(), 1);
+        QCOMPARE(fx.prompt.shown[0].icon, PromptIcon::Error);
+        QVERIFY(fx.prompt.shown[0].text.startsWith("Greska pri zapisivanju podesavanja!\r\n"));
+        QVERIFY(fx.prompt.shown[0].text.contains("not-a-folder"));
+        QVERIFY(fx.settings->writeFailed());
     }
 
     // A refused connection at start-up: the window opens, reports the failed name list and cannot log in.
