@@ -46,8 +46,10 @@ done
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
+multiarch=$(gcc -print-multiarch)
 for lib in $(readelf -d "$unpacked/usr/bin/kelmora" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
-  p=$(dpkg -S "*/$lib" 2>/dev/null | head -1 | cut -d: -f1)
+  # Only the native library directory: a 32-bit copy (libc6-i386 and the like) must not answer for it.
+  p=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -1 | cut -d: -f1)
   [ -n "$p" ] || { echo "no package holds $lib" >&2; exit 1; }
   [ "$p" = libc6 ] || [ "$p" = libstdc++6 ] || [ "$p" = libgcc-s1 ] || has_dep "$p" ||
     { echo "Depends lacks $p (for $lib): $depends" >&2; exit 1; }
