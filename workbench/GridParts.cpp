@@ -761,10 +761,8 @@ bool GridDelegate::parseText(const FieldDef& field, const QString& textIn, Value
         double d = loc.toDouble(text, &ok);
         if (!ok) d = QLocale::c().toDouble(text, &ok);
         if (!ok) return false;
-        if (field.kind == FieldKind::Decimal)
-            out = Value::fromDecimal(Decimal::fromDouble(d, field.scale));
-        else
-            out = field.coerce(Value::fromDouble(d));
+        // The number as typed: the dataset refuses what its column cannot hold, naming the column.
+        out = Value::fromDouble(d);
         return true;
     }
     case FieldKind::Date:

@@ -1,10 +1,13 @@
 #include "data/core/DataModule.h"
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
-FieldDef f(const char* name, FieldKind kind, const char* label = "", const char* display = "", const char* edit = "")
+FieldDef f(const char* name, FieldKind kind, const char* label = "", const char* display = "",
+           const char* edit = "")
 {
     FieldDef d;
     d.name = QString::fromLatin1(name);
@@ -20,7 +23,8 @@ FieldDef text(const char* name, int size, const char* label = "")
     d.size = size;
     return d;
 }
-FieldDef dec(const char* name, int scale, const char* label = "", const char* display = "", const char* edit = "")
+FieldDef dec(const char* name, int scale, const char* label = "", const char* display = "",
+             const char* edit = "")
 {
     FieldDef d = f(name, FieldKind::Decimal, label, display, edit);
     d.scale = scale;
@@ -39,9 +43,10 @@ const char* const kMoney = "###,###,##0.00;-###,###,##0.00;###,###,###.##";
 
 QStringList DataModule::evidVremenaRefreshSql()
 {
-    return {QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
-                           "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
-            QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE EVID_VREMENA.EVID = :OLD_EVID")};
+    return {
+        QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
+                       "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
+        QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE EVID_VREMENA.EVID = :OLD_EVID")};
 }
 
 DataModule::DataModule(QObject* parent)
@@ -53,6 +58,12 @@ DataModule::DataModule(QObject* parent)
       qryKorisnici(QStringLiteral("qryKorisnici"), &FIBDatabase, this),
       qryIzvZap(QStringLiteral("qryIzvZap"), &FIBDatabase, this)
 {
+    // The views are read again once the action that found the server back has finished.
+    FIBDatabase.onReattached = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { reopenViews(); }, Qt::QueuedConnection);
+    };
+
     // ---- TableDataSet: the period overview; delete only.
     {
         FieldDef uk = f("UkupnaZarada", DBL, "Ukupna zarada", kMoney);
@@ -96,8 +107,8 @@ DataModule::DataModule(QObject* parent)
     }
 
     // ---- qryLoged: the logged-in employee.
-    qryLoged.setFields({f("ZAPID", I16), text("NAZIV", 50), text("USERNAME", 20), text("USERPASS", 128), f("P1", I16),
-                        f("P2", I16), f("P3", I16)});
+    qryLoged.setFields({f("ZAPID", I16), text("NAZIV", 50), text("USERNAME", 20), text("USERPASS", 128),
+                        f("P1", I16), f("P2", I16), f("P3", I16)});
     qryLoged.setSelectSql({QStringLiteral("SELECT *"), QStringLiteral("FROM ZAPOSLENI "),
                            QStringLiteral("WHERE USERNAME = :UN")});
 
@@ -123,10 +134,22 @@ DataModule::DataModule(QObject* parent)
         DataSet::WriteSpec w;
         w.table = QStringLiteral("EVID_VREMENA");
         w.key = QStringLiteral("EVID");
-        w.columns = QStringList{"EVID",         "ZAPID",    "VREME",    "RADIO_SATI",     "RADIO_MINUTA",
-                                "REDOVNI_SATI", "PREKOVREMENI_SATI",    "DODATNI_SATI",   "SATI_GOD",
-                                "SATI_BOL",     "SATI_ODS", "ZARADJENI_SATI", "SATI_PR",  "FIKSNI_DEO"};
+        w.columns = QStringList{"EVID",
+                                "ZAPID",
+                                "VREME",
+                                "RADIO_SATI",
+                                "RADIO_MINUTA",
+                                "REDOVNI_SATI",
+                                "PREKOVREMENI_SATI",
+                                "DODATNI_SATI",
+                                "SATI_GOD",
+                                "SATI_BOL",
+                                "SATI_ODS",
+                                "ZARADJENI_SATI",
+                                "SATI_PR",
+                                "FIKSNI_DEO"};
         w.refresh = evidVremenaRefreshSql();
+        w.nextKeySql = QLatin1String(kNextEvid);
         qryEvidVremena.setWriteSpec(w);
     }
 
@@ -150,18 +173,22 @@ DataModule::DataModule(QObject* parent)
         w.columns = QStringList{"EOID", "OPID", "KOLICINA", "NORMA", "ZARADJENO_SATI", "EVID", "NAPOMENA"};
         w.insertOnlyNull = QStringList{"DODATNI_SATI"};
         w.refresh = QStringList{"SELECT *", "FROM EVID_OPERACIJA", "WHERE EOID = :OLD_EOID"};
+        w.nextKeySql = QLatin1String(kNextEoid);
         qryEvidOperacija.setWriteSpec(w);
     }
 
     // ---- qryOperacije: the catalogue.
-    qryOperacije.setFields({f("OPID", I32, "ID"), text("NAZIV", 50, "Naziv"), dec("NORMA", 2, "Norma (sek)", "######0.##")});
-    qryOperacije.setSelectSql({QStringLiteral("SELECT *"), QStringLiteral("FROM OPERACIJE"), QStringLiteral("ORDER BY NAZIV")});
+    qryOperacije.setFields(
+        {f("OPID", I32, "ID"), text("NAZIV", 50, "Naziv"), dec("NORMA", 2, "Norma (sek)", "######0.##")});
+    qryOperacije.setSelectSql(
+        {QStringLiteral("SELECT *"), QStringLiteral("FROM OPERACIJE"), QStringLiteral("ORDER BY NAZIV")});
     {
         DataSet::WriteSpec w;
         w.table = QStringLiteral("OPERACIJE");
         w.key = QStringLiteral("OPID");
         w.columns = QStringList{"OPID", "NAZIV", "NORMA"};
         w.refresh = QStringList{"SELECT *", "FROM OPERACIJE", "WHERE OPID = :OLD_OPID"};
+        w.nextKeySql = QLatin1String(kNextOpid);
         qryOperacije.setWriteSpec(w);
     }
 
@@ -183,16 +210,29 @@ DataModule::DataModule(QObject* parent)
         dec("FIKSNI_DEO", 2, "Fiksni deo"),
         text("KOMENTAR", 200, "Napomena"),
     });
-    qryKorisnici.setSelectSql({QStringLiteral("SELECT *"), QStringLiteral("FROM ZAPOSLENI "), QStringLiteral("ORDER BY NAZIV")});
+    qryKorisnici.setSelectSql(
+        {QStringLiteral("SELECT *"), QStringLiteral("FROM ZAPOSLENI "), QStringLiteral("ORDER BY NAZIV")});
     {
         DataSet::WriteSpec w;
         w.table = QStringLiteral("ZAPOSLENI");
         w.key = QStringLiteral("ZAPID");
-        w.columns = QStringList{"ZAPID",           "NAZIV",           "USERNAME",         "USERPASS",
-                                "P1",              "P2",              "P3",               "VREDNOST_SATA",
-                                "VRDNOST_SATA_GOD", "VRDNOST_SATA_BOL", "VRDNOST_SATA_ODS", "VRDNOST_SATA_OT",
-                                "VRDNOST_SATA_PR", "FIKSNI_DEO",      "KOMENTAR"};
+        w.columns = QStringList{"ZAPID",
+                                "NAZIV",
+                                "USERNAME",
+                                "USERPASS",
+                                "P1",
+                                "P2",
+                                "P3",
+                                "VREDNOST_SATA",
+                                "VRDNOST_SATA_GOD",
+                                "VRDNOST_SATA_BOL",
+                                "VRDNOST_SATA_ODS",
+                                "VRDNOST_SATA_OT",
+                                "VRDNOST_SATA_PR",
+                                "FIKSNI_DEO",
+                                "KOMENTAR"};
         w.refresh = QStringList{"SELECT *", "FROM ZAPOSLENI", "WHERE ZAPID = :OLD_ZAPID"};
+        w.nextKeySql = QLatin1String(kNextZapid);
         qryKorisnici.setWriteSpec(w);
     }
 
@@ -230,7 +270,24 @@ DataModule::DataModule(QObject* parent)
 
 QList<DataSet*> DataModule::all()
 {
-    return {&TableDataSet, &qryLoged, &qryEvidVremena, &qryEvidOperacija, &qryOperacije, &qryKorisnici, &qryIzvZap};
+    return {&TableDataSet, &qryLoged,     &qryEvidVremena, &qryEvidOperacija,
+            &qryOperacije, &qryKorisnici, &qryIzvZap};
+}
+
+void DataModule::reopenViews()
+{
+    for (DataSet* d : all()) {
+        if (!d->isOpen() || d->isEditing() || d->selectSql().isEmpty()) continue;
+        const QString keyName = !d->writeSpec().key.isEmpty() ? d->writeSpec().key : d->field(0).name;
+        const Value key = d->currentRow() >= 0 ? d->value(keyName) : Value();
+        try {
+            d->close();
+            d->open();
+            if (!key.isNull() && d->value(keyName) != key) d->locate(keyName, key);
+        } catch (const DbError&) {
+            // Lost again: the next statement tries once more.
+        }
+    }
 }
 
 void DataModule::closeAll()

@@ -3,9 +3,11 @@
 // statements, persistent fields, labels and display patterns.
 #include "data/core/DataSet.h"
 
-namespace kel {
+namespace kel
+{
 
-class DataModule : public QObject {
+class DataModule : public QObject
+{
     Q_OBJECT
 public:
     explicit DataModule(QObject* parent = nullptr);
@@ -26,6 +28,9 @@ public:
 
     QList<DataSet*> all();
     void closeAll();
+    // After a lost connection is attached again: every open view reads again, on the row it was on;
+    // a view being edited keeps what was typed.
+    void reopenViews();
 
     static QStringList evidVremenaRefreshSql();
 };

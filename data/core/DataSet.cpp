@@ -1,8 +1,10 @@
 #include "data/core/DataSet.h"
 
+#include <QThread>
 #include <algorithm>
 
-namespace kel {
+namespace kel
+{
 
 DataSet::DataSet(const QString& name, Database* db, QObject* parent) : QObject(parent), m_db(db)
 {
@@ -22,24 +24,30 @@ void DataSet::setFields(std::vector<FieldDef> fields)
     }
 }
 
-int DataSet::indexOf(const QString& name) const { return m_index.value(name.toUpper(), -1); }
+int DataSet::indexOf(const QString& name) const
+{
+    return m_index.value(name.toUpper(), -1);
+}
 
 int DataSet::fieldIndex(const QString& name) const
 {
     const int i = indexOf(name);
-    if (i < 0)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(this->name(), name));
+    if (i < 0) throw DbError(QStringLiteral("%1: Field '%2' not found").arg(this->name(), name));
     return i;
 }
 
 void DataSet::setSelectSql(const QStringList& lines)
 {
     if (isOpen())
-        throw DbError(QStringLiteral("%1: the statement can only change while the dataset is closed").arg(name()));
+        throw DbError(
+            QStringLiteral("%1: the statement can only change while the dataset is closed").arg(name()));
     m_selectSql = lines;
 }
 
-void DataSet::setParam(const QString& name, const Value& v) { m_params.insert(name.toUpper(), v); }
+void DataSet::setParam(const QString& name, const Value& v)
+{
+    m_params.insert(name.toUpper(), v);
+}
 
 void DataSet::requireOpen() const
 {
@@ -49,8 +57,7 @@ void DataSet::requireOpen() const
 
 void DataSet::setState(State s)
 {
-    if (m_state == s)
-        return;
+    if (m_state == s) return;
     m_state = s;
     emit stateChanged(s);
 }
@@ -59,13 +66,11 @@ void DataSet::setState(State s)
 
 void DataSet::open()
 {
-    if (isOpen())
-        return;
-    if (!m_db || !m_db->isConnected())
-        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    if (isOpen()) return;
+    if (!m_db) throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    m_db->ensureConnected();
     Transaction& tra = m_db->readTransaction();
-    if (!tra.isActive())
-        tra.start();
+    if (!tra.isActive()) tra.start();
     Statement st(*m_db, tra, m_selectSql.join(QLatin1Char('\n')));
     for (const QString& p : st.paramNames())
         st.setParam(p, m_params.value(p));
@@ -89,10 +94,8 @@ void DataSet::open()
     for (int r = 0; r < m_rowCount; ++r)
         calc(r);
     emit reset();
-    if (afterOpen)
-        afterOpen(*this);
-    if (m_rowCount > 0 && afterScroll)
-        afterScroll(*this);
+    if (afterOpen) afterOpen(*this);
+    if (m_rowCount > 0 && afterScroll) afterScroll(*this);
     emit currentRowChanged(m_current);
     emit dataChange(-1);
 }
@@ -102,8 +105,7 @@ void DataSet::fetchAll(Statement& st)
     std::vector<int> map(m_fields.size(), -1);
     const auto& cols = st.columns();
     for (size_t f = 0; f < m_fields.size(); ++f) {
-        if (m_fields[f].calculated)
-            continue;
+        if (m_fields[f].calculated) continue;
         const QString n = m_fields[f].name.toUpper();
         for (size_t c = 0; c < cols.size(); ++c) {
             if (cols[c].name == n) {
@@ -139,32 +141,25 @@ void DataSet::appendCell(const Statement& st, int column, int f)
     case FieldKind::Int16:
     case FieldKind::Int32:
     case FieldKind::Int64:
-        if (c.kind == RawCell::Integer && c.scale == 0)
-            return col.appendInt(c.integer);
+        if (c.kind == RawCell::Integer && c.scale == 0) return col.appendInt(c.integer);
         break;
     case FieldKind::Decimal:
         if (c.kind == RawCell::Integer)
             return col.appendInt(Decimal{c.integer, c.scale}.rescaled(def.scale).units);
-        if (c.kind == RawCell::Double)
-            return col.appendInt(Decimal::fromDouble(c.real, def.scale).units);
+        if (c.kind == RawCell::Double) return col.appendInt(Decimal::fromDouble(c.real, def.scale).units);
         break;
     case FieldKind::Double:
-        if (c.kind == RawCell::Double)
-            return col.appendDouble(c.real);
-        if (c.kind == RawCell::Integer)
-            return col.appendDouble(Decimal{c.integer, c.scale}.toDouble());
+        if (c.kind == RawCell::Double) return col.appendDouble(c.real);
+        if (c.kind == RawCell::Integer) return col.appendDouble(Decimal{c.integer, c.scale}.toDouble());
         break;
     case FieldKind::Text:
-        if (c.kind == RawCell::Text)
-            return col.appendText(QString::fromUtf8(c.text, c.length));
+        if (c.kind == RawCell::Text) return col.appendText(QString::fromUtf8(c.text, c.length));
         break;
     case FieldKind::Timestamp:
-        if (c.kind == RawCell::WallMs)
-            return col.appendInt(c.integer);
+        if (c.kind == RawCell::WallMs) return col.appendInt(c.integer);
         break;
     case FieldKind::Date:
-        if (c.kind == RawCell::WallMs)
-            return col.appendInt(c.integer - c.integer % wall::msPerDay);
+        if (c.kind == RawCell::WallMs) return col.appendInt(c.integer - c.integer % wall::msPerDay);
         break;
     }
     col.append(def.coerce(st.value(column)));
@@ -174,8 +169,7 @@ void DataSet::appendCell(const Statement& st, int column, int f)
 bool DataSet::reReadRow(int row, const Value& key)
 {
     Transaction& tra = m_db->readTransaction();
-    if (!tra.isActive())
-        tra.start();
+    if (!tra.isActive()) tra.start();
     Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
     st.setParam(QStringLiteral("OLD_") + m_write.key, key);
     st.open();
@@ -183,8 +177,7 @@ bool DataSet::reReadRow(int row, const Value& key)
     if (found) {
         const auto& cols = st.columns();
         for (size_t f = 0; f < m_fields.size(); ++f) {
-            if (m_fields[f].calculated)
-                continue;
+            if (m_fields[f].calculated) continue;
             const QString n = m_fields[f].name.toUpper();
             for (size_t c = 0; c < cols.size(); ++c)
                 if (cols[c].name == n) {
@@ -199,8 +192,7 @@ bool DataSet::reReadRow(int row, const Value& key)
 
 void DataSet::close()
 {
-    if (!isOpen())
-        return;
+    if (!isOpen()) return;
     m_buffer.clear();
     m_oldRow.clear();
     for (ColumnStore& c : m_columns)
@@ -210,8 +202,7 @@ void DataSet::close()
     m_eof = true;
     setState(State::Inactive);
     emit reset();
-    if (afterClose)
-        afterClose(*this);
+    if (afterClose) afterClose(*this);
     emit dataChange(-1);
 }
 
@@ -220,8 +211,7 @@ void DataSet::close()
 void DataSet::scrolled()
 {
     emit currentRowChanged(m_current);
-    if (afterScroll)
-        afterScroll(*this);
+    if (afterScroll) afterScroll(*this);
     emit dataChange(-1);
 }
 
@@ -259,15 +249,11 @@ void DataSet::next()
 bool DataSet::setCurrentRow(int row)
 {
     requireOpen();
-    if (row < 0 || row >= m_rowCount)
-        return false;
-    if (row == m_current && !isEditing())
-        return true;
+    if (row < 0 || row >= m_rowCount) return false;
+    if (row == m_current && !isEditing()) return true;
     checkBrowse();
-    if (row >= m_rowCount)
-        return false;
-    if (row == m_current)
-        return true;
+    if (row >= m_rowCount) return false;
+    if (row == m_current) return true;
     m_current = row;
     m_eof = false;
     scrolled();
@@ -295,19 +281,17 @@ bool DataSet::locate(const QString& fieldName, const Value& v)
 
 Value DataSet::value(int f) const
 {
-    if (f < 0 || f >= fieldCount())
-        return {};
-    if (isEditing())
-        return m_buffer[size_t(f)];
-    if (m_current < 0)
-        return {};
+    if (f < 0 || f >= fieldCount()) return {};
+    if (isEditing()) return m_buffer[size_t(f)];
+    if (m_current < 0) return {};
     return m_columns[size_t(f)].get(m_current);
 }
 
 void DataSet::setValue(int f, const Value& v)
 {
-    if (!isEditing())
-        throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name()));
+    if (!isEditing()) throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name()));
+    const QString refused = m_fields[size_t(f)].refusal(v);
+    if (!refused.isEmpty()) throw DbError(refused);
     m_buffer[size_t(f)] = m_fields[size_t(f)].coerce(v);
     m_modified = true;
     emit rowChanged(m_current);
@@ -316,8 +300,7 @@ void DataSet::setValue(int f, const Value& v)
 
 Value DataSet::cell(int row, int f) const
 {
-    if (isEditing() && row == m_current)
-        return m_buffer[size_t(f)];
+    if (isEditing() && row == m_current) return m_buffer[size_t(f)];
     return m_columns[size_t(f)].get(row);
 }
 
@@ -325,14 +308,12 @@ void DataSet::setCalculated(int row, int f, const Value& v)
 {
     const Value c = m_fields[size_t(f)].coerce(v);
     m_columns[size_t(f)].set(row, c);
-    if (isEditing() && row == m_current)
-        m_buffer[size_t(f)] = c;
+    if (isEditing() && row == m_current) m_buffer[size_t(f)] = c;
 }
 
 void DataSet::calc(int row)
 {
-    if (onCalcFields)
-        onCalcFields(*this, row);
+    if (onCalcFields) onCalcFields(*this, row);
 }
 
 // ---------------------------------------------------------------- changes
@@ -353,8 +334,7 @@ void DataSet::append()
     emit rowInserted(row);
     emit currentRowChanged(row);
     try {
-        if (onNewRecord)
-            onNewRecord(*this);
+        if (onNewRecord) onNewRecord(*this);
     } catch (...) {
         for (ColumnStore& c : m_columns)
             c.remove(row);
@@ -375,8 +355,7 @@ void DataSet::append()
 void DataSet::edit()
 {
     requireOpen();
-    if (isEditing())
-        return;
+    if (isEditing()) return;
     if (m_rowCount == 0) {
         append();
         return;
@@ -399,8 +378,8 @@ QString DataSet::insertSql() const
         cols << c;
         vals << QStringLiteral("NULL");
     }
-    return QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)").arg(m_write.table, cols.join(QStringLiteral(", ")),
-                                                                vals.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)")
+        .arg(m_write.table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
 }
 
 QString DataSet::updateSql() const
@@ -409,12 +388,36 @@ QString DataSet::updateSql() const
     for (const QString& c : m_write.columns)
         sets << QStringLiteral("%1 = :%1").arg(c);
     return QStringLiteral("UPDATE %1\nSET %2\nWHERE %3 = :OLD_%3")
-        .arg(m_write.table, sets.join(QStringLiteral(",\n    ")), m_write.key);
+               .arg(m_write.table, sets.join(QStringLiteral(",\n    ")), m_write.key) +
+           unchangedSince();
 }
 
 QString DataSet::deleteSql() const
 {
-    return QStringLiteral("DELETE FROM %1\nWHERE %2 = :OLD_%2").arg(m_write.table, m_write.key);
+    return QStringLiteral("DELETE FROM %1\nWHERE %2 = :OLD_%2").arg(m_write.table, m_write.key) +
+           unchangedSince();
+}
+
+// Every written column must still hold the value it was read with; otherwise another workstation has
+// changed the row since, and writing would silently undo that change.
+QString DataSet::unchangedSince() const
+{
+    QString w;
+    for (const QString& c : m_write.columns) {
+        const int f = indexOf(c);
+        if (f < 0 || c.compare(m_write.key, Qt::CaseInsensitive) == 0) continue;
+        const Value& old = m_oldRow[size_t(f)];
+        const FieldKind kind = m_fields[size_t(f)].kind;
+        if (old.isNull())
+            w += kind == FieldKind::Text ? QStringLiteral("\n  AND (%1 IS NULL OR %1 = '')").arg(c)
+                                         : QStringLiteral("\n  AND %1 IS NULL").arg(c);
+        else if (kind == FieldKind::Timestamp)
+            // Read to the millisecond; the database keeps tenths of one.
+            w += QStringLiteral("\n  AND %1 >= :OLD_%1 AND %1 < :UPTO_%1").arg(c);
+        else
+            w += QStringLiteral("\n  AND %1 = :OLD_%1").arg(c);
+    }
+    return w;
 }
 
 void DataSet::bindRow(Statement& st, bool insert)
@@ -423,8 +426,10 @@ void DataSet::bindRow(Statement& st, bool insert)
     for (const QString& p : st.paramNames()) {
         if (p.startsWith(QLatin1String("OLD_"))) {
             const int f = indexOf(p.mid(4));
-            if (f >= 0)
-                st.setParam(p, insert ? current[size_t(f)] : m_oldRow[size_t(f)]);
+            if (f >= 0) st.setParam(p, insert ? current[size_t(f)] : m_oldRow[size_t(f)]);
+        } else if (p.startsWith(QLatin1String("UPTO_"))) {
+            const int f = indexOf(p.mid(5));
+            if (f >= 0) st.setParam(p, Value::fromWallMs(m_oldRow[size_t(f)].wallMs() + 1));
         } else {
             const int f = indexOf(p);
             st.setParam(p, f >= 0 ? current[size_t(f)] : Value());
@@ -432,38 +437,137 @@ void DataSet::bindRow(Statement& st, bool insert)
     }
 }
 
-void DataSet::runWrite(const QString& sql, bool insert)
+namespace
 {
-    if (!m_db || !m_db->isConnected())
-        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
-    Transaction& tra = m_db->writeTransaction();
-    try {
-        tra.start();
-        Statement st(*m_db, tra, sql);
-        bindRow(st, insert);
-        st.execute();
-        tra.commit();
-    } catch (const DbError&) {
+constexpr int kKeyTries = 50;
+constexpr int kLockTries = 6;
+constexpr int kLockPauseMs = 40;
+} // namespace
+
+// One write transaction: the row's statement, then what the owner adds within it, then the commit.
+// A key taken by another workstation in the meantime is replaced by a fresh one; a row held for a moment
+// by another workstation is tried again shortly. Anything else rolls back and reaches the caller.
+void DataSet::runWrite(Write kind)
+{
+    if (!m_db) throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    m_db->ensureConnected();
+    const int keyField = indexOf(m_write.key);
+    int keyTries = 0, lockTries = 0;
+    for (;;) {
+        Transaction& tra = m_db->writeTransaction();
+        bool rowMissing = false;
+        try {
+            tra.start();
+            Statement st(*m_db, tra,
+                         kind == Write::Insert   ? insertSql()
+                         : kind == Write::Update ? updateSql()
+                                                 : deleteSql());
+            bindRow(st, kind == Write::Insert);
+            st.execute();
+            rowMissing = kind != Write::Insert && st.affectedRows() == 0;
+            if (!rowMissing) {
+                if (kind == Write::Delete && withinDelete)
+                    withinDelete(*this, tra);
+                else if (kind != Write::Delete && withinPost)
+                    withinPost(*this, tra);
+                tra.commit();
+                return;
+            }
+        } catch (const DbError& e) {
+            try {
+                tra.rollback();
+            } catch (const DbError&) {
+                tra.forget();
+            }
+            const bool keyTaken = kind == Write::Insert && e.duplicateKey() && keyField >= 0 &&
+                                  !m_write.nextKeySql.isEmpty() &&
+                                  e.text().contains(QLatin1Char('"') + m_write.key + QStringLiteral("\" ="));
+            if (keyTaken && ++keyTries < kKeyTries) {
+                const qint64 tried = m_buffer[size_t(keyField)].toInt();
+                const qint64 next = m_db->queryScalar(m_write.nextKeySql).toInt();
+                m_buffer[size_t(keyField)] =
+                    m_fields[size_t(keyField)].coerce(Value::fromInt(std::max(next, tried + 1)));
+                continue;
+            }
+            if (e.lockConflict() && !e.connectionLost() && ++lockTries < kLockTries) {
+                QThread::msleep(kLockPauseMs * lockTries);
+                continue;
+            }
+            throw;
+        } catch (...) {
+            try {
+                tra.rollback();
+            } catch (const DbError&) {
+                tra.forget();
+            }
+            throw;
+        }
+        // Nothing matched: roll back and tell.
         try {
             tra.rollback();
         } catch (const DbError&) {
             tra.forget();
         }
-        throw;
+        conflict(kind);
     }
+}
+
+// The row was gone or changed: the dataset leaves editing and shows the row as stored now (or drops it).
+void DataSet::conflict(Write kind)
+{
+    const Value key = m_oldRow[size_t(fieldIndex(m_write.key))];
+    m_buffer.clear();
+    m_oldRow.clear();
+    setState(State::Browse);
+    bool found = false;
+    try {
+        found = !m_write.refresh.isEmpty() ? reReadRow(m_current, key) : false;
+        if (m_write.refresh.isEmpty()) {
+            const Value n = m_db->queryScalar(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ").arg(m_write.table, m_write.key) +
+                QString::number(key.toInt()));
+            found = n.toInt() > 0;
+        }
+    } catch (const DbError&) {
+        found = true; // the row stays as it was read
+    }
+    const bool update = kind == Write::Update;
+    if (!found) {
+        const int row = m_current;
+        for (ColumnStore& c : m_columns)
+            c.remove(row);
+        --m_rowCount;
+        m_current = std::min(row, m_rowCount - 1);
+        m_eof = m_rowCount == 0;
+        emit rowRemoved(row);
+        scrolled();
+        throw RowConflict(RowConflict::Kind::Gone,
+                          update
+                              ? QStringLiteral("Red koji menjate je u medjuvremenu obrisan na drugoj radnoj "
+                                               "stanici. Izmena nije zapamcena.")
+                              : QStringLiteral("Red je vec obrisan na drugoj radnoj stanici."));
+    }
+    calc(m_current);
+    emit rowChanged(m_current);
+    emit dataChange(-1);
+    throw RowConflict(
+        RowConflict::Kind::Changed,
+        update ? QStringLiteral("Red koji menjate je u medjuvremenu izmenjen na drugoj radnoj stanici. "
+                                "Izmena nije zapamcena; prikazano je stanje iz baze, unesite izmenu "
+                                "ponovo.")
+               : QStringLiteral("Red je u medjuvremenu izmenjen na drugoj radnoj stanici i nije "
+                                "obrisan; prikazano je stanje iz baze."));
 }
 
 void DataSet::post()
 {
     requireOpen();
-    if (!isEditing())
-        return;
-    if (beforePost)
-        beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
+    if (!isEditing()) return;
+    if (beforePost) beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
     const bool inserting = m_state == State::Insert;
     if (m_write.table.isEmpty() || (inserting && !m_write.canInsert) || (!inserting && !m_write.canUpdate))
         throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
-    runWrite(inserting ? insertSql() : updateSql(), inserting);
+    runWrite(inserting ? Write::Insert : Write::Update);
     // Written and committed: the row takes the values posted, then the stored state.
     for (size_t f = 0; f < m_fields.size(); ++f)
         m_columns[f].set(m_current, m_buffer[f]);
@@ -472,8 +576,7 @@ void DataSet::post()
     m_oldRow.clear();
     setState(State::Browse);
     try {
-        if (!m_write.refresh.isEmpty())
-            reReadRow(m_current, key);
+        if (!m_write.refresh.isEmpty()) reReadRow(m_current, key);
     } catch (const DbError&) {
         // The change is committed; a failed re-read leaves the posted values.
         calc(m_current);
@@ -482,15 +585,13 @@ void DataSet::post()
     }
     calc(m_current);
     emit rowChanged(m_current);
-    if (afterPost)
-        afterPost(*this);
+    if (afterPost) afterPost(*this);
     emit dataChange(-1);
 }
 
 void DataSet::cancel()
 {
-    if (!isEditing())
-        return;
+    if (!isEditing()) return;
     if (m_state == State::Insert) {
         const int row = m_current;
         for (ColumnStore& c : m_columns)
@@ -521,8 +622,7 @@ void DataSet::remove()
     if (m_rowCount == 0)
         throw DbError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
     checkBrowse();
-    if (beforeDelete)
-        beforeDelete(*this);
+    if (beforeDelete) beforeDelete(*this);
     if (m_write.table.isEmpty() || !m_write.canDelete)
         throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
     m_oldRow.resize(m_fields.size());
@@ -530,7 +630,7 @@ void DataSet::remove()
         m_oldRow[f] = m_columns[f].get(m_current);
     m_buffer = m_oldRow;
     try {
-        runWrite(deleteSql(), false);
+        runWrite(Write::Delete);
     } catch (...) {
         m_buffer.clear();
         m_oldRow.clear();
@@ -545,8 +645,7 @@ void DataSet::remove()
     m_current = std::min(row, m_rowCount - 1);
     m_eof = m_rowCount == 0;
     emit rowRemoved(row);
-    if (afterDelete)
-        afterDelete(*this);
+    if (afterDelete) afterDelete(*this);
     scrolled();
 }
 
@@ -584,11 +683,9 @@ void DataSet::removeRow(int row)
 void DataSet::refreshCurrent()
 {
     requireOpen();
-    if (m_current < 0 || m_write.refresh.isEmpty())
-        return;
+    if (m_current < 0 || m_write.refresh.isEmpty()) return;
     checkBrowse();
-    if (reReadRow(m_current, m_columns[size_t(fieldIndex(m_write.key))].get(m_current)))
-        calc(m_current);
+    if (reReadRow(m_current, m_columns[size_t(fieldIndex(m_write.key))].get(m_current))) calc(m_current);
     emit rowChanged(m_current);
     emit dataChange(-1);
 }

@@ -11,24 +11,46 @@
 #include <functional>
 #include <vector>
 
-namespace kel {
+namespace kel
+{
 
 // Thrown by a refusing before-post or before-delete handler after it has shown its own message:
 // nothing is written, no further message is shown, and the row stays as it was being edited.
-struct SilentAbort {};
-[[noreturn]] inline void abortSilently() { throw SilentAbort{}; }
+struct SilentAbort {
+};
+[[noreturn]] inline void abortSilently()
+{
+    throw SilentAbort{};
+}
 
-class DataSet : public QObject {
+// A checked update or delete found its row gone, or changed on another workstation since it was read:
+// nothing was written, and the dataset shows the row as it is stored now.
+class RowConflict : public DbError
+{
+public:
+    enum class Kind { Gone, Changed };
+    RowConflict(Kind kind, const QString& text) : DbError(text), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+class DataSet : public QObject
+{
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
 
     struct WriteSpec {
         QString table;
-        QString key;          // key column, also the name of its field
-        QStringList columns;  // written by insert and update, in order
-        QStringList refresh;  // re-read of one row, by :OLD_<key>; empty: no re-read
+        QString key;                // key column, also the name of its field
+        QStringList columns;        // written by insert and update, in order
+        QStringList refresh;        // re-read of one row, by :OLD_<key>; empty: no re-read
         QStringList insertOnlyNull; // columns an insert writes as null and an update leaves alone
+        // Next key of the table (largest plus one); an insert whose key another workstation took in the
+        // meantime is written again with a fresh key. Empty: no second try.
+        QString nextKeySql;
         bool canInsert = true;
         bool canUpdate = true;
         bool canDelete = true;
@@ -44,7 +66,7 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     const FieldDef& field(int i) const { return m_fields[size_t(i)]; }
     FieldDef& field(int i) { return m_fields[size_t(i)]; }
-    int indexOf(const QString& name) const; // -1 when missing
+    int indexOf(const QString& name) const;    // -1 when missing
     int fieldIndex(const QString& name) const; // throws DbError when missing
     const FieldDef& fieldByName(const QString& name) const { return m_fields[size_t(fieldIndex(name))]; }
 
@@ -93,9 +115,9 @@ public:
     void edit();
     void post();
     void cancel();
-    void remove();            // the current row
-    void removeRow(int row);  // any row: makes it current, then deletes it
-    void refreshCurrent();    // re-reads the current row from the database
+    void remove();           // the current row
+    void removeRow(int row); // any row: makes it current, then deletes it
+    void refreshCurrent();   // re-reads the current row from the database
     // Adds a row as if it had been fetched, writing nothing to the database; a closed dataset opens
     // without running its statement. Rows for views in tests and benchmarks that need no database.
     void appendFetched(const std::vector<Value>& row);
@@ -104,6 +126,10 @@ public:
     std::function<void(DataSet&)> onNewRecord;
     std::function<void(DataSet&)> beforePost;
     std::function<void(DataSet&)> afterPost;
+    // Run inside the write transaction, after the row's own statement and before the commit: what they
+    // write is stored together with the row, or nothing is.
+    std::function<void(DataSet&, Transaction&)> withinPost;
+    std::function<void(DataSet&, Transaction&)> withinDelete;
     std::function<void(DataSet&)> beforeDelete;
     std::function<void(DataSet&)> afterDelete;
     std::function<void(DataSet&)> afterScroll;
@@ -114,13 +140,13 @@ public:
     std::size_t bytesUsed() const;
 
 signals:
-    void reset();                     // opened, closed or reloaded
+    void reset(); // opened, closed or reloaded
     void rowInserted(int row);
     void rowRemoved(int row);
-    void rowChanged(int row);          // values of a row changed (edit buffer, post, cancel)
+    void rowChanged(int row); // values of a row changed (edit buffer, post, cancel)
     void currentRowChanged(int row);
     void stateChanged(kel::DataSet::State state);
-    void dataChange(int field);        // the data source's data change: a field (or -1: the whole row)
+    void dataChange(int field); // the data source's data change: a field (or -1: the whole row)
 
 private:
     void requireOpen() const;
@@ -129,11 +155,14 @@ private:
     void fetchAll(Statement& st);
     void appendCell(const Statement& st, int column, int field);
     bool reReadRow(int row, const Value& key);
-    void runWrite(const QString& sql, bool insert);
+    enum class Write { Insert, Update, Delete };
+    void runWrite(Write kind);
     QString insertSql() const;
     QString updateSql() const;
     QString deleteSql() const;
+    QString unchangedSince() const; // the WHERE of a checked update or delete
     void bindRow(Statement& st, bool insert);
+    [[noreturn]] void conflict(Write kind);
     void calc(int row);
     void scrolled();
 

@@ -1,11 +1,56 @@
 #include "data/core/Field.h"
 
-namespace kel {
+#include <cmath>
+
+namespace kel
+{
+
+QString FieldDef::refusal(const Value& v) const
+{
+    if (v.isNull() || !isNumeric()) return {};
+    const QString column = displayLabel();
+    const bool isReal = v.type() == Value::Type::Double;
+    const double d = isReal ? v.toDouble() : 0;
+    if (isReal && !std::isfinite(d))
+        return QStringLiteral("Kolona \"%1\" prima samo brojeve; \"%2\" nije broj.")
+            .arg(column, QString::number(d));
+    long double lo = 0, hi = 0;
+    switch (kind) {
+    case FieldKind::Int16:
+        lo = -32768.0L, hi = 32767.0L;
+        break;
+    case FieldKind::Int32:
+        lo = -2147483648.0L, hi = 2147483647.0L;
+        break;
+    case FieldKind::Int64:
+        lo = -9.2233720368547758e18L, hi = 9.2233720368547758e18L;
+        break;
+    case FieldKind::Decimal: // NUMERIC(18, scale)
+        hi = 999999999999999999.0L / std::pow(10.0L, scale);
+        lo = -hi;
+        break;
+    default:
+        return {};
+    }
+    const long double x = isReal ? (long double)d
+                          : v.type() == Value::Type::Decimal
+                              ? (long double)v.decimal().units / std::pow(10.0L, v.decimal().scale)
+                              : (long double)v.toInt();
+    const bool whole = kind != FieldKind::Decimal;
+    if (x < lo || x > hi)
+        return QStringLiteral("Vrednost %1 je van opsega kolone \"%2\" (od %3 do %4).")
+            .arg(QString::number(double(x), 'g', 17), column,
+                 QString::number(double(lo), 'f', whole ? 0 : scale),
+                 QString::number(double(hi), 'f', whole ? 0 : scale));
+    if (whole && isReal && std::trunc(d) != d)
+        return QStringLiteral("Kolona \"%1\" prima samo cele brojeve; %2 nije ceo broj.")
+            .arg(column, QString::number(d));
+    return {};
+}
 
 Value FieldDef::coerce(const Value& v) const
 {
-    if (v.isNull())
-        return {};
+    if (v.isNull()) return {};
     switch (kind) {
     case FieldKind::Int16:
     case FieldKind::Int32:
@@ -16,23 +61,19 @@ Value FieldDef::coerce(const Value& v) const
     case FieldKind::Decimal:
         return Value::fromDecimal(v.toDecimal(scale));
     case FieldKind::Text: {
-        if (v.type() == Value::Type::Text)
-            return v.toString().isEmpty() ? Value() : v;
+        if (v.type() == Value::Type::Text) return v.toString().isEmpty() ? Value() : v;
         const QString s = v.toString();
         return s.isEmpty() ? Value() : Value::fromText(s);
     }
     case FieldKind::Date:
-        if (v.type() == Value::Type::Date)
-            return v;
-        if (v.type() == Value::Type::Timestamp)
-            return Value::fromDate(v.toDate());
+        if (v.type() == Value::Type::Date) return v;
+        if (v.type() == Value::Type::Timestamp) return Value::fromDate(v.toDate());
         return Value::fromDate(QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy")));
     case FieldKind::Timestamp:
-        if (v.type() == Value::Type::Timestamp)
-            return v;
-        if (v.type() == Value::Type::Date)
-            return Value::fromWallMs(v.wallMs());
-        return Value::fromDateTime(QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        if (v.type() == Value::Type::Timestamp) return v;
+        if (v.type() == Value::Type::Date) return Value::fromWallMs(v.wallMs());
+        return Value::fromDateTime(
+            QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     }
     return {};
 }
@@ -137,8 +178,7 @@ void ColumnStore::remove(int row)
 Value ColumnStore::get(int row) const
 {
     const size_t r = size_t(row);
-    if (m_null[r])
-        return {};
+    if (m_null[r]) return {};
     switch (m_kind) {
     case FieldKind::Int16:
     case FieldKind::Int32:
@@ -184,11 +224,10 @@ void ColumnStore::set(int row, const Value& v)
 
 std::size_t ColumnStore::bytesUsed() const
 {
-    std::size_t n = m_null.capacity() + m_ints.capacity() * sizeof(qint64) + m_doubles.capacity() * sizeof(double) +
-                    m_texts.capacity() * sizeof(QString);
+    std::size_t n = m_null.capacity() + m_ints.capacity() * sizeof(qint64) +
+                    m_doubles.capacity() * sizeof(double) + m_texts.capacity() * sizeof(QString);
     for (const QString& s : m_texts)
-        if (!s.isNull())
-            n += size_t(s.capacity()) * 2 + 24;
+        if (!s.isNull()) n += size_t(s.capacity()) * 2 + 24;
     return n;
 }
 

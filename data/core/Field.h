@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace kel {
+namespace kel
+{
 
 enum class FieldKind { Int16, Int32, Int64, Double, Decimal, Text, Date, Timestamp };
 
@@ -27,10 +28,15 @@ struct FieldDef {
     }
     // Converts a value to this field's kind: decimals are rounded to their scale, empty text becomes null.
     Value coerce(const Value& v) const;
+    // Why a number cannot go into this field, naming it; empty when it can. Refused: values that are not
+    // finite, values outside the column's range, fractions in whole-number fields. Nothing is clamped or
+    // rounded to make a value fit.
+    QString refusal(const Value& v) const;
 };
 
 // Typed storage of one field's values for all rows of a dataset.
-class ColumnStore {
+class ColumnStore
+{
 public:
     explicit ColumnStore(const FieldDef& def);
     FieldKind kind() const { return m_kind; }

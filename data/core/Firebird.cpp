@@ -3,13 +3,16 @@
 #include <firebird/Interface.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 IMaster* master()
 {
@@ -18,8 +21,7 @@ IMaster* master()
 }
 
 // Runs `fn` with a throwing status wrapper and turns the client's exception into DbError.
-template <typename F>
-auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
+template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
 {
     ThrowStatusWrapper status(master()->getStatus());
     try {
@@ -34,8 +36,14 @@ auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
     } catch (const FbException& e) {
         char buf[2048];
         master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+        std::vector<long> codes;
+        for (const intptr_t* v = e.getStatus()->getErrors(); v && *v != isc_arg_end;) {
+            const intptr_t kind = v[0];
+            if (kind == isc_arg_gds) codes.push_back(long(v[1]));
+            v += kind == isc_arg_cstring ? 3 : 2;
+        }
         status.dispose();
-        throw DbError(QString::fromUtf8(buf).trimmed());
+        throw DbError(QString::fromUtf8(buf).trimmed(), std::move(codes));
     }
 }
 
@@ -66,6 +74,38 @@ void encodeTimestamp(unsigned char* p, qint64 ms)
 }
 
 } // namespace
+
+bool DbError::has(long code) const
+{
+    return std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end();
+}
+
+bool DbError::connectionLost() const
+{
+    for (long c : {dberr::ConnectionLost, dberr::Network, dberr::NetRead, dberr::NetWrite,
+                   dberr::LostDatabase, dberr::AttShutdown, dberr::Shutdown})
+        if (has(c)) return true;
+    return false;
+}
+
+bool DbError::lockConflict() const
+{
+    return has(dberr::LockConflict) || has(dberr::Deadlock) || has(dberr::UpdateConflict);
+}
+
+bool DbError::duplicateKey() const
+{
+    return has(dberr::UniqueKey) || has(dberr::NoDuplicate);
+}
+
+QString connectionLostText()
+{
+    return QStringLiteral(
+        "Veza sa serverom baze podataka je prekinuta.\n"
+        "Proverite da li server radi i da li je mreza u redu, pa ponovite radnju: program ce se "
+        "sam ponovo povezati cim server bude dostupan, a uneti tekst ostaje u poljima.\n"
+        "Poslednja izmena mozda nije zapamcena: proverite je posle ponovnog povezivanja.");
+}
 
 QString rewriteNamedParams(const QString& sql, QStringList* positionNames)
 {
@@ -99,7 +139,8 @@ QString rewriteNamedParams(const QString& sql, QStringList* positionNames)
         }
         if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+            while (j < n &&
+                   (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
                 ++j;
             positionNames->append(sql.mid(i + 1, j - i - 1).toUpper());
             out += QLatin1Char('?');
@@ -135,18 +176,18 @@ Database::~Database()
     }
 }
 
-bool Database::clientAvailable() { return master() != nullptr; }
+bool Database::clientAvailable()
+{
+    return master() != nullptr;
+}
 
 static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate)
 {
     return call([&](ThrowStatusWrapper& st) {
         IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        if (!p.user.isEmpty())
-            dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
-        if (!p.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
-        if (!p.role.isEmpty())
-            dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
+        if (!p.user.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+        if (!p.password.isEmpty()) dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+        if (!p.role.isEmpty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         if (forCreate) {
@@ -162,22 +203,52 @@ static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate
 
 void Database::connect(const ConnectParams& p)
 {
-    if (m_att)
-        return;
+    if (m_att) return;
     const auto dpb = makeDpb(p, false);
     const QByteArray cs = p.connectionString.toUtf8();
     m_att = call([&](ThrowStatusWrapper& st) {
         IProvider* prov = master()->getDispatcher();
-        IAttachment* a = prov->attachDatabase(&st, cs.constData(), unsigned(dpb.size()), dpb.data());
+        IAttachment* a = nullptr;
+        try {
+            a = prov->attachDatabase(&st, cs.constData(), unsigned(dpb.size()), dpb.data());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
         prov->release();
         return a;
     });
+    m_params = p;
+    if (m_broken) {
+        m_broken = false;
+        if (onReattached) onReattached();
+    }
+}
+
+void Database::ensureConnected()
+{
+    if (m_att) return;
+    if (!m_broken) throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    try {
+        connect(m_params);
+    } catch (const DbError& e) {
+        throw DbError(connectionLostText(), e.codes());
+    }
+}
+
+void Database::rethrow(const DbError& e)
+{
+    if (!e.connectionLost()) throw e;
+    markBroken();
+    std::vector<long> codes = e.codes();
+    if (std::find(codes.begin(), codes.end(), dberr::ConnectionLost) == codes.end())
+        codes.push_back(dberr::ConnectionLost);
+    throw DbError(connectionLostText(), std::move(codes));
 }
 
 void Database::create(const ConnectParams& p)
 {
-    if (m_att)
-        return;
+    if (m_att) return;
     const auto dpb = makeDpb(p, true);
     const QByteArray cs = p.connectionString.toUtf8();
     m_att = call([&](ThrowStatusWrapper& st) {
@@ -186,22 +257,21 @@ void Database::create(const ConnectParams& p)
         prov->release();
         return a;
     });
+    m_params = p;
 }
 
 void Database::disconnect()
 {
-    if (!m_att)
-        return;
+    m_broken = false;
+    if (!m_att) return;
     // Open transactions hold nothing uncommitted: every change was committed by its own post.
     try {
-        if (m_read.isActive())
-            m_read.commit();
+        if (m_read.isActive()) m_read.commit();
     } catch (const DbError&) {
         m_read.forget();
     }
     try {
-        if (m_write.isActive())
-            m_write.rollback();
+        if (m_write.isActive()) m_write.rollback();
     } catch (const DbError&) {
         m_write.forget();
     }
@@ -214,16 +284,23 @@ void Database::disconnect()
     }
 }
 
-void Database::markBroken() {}
+void Database::markBroken()
+{
+    m_read.forget();
+    m_write.forget();
+    if (m_att) {
+        IAttachment* att = m_att;
+        m_att = nullptr;
+        att->release();
+    }
+    m_broken = true;
+}
 
 void Database::drop()
 {
-    if (!m_att)
-        return;
-    if (m_read.isActive())
-        m_read.commit();
-    if (m_write.isActive())
-        m_write.rollback();
+    if (!m_att) return;
+    if (m_read.isActive()) m_read.commit();
+    if (m_write.isActive()) m_write.rollback();
     IAttachment* att = m_att;
     call([&](ThrowStatusWrapper& st) { att->dropDatabase(&st); });
     m_att = nullptr;
@@ -231,20 +308,25 @@ void Database::drop()
 
 void Database::executeCommitted(const QString& sql)
 {
-    if (!m_att)
-        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    ensureConnected();
     const QByteArray text = sql.toUtf8();
     Transaction tra(*this, Transaction::Mode::ReadWrite);
     tra.start();
     try {
-        call([&](ThrowStatusWrapper& st) {
-            m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-        });
+        try {
+            call([&](ThrowStatusWrapper& st) {
+                m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+            });
+        } catch (const DbError& e) {
+            if (e.connectionLost()) tra.forget();
+            rethrow(e);
+        }
         tra.commit();
     } catch (...) {
         try {
             tra.rollback();
         } catch (...) {
+            tra.forget();
         }
         throw;
     }
@@ -256,13 +338,11 @@ void Database::executeScript(const QString& script)
     QString clean;
     for (const QString& line : script.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("--")))
-            continue;
+        if (t.startsWith(QLatin1String("--"))) continue;
         clean += line + QLatin1Char('\n');
     }
     for (const QString& part : clean.split(QLatin1Char(';'))) {
-        if (!part.trimmed().isEmpty())
-            executeCommitted(part.trimmed());
+        if (!part.trimmed().isEmpty()) executeCommitted(part.trimmed());
     }
 }
 
@@ -270,18 +350,15 @@ Value Database::queryScalar(const QString& sql)
 {
     Transaction& tra = m_read;
     const bool started = !tra.isActive();
-    if (started)
-        tra.start();
+    if (started) tra.start();
     Value result;
     {
         Statement st(*this, tra, sql);
         st.open();
-        if (st.fetch())
-            result = st.value(0);
+        if (st.fetch()) result = st.value(0);
         st.closeCursor();
     }
-    if (started)
-        tra.commit();
+    if (started) tra.commit();
     return result;
 }
 
@@ -300,28 +377,34 @@ Transaction::~Transaction()
 
 void Transaction::start()
 {
-    if (m_tra)
-        return;
-    if (!m_db.handle())
-        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
-    const unsigned char tpb[] = {isc_tpb_version3,
-                                 static_cast<unsigned char>(m_mode == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write),
-                                 isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-    m_tra = call([&](ThrowStatusWrapper& st) { return m_db.handle()->startTransaction(&st, sizeof tpb, tpb); });
+    if (m_tra) return;
+    m_db.ensureConnected();
+    const unsigned char tpb[] = {
+        isc_tpb_version3, static_cast<unsigned char>(m_mode == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write),
+        isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    try {
+        m_tra = call(
+            [&](ThrowStatusWrapper& st) { return m_db.handle()->startTransaction(&st, sizeof tpb, tpb); });
+    } catch (const DbError& e) {
+        m_db.rethrow(e);
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_tra)
-        return;
-    call([&](ThrowStatusWrapper& st) { m_tra->commit(&st); });
+    if (!m_tra) return;
+    try {
+        call([&](ThrowStatusWrapper& st) { m_tra->commit(&st); });
+    } catch (const DbError& e) {
+        if (e.connectionLost()) forget();
+        m_db.rethrow(e);
+    }
     m_tra = nullptr; // commit releases the interface
 }
 
 void Transaction::rollback()
 {
-    if (!m_tra)
-        return;
+    if (!m_tra) return;
     ITransaction* t = m_tra;
     m_tra = nullptr;
     try {
@@ -334,15 +417,13 @@ void Transaction::rollback()
 
 void Transaction::forget()
 {
-    if (m_tra)
-        m_tra->release();
+    if (m_tra) m_tra->release();
     m_tra = nullptr;
 }
 
 ITransaction* Transaction::handle()
 {
-    if (!m_tra)
-        start();
+    if (!m_tra) start();
     return m_tra;
 }
 
@@ -354,8 +435,7 @@ struct Statement::Cursor {
 
 Statement::Statement(Database& db, Transaction& tra, const QString& sql) : m_db(db), m_tra(tra)
 {
-    if (!db.handle())
-        throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    db.ensureConnected();
     QStringList positions;
     const QByteArray text = rewriteNamedParams(sql, &positions).toUtf8();
     for (const QString& name : positions) {
@@ -368,9 +448,14 @@ Statement::Statement(Database& db, Transaction& tra, const QString& sql) : m_db(
     }
     m_paramValues.resize(m_paramNames.size());
     ITransaction* th = tra.handle();
-    m_stmt = call([&](ThrowStatusWrapper& st) {
-        return db.handle()->prepare(&st, th, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    });
+    try {
+        m_stmt = call([&](ThrowStatusWrapper& st) {
+            return db.handle()->prepare(&st, th, 0, text.constData(), 3,
+                                        IStatement::PREPARE_PREFETCH_METADATA);
+        });
+    } catch (const DbError& e) {
+        db.rethrow(e);
+    }
     try {
         call([&](ThrowStatusWrapper& st) {
             m_inMeta = m_stmt->getInputMetadata(&st);
@@ -402,10 +487,8 @@ Statement::Statement(Database& db, Transaction& tra, const QString& sql) : m_db(
             }
         });
     } catch (...) {
-        if (m_inMeta)
-            m_inMeta->release();
-        if (m_outMeta)
-            m_outMeta->release();
+        if (m_inMeta) m_inMeta->release();
+        if (m_outMeta) m_outMeta->release();
         m_stmt->release();
         throw;
     }
@@ -417,10 +500,8 @@ Statement::~Statement()
         closeCursor();
     } catch (...) {
     }
-    if (m_inMeta)
-        m_inMeta->release();
-    if (m_outMeta)
-        m_outMeta->release();
+    if (m_inMeta) m_inMeta->release();
+    if (m_outMeta) m_outMeta->release();
     if (m_stmt) {
         try {
             call([&](ThrowStatusWrapper& st) { m_stmt->free(&st); });
@@ -433,12 +514,17 @@ Statement::~Statement()
 void Statement::setParam(const QString& name, const Value& v)
 {
     const int idx = int(m_paramNames.indexOf(name.toUpper()));
-    if (idx >= 0)
-        m_paramValues[size_t(idx)] = v;
+    if (idx >= 0) m_paramValues[size_t(idx)] = v;
 }
 
-unsigned Statement::offset(int column) const { return m_offsets[size_t(column)]; }
-unsigned Statement::nullOffset(int column) const { return m_nullOffsets[size_t(column)]; }
+unsigned Statement::offset(int column) const
+{
+    return m_offsets[size_t(column)];
+}
+unsigned Statement::nullOffset(int column) const
+{
+    return m_nullOffsets[size_t(column)];
+}
 
 // Builds an input message whose types follow the values given; the server converts them to the
 // types it described. Nulls keep the described type.
@@ -446,8 +532,7 @@ void Statement::fillInput()
 {
     call([&](ThrowStatusWrapper& st) {
         const unsigned count = m_inMeta->getCount(&st);
-        if (count == 0)
-            return;
+        if (count == 0) return;
         IMetadataBuilder* b = m_inMeta->getBuilder(&st);
         std::vector<QByteArray> texts(count);
         for (unsigned i = 0; i < count; ++i) {
@@ -543,10 +628,23 @@ void Statement::execute()
 {
     fillInput();
     ITransaction* th = m_tra.handle();
-    call([&](ThrowStatusWrapper& st) {
-        m_stmt->execute(&st, th, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta,
-                        m_outBuf.empty() ? nullptr : m_outBuf.data());
-    });
+    try {
+        call([&](ThrowStatusWrapper& st) {
+            m_stmt->execute(&st, th, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta,
+                            m_outBuf.empty() ? nullptr : m_outBuf.data());
+        });
+    } catch (const DbError& e) {
+        m_db.rethrow(e);
+    }
+}
+
+qint64 Statement::affectedRows()
+{
+    try {
+        return qint64(call([&](ThrowStatusWrapper& st) { return m_stmt->getAffectedRecords(&st); }));
+    } catch (const DbError& e) {
+        m_db.rethrow(e);
+    }
 }
 
 void Statement::open()
@@ -555,22 +653,36 @@ void Statement::open()
     fillInput();
     ITransaction* th = m_tra.handle();
     m_cursor = std::make_unique<Cursor>();
-    m_cursor->rs = call([&](ThrowStatusWrapper& st) {
-        return m_stmt->openCursor(&st, th, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta, 0);
-    });
+    try {
+        m_cursor->rs = call([&](ThrowStatusWrapper& st) {
+            return m_stmt->openCursor(&st, th, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(),
+                                      m_outMeta, 0);
+        });
+    } catch (const DbError& e) {
+        m_cursor.reset();
+        m_db.rethrow(e);
+    }
 }
 
 bool Statement::fetch()
 {
-    if (!m_cursor || !m_cursor->rs)
-        return false;
-    return call([&](ThrowStatusWrapper& st) { return m_cursor->rs->fetchNext(&st, m_outBuf.data()) == IStatus::RESULT_OK; });
+    if (!m_cursor || !m_cursor->rs) return false;
+    try {
+        return call([&](ThrowStatusWrapper& st) {
+            return m_cursor->rs->fetchNext(&st, m_outBuf.data()) == IStatus::RESULT_OK;
+        });
+    } catch (const DbError& e) {
+        if (e.connectionLost()) {
+            m_cursor->rs->release();
+            m_cursor.reset();
+        }
+        m_db.rethrow(e);
+    }
 }
 
 void Statement::closeCursor()
 {
-    if (!m_cursor)
-        return;
+    if (!m_cursor) return;
     IResultSet* rs = m_cursor->rs;
     m_cursor.reset();
     if (rs) {
@@ -590,8 +702,7 @@ RawCell Statement::raw(int column) const
     const unsigned char* base = m_outBuf.data();
     short nullInd;
     std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
-    if (nullInd)
-        return r;
+    if (nullInd) return r;
     const unsigned char* p = base + m_offsets[size_t(column)];
     switch (c.sqlType) {
     case SQL_SHORT: {
@@ -659,10 +770,11 @@ Value Statement::value(int column) const
     const unsigned char* base = m_outBuf.data();
     short nullInd;
     std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
-    if (nullInd)
-        return {};
+    if (nullInd) return {};
     const unsigned char* p = base + m_offsets[size_t(column)];
-    auto integer = [&](qint64 x) { return c.scale < 0 ? Value::fromDecimal(x, -c.scale) : Value::fromInt(x); };
+    auto integer = [&](qint64 x) {
+        return c.scale < 0 ? Value::fromDecimal(x, -c.scale) : Value::fromInt(x);
+    };
     switch (c.sqlType) {
     case SQL_SHORT: {
         qint16 x;
@@ -707,7 +819,8 @@ Value Statement::value(int column) const
     case SQL_TYPE_TIME: {
         ISC_TIME t;
         std::memcpy(&t, p, sizeof t);
-        return Value::fromText(QTime::fromMSecsSinceStartOfDay(int(t / 10)).toString(QStringLiteral("HH:mm:ss")));
+        return Value::fromText(
+            QTime::fromMSecsSinceStartOfDay(int(t / 10)).toString(QStringLiteral("HH:mm:ss")));
     }
     default:
         return {};

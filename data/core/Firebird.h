@@ -10,24 +10,60 @@
 #include <stdexcept>
 #include <vector>
 
-namespace Firebird {
+namespace Firebird
+{
 class IAttachment;
 class ITransaction;
 class IStatement;
 class IMessageMetadata;
 } // namespace Firebird
 
-namespace kel {
+namespace kel
+{
 
-// Any error reported by the database or the client library, with the database's own text.
-class DbError : public std::runtime_error {
+// Error codes of the database that the program tells apart.
+namespace dberr
+{
+inline constexpr long Deadlock = 335544336L;       // deadlock / update conflict
+inline constexpr long LockConflict = 335544345L;   // lock conflict on no wait transaction
+inline constexpr long NoDuplicate = 335544349L;    // attempt to store duplicate value (unique index)
+inline constexpr long UpdateConflict = 335544451L; // update conflicts with concurrent update
+inline constexpr long ForeignKey = 335544466L;     // violation of FOREIGN KEY constraint
+inline constexpr long Shutdown = 335544528L;       // database shutdown
+inline constexpr long ConnectionLost = 335544648L; // connection lost to pipe server
+inline constexpr long UniqueKey = 335544665L;      // violation of PRIMARY or UNIQUE KEY constraint
+inline constexpr long Network = 335544721L;        // unable to complete network request to host
+inline constexpr long NetRead = 335544726L;        // error reading data from the connection
+inline constexpr long NetWrite = 335544727L;       // error writing data to the connection
+inline constexpr long LostDatabase = 335544741L;   // connection lost to database
+inline constexpr long AttShutdown = 335544856L;    // connection shutdown
+} // namespace dberr
+
+// Any error reported by the database or the client library, with the database's own text and codes.
+class DbError : public std::runtime_error
+{
 public:
-    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit DbError(const QString& text, std::vector<long> codes = {})
+        : std::runtime_error(text.toStdString()), m_text(text), m_codes(std::move(codes))
+    {
+    }
     QString text() const { return m_text; }
+    const std::vector<long>& codes() const { return m_codes; }
+    bool has(long code) const;
+    // The connection to the server is gone: nothing more can run on it.
+    bool connectionLost() const;
+    // Another workstation holds the row (no-wait transactions fail at once instead of waiting).
+    bool lockConflict() const;
+    // A primary or unique key already holds the value.
+    bool duplicateKey() const;
 
 private:
     QString m_text;
+    std::vector<long> m_codes;
 };
+
+// The message shown when the connection to the server is gone.
+QString connectionLostText();
 
 struct ConnectParams {
     QString connectionString; // "host:path", or a bare path for the embedded engine
@@ -38,7 +74,8 @@ struct ConnectParams {
 
 class Database;
 
-class Transaction {
+class Transaction
+{
 public:
     enum class Mode { ReadOnly, ReadWrite };
     Transaction(Database& db, Mode mode) : m_db(db), m_mode(mode) {}
@@ -73,13 +110,14 @@ struct RawCell {
 
 // Column description of a result.
 struct ColumnInfo {
-    QString name;  // alias as returned by the statement, upper case
-    int sqlType;   // SQL_* without the nullable bit
-    int scale;     // negative for scaled integers
+    QString name; // alias as returned by the statement, upper case
+    int sqlType;  // SQL_* without the nullable bit
+    int scale;    // negative for scaled integers
     int length;
 };
 
-class Statement {
+class Statement
+{
 public:
     // `sql` may use :NAME parameters; the same name may appear more than once.
     Statement(Database& db, Transaction& tra, const QString& sql);
@@ -95,6 +133,8 @@ public:
 
     // Runs a statement that returns no rows (or a single row: read it with row()).
     void execute();
+    // Rows changed by the last execute() of an insert, update or delete.
+    qint64 affectedRows();
     // Opens a cursor; call fetch() until it returns false. Values of the current row: value(i).
     void open();
     bool fetch();
@@ -124,13 +164,15 @@ private:
     std::vector<unsigned> m_offsets, m_nullOffsets;
 };
 
-class Database {
+class Database
+{
 public:
     Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Attaches; after a lost connection this is also the re-attachment (onReattached then runs).
     void connect(const ConnectParams& p);
     // Creates a new database file (embedded or remote) and stays connected to it.
     void create(const ConnectParams& p);
@@ -138,6 +180,13 @@ public:
     // Deletes the connected database file (tests and tools).
     void drop();
     bool isConnected() const { return m_att != nullptr; }
+    // The connection was lost; the next statement attaches again with the same parameters.
+    bool isBroken() const { return m_broken; }
+    // Attached, or attached again after a lost connection; throws the lost-connection error while the
+    // server cannot be reached.
+    void ensureConnected();
+    // Runs after a lost connection was attached again (the views are reopened from it).
+    std::function<void()> onReattached;
 
     Transaction& readTransaction() { return m_read; }
     Transaction& writeTransaction() { return m_write; }
@@ -151,14 +200,19 @@ public:
     Value queryScalar(const QString& sql);
 
     Firebird::IAttachment* handle() const { return m_att; }
-    // Called by the layer when an error shows the connection is gone.
+    // Called by the layer when an error shows the connection is gone: the handles are dropped without
+    // talking to the server, and the next statement attaches again.
     void markBroken();
+    // Turns an error of the connection into the lost-connection error (after markBroken); others pass.
+    [[noreturn]] void rethrow(const DbError& e);
 
     static QString errorText(const void* status); // internal
     static bool clientAvailable();
 
 private:
     Firebird::IAttachment* m_att = nullptr;
+    ConnectParams m_params;
+    bool m_broken = false;
     Transaction m_read{*this, Transaction::Mode::ReadOnly};
     Transaction m_write{*this, Transaction::Mode::ReadWrite};
 };

@@ -568,8 +568,10 @@ void TestOperations::normAndNormHoursAtSave()
     t.enterOperation("50", local("0.001"));
     QCOMPARE(t.operation(4, "ZARADJENO_SATI").toDouble(), double(0.0012L / 3600.0L));
 
-    // An operation that left the catalogue after its code was accepted: empty norm, 0 norm hours.
+    // An operation that left the catalogue after its code was accepted: empty norm, 0 norm hours (only a
+    // database made before its foreign keys lets a catalogue entry in use go).
     t.typeEnter("10");
+    t.fx.exec("alter table evid_operacija drop constraint FK_EVID_OPERACIJA_OPERACIJE");
     t.fx.exec("delete from operacije where opid = 10");
     t.typeEnter("100");
     t.typeEnter("");

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QSet>
 
 namespace kel
 {
@@ -95,6 +96,9 @@ std::optional<GridLayoutData> decodeLayout(const QByteArray& bytes)
     if (!readTexts(p, l.groupColumns) || l.groupColumns.size() > l.columns.size()) return std::nullopt;
     p >> n;
     if (p.status() != QDataStream::Ok || n < 0 || n > kMaxItems) return std::nullopt;
+    // A column groups once: twice is a damaged layout.
+    if (QSet<QString>(l.groupColumns.begin(), l.groupColumns.end()).size() != l.groupColumns.size())
+        return std::nullopt;
     for (qint32 i = 0; i < n && p.status() == QDataStream::Ok; ++i) {
         SummaryLayout m;
         qint32 kind = 0;

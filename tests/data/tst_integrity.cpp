@@ -1,0 +1,107 @@
+// Foreign keys: a new database refuses rows that point at nothing; an old one gets the keys from the
+// upgrade only when it holds no such rows, and the upgrade names the ones it finds.
+#include "TestDatabase.h"
+#include "data/core/Integrity.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QtTest>
+
+using namespace kel;
+
+class TestIntegrity : public QObject
+{
+    Q_OBJECT
+
+    // A database as made before the keys existed: the schema without its foreign keys.
+    void createOldDatabase(Database& db)
+    {
+        static int n = 0;
+        const QString path = test::runDir() + QStringLiteral("/old-%1.fdb").arg(++n);
+        db.create(test::embeddedParams(path));
+        QFile schema(QStringLiteral(KELMORA_SCHEMA_FILE));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(schema.readAll());
+        text = text.left(text.indexOf("ALTER TABLE"));
+        db.executeScript(text);
+    }
+
+private slots:
+    void newDatabaseRefusesOrphans_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("operation of no day")
+            << "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (1, 10, 99)";
+        QTest::newRow("operation not in the catalogue")
+            << "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (1, 99, 1)";
+        QTest::newRow("day of no employee") << "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (2, 99)";
+        QTest::newRow("deleting a day with operations") << "DELETE FROM EVID_VREMENA WHERE EVID = 5";
+        QTest::newRow("deleting an employee with days") << "DELETE FROM ZAPOSLENI WHERE ZAPID = 1";
+        QTest::newRow("deleting an operation in use") << "DELETE FROM OPERACIJE WHERE OPID = 10";
+    }
+
+    void newDatabaseRefusesOrphans()
+    {
+        QFETCH(QString, sql);
+        Database db;
+        test::createFreshDatabase(db);
+        db.executeScript("INSERT INTO ZAPOSLENI (ZAPID, NAZIV) VALUES (1, 'Ana');"
+                         "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (10, 'Secenje', 60);"
+                         "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (1, 1);"
+                         "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (5, 1);"
+                         "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (7, 10, 5)");
+        try {
+            db.executeCommitted(sql);
+            QFAIL("the database accepted a row that points at nothing");
+        } catch (const DbError& e) {
+            QVERIFY2(e.has(dberr::ForeignKey), qPrintable(e.text()));
+        }
+        QVERIFY(findOrphans(db).empty());
+        QCOMPARE(presentForeignKeys(db).size(), 3);
+    }
+
+    void upgradeListsOrphansAndAddsKeysOnlyWithoutThem()
+    {
+        Database db;
+        createOldDatabase(db);
+        QVERIFY(presentForeignKeys(db).isEmpty());
+        db.executeScript("INSERT INTO ZAPOSLENI (ZAPID, NAZIV) VALUES (1, 'Ana');"
+                         "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (10, 'Secenje', 60);"
+                         "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (1, 1);"
+                         "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (2, 7);"
+                         "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (3, NULL);"
+                         "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (1, 10, 1);"
+                         "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (2, 10, 42);"
+                         "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (3, 11, 1)");
+
+        IntegrityReport r = upgradeForeignKeys(db);
+        QCOMPARE(int(r.orphans.size()), 3);
+        QVERIFY(r.added.isEmpty());
+        QVERIFY(presentForeignKeys(db).isEmpty()); // nothing changed
+        const QString text = r.lines().join('\n');
+        QVERIFY2(text.contains("EVID_VREMENA EVID = 2: ZAPID = 7 ne postoji u ZAPOSLENI"), qPrintable(text));
+        QVERIFY2(text.contains("EVID_OPERACIJA EOID = 2: EVID = 42 ne postoji u EVID_VREMENA"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("EVID_OPERACIJA EOID = 3: OPID = 11 ne postoji u OPERACIJE"),
+                 qPrintable(text));
+
+        // The program still works on this database; once the rows are mended the keys go in.
+        db.executeScript("UPDATE EVID_VREMENA SET ZAPID = 1 WHERE EVID = 2;"
+                         "DELETE FROM EVID_OPERACIJA WHERE EOID IN (2, 3)");
+        r = upgradeForeignKeys(db);
+        QVERIFY(r.orphans.empty());
+        QCOMPARE(r.added.size(), 3);
+        QCOMPARE(presentForeignKeys(db).size(), 3);
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 db.executeCommitted("INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (9, 9)"));
+
+        // Run again: nothing to do.
+        r = upgradeForeignKeys(db);
+        QVERIFY(r.added.isEmpty());
+        QCOMPARE(r.present.size(), 3);
+        db.drop();
+    }
+};
+
+KEL_TEST_MAIN(TestIntegrity)
+#include "tst_integrity.moc"
