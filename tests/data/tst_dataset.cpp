@@ -45,6 +45,8 @@ private slots:
     {
         dm = std::make_unique<DataModule>();
         test::createFreshDatabase(dm->FIBDatabase);
+        // The employee the time records belong to.
+        test::exec(dm->FIBDatabase, "INSERT INTO ZAPOSLENI (ZAPID, NAZIV) VALUES (1, 'Ana')");
     }
     void cleanup() { dm.reset(); }
 
