@@ -65,13 +65,3 @@ CREATE TABLE OPERACIJE (
     CONSTRAINT PK_OPERACIJE PRIMARY KEY (OPID)
 );
 
--- Every reference points at a row that exists: no workstation, old or new, can leave an operation without
--- its day or its catalogue entry, or a day without its employee. A referenced row in use cannot be
--- deleted (the program refuses first, with its own message). Databases made before these keys existed
--- get them from upgrade-foreign-keys.sql.
-ALTER TABLE EVID_VREMENA ADD CONSTRAINT FK_EVID_VREMENA_ZAPOSLENI
-    FOREIGN KEY (ZAPID) REFERENCES ZAPOSLENI (ZAPID);
-ALTER TABLE EVID_OPERACIJA ADD CONSTRAINT FK_EVID_OPERACIJA_EVID_VREMENA
-    FOREIGN KEY (EVID) REFERENCES EVID_VREMENA (EVID);
-ALTER TABLE EVID_OPERACIJA ADD CONSTRAINT FK_EVID_OPERACIJA_OPERACIJE
-    FOREIGN KEY (OPID) REFERENCES OPERACIJE (OPID);

@@ -22,12 +22,11 @@ class TestIntegrity : public QObject
         QFile schema(QStringLiteral(KELMORA_SCHEMA_FILE));
         QVERIFY(schema.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(schema.readAll());
-        text = text.left(text.indexOf("ALTER TABLE"));
         db.executeScript(text);
     }
 
 private slots:
-    void newDatabaseRefusesOrphans_data()
+    void keyedDatabaseRefusesOrphans_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("operation of no day")
@@ -40,7 +39,7 @@ private slots:
         QTest::newRow("deleting an operation in use") << "DELETE FROM OPERACIJE WHERE OPID = 10";
     }
 
-    void newDatabaseRefusesOrphans()
+    void keyedDatabaseRefusesOrphans()
     {
         QFETCH(QString, sql);
         Database db;
@@ -50,6 +49,7 @@ private slots:
                          "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (1, 1);"
                          "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (5, 1);"
                          "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (7, 10, 5)");
+        QCOMPARE(upgradeForeignKeys(db).added.size(), 3);
         try {
             db.executeCommitted(sql);
             QFAIL("the database accepted a row that points at nothing");

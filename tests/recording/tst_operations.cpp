@@ -571,7 +571,6 @@ void TestOperations::normAndNormHoursAtSave()
     // An operation that left the catalogue after its code was accepted: empty norm, 0 norm hours (only a
     // database made before its foreign keys lets a catalogue entry in use go).
     t.typeEnter("10");
-    t.fx.exec("alter table evid_operacija drop constraint FK_EVID_OPERACIJA_OPERACIJE");
     t.fx.exec("delete from operacije where opid = 10");
     t.typeEnter("100");
     t.typeEnter("");

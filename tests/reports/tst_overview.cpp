@@ -25,8 +25,6 @@ class TestOverview : public QObject {
         fx.exec("insert into evid_vremena values (1, 2, '13.12.2026 08:00', 9, 30, 8, 1, 0.5, 0, 2, 0, 9.5, 0, 0)");
         fx.exec("insert into evid_vremena values (2, 2, '14.12.2026 00:00', 8, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0)");
         fx.exec("insert into evid_vremena values (3, 2, '13.12.2026 00:00', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15000)");
-        // A database made before its foreign keys may hold a record of an employee who is gone.
-        fx.exec("alter table evid_vremena drop constraint FK_EVID_VREMENA_ZAPOSLENI");
         fx.exec("insert into evid_vremena values (4, 99, '13.12.2026 10:00', 8, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0)");
         fx.exec("insert into evid_operacija values (1, 1, 100, 36, 1, null, 1, null)");
         fx.exec("insert into evid_operacija values (2, 1, 50, 36, 0.5, null, 1, null)");
