@@ -96,6 +96,12 @@ private slots:
     {
         GridLayoutData l;
         l.viewName = "DBTableView";
+        for (const char* name : {"DBTableViewNAZIV", "DBTableViewVREME", "DBTableViewKOLICINA"}) {
+            ColumnLayout c;
+            c.name = QString::fromLatin1(name);
+            c.position = int(l.columns.size());
+            l.columns.append(c);
+        }
         l.groupColumns = {"DBTableViewNAZIV", "DBTableViewVREME"};
         QVERIFY(decodeLayout(encodeLayout(l)).has_value());
         l.groupColumns = {"DBTableViewNAZIV", "DBTableViewVREME", "DBTableViewNAZIV"};
