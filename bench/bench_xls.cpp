@@ -1,7 +1,7 @@
 // Spreadsheet export: 65,000 overview rows x 26 columns written as .xls by our writer (typed calls and
 // one QVariant per cell), and the same data as .xlsx by libxlsxwriter for comparison.
 // Usage: bench_xls [rows] [folder] [xls]   ("xls": only our writer, for profiling)
-#include "workbench/core/XlsWriter.h"
+#include "export/core/XlsWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

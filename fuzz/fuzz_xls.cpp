@@ -3,7 +3,7 @@
 // error text, never a damaged file.
 #include "FuzzText.h"
 
-#include "workbench/core/XlsWriter.h"
+#include "export/core/XlsWriter.h"
 
 #include <QDir>
 #include <QFile>

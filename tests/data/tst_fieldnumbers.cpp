@@ -1,8 +1,8 @@
 // Numbers typed into grid cells: what a column cannot hold is refused with a message naming the column;
 // nothing is clamped or rounded to make it fit. A stored layout grouping by one column twice is refused.
 #include "TestDatabase.h"
-#include "workbench/GridParts.h"
 #include "workbench/core/GridLayoutData.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -79,7 +79,7 @@ private slots:
             {Value::fromInt(8), Value::fromInt(1), Value::fromDouble(0), Value::fromDecimal(0, 2)});
         ds.edit();
         Value v;
-        QVERIFY(GridDelegate::parseText(ds.field(fieldIndex), typed, v));
+        QVERIFY(parseCellText(ds.field(fieldIndex), typed, v));
         const Value before = ds.value(fieldIndex);
         try {
             ds.setValue(fieldIndex, v);

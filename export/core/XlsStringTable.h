@@ -1,6 +1,6 @@
 #pragma once
 // The shared string table of an .xls workbook: every distinct cell text once, cells refer to it by index.
-#include "workbench/core/XlsBytes.h"
+#include "export/core/XlsBytes.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The .xls writer: every written workbook is read back by two independent readers, python3-xlrd and
 // libfreexl, and its record structure is walked by a small checker of its own (row blocks, shared
 // strings and their index, the offsets Excel follows but lenient readers ignore).
-#include "workbench/core/XlsWriter.h"
+#include "export/core/XlsWriter.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "workbench/core/XlsWriter.h"
+#include "export/core/XlsWriter.h"
 
-#include "workbench/core/XlsBytes.h"
-#include "workbench/core/XlsStringTable.h"
+#include "export/core/XlsBytes.h"
+#include "export/core/XlsStringTable.h"
 
 #include <QFileInfo>
 #include <QHash>

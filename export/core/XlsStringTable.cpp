@@ -1,4 +1,4 @@
-#include "workbench/core/XlsStringTable.h"
+#include "export/core/XlsStringTable.h"
 
 #include <algorithm>
 

@@ -1,0 +1,236 @@
+#include "workbench/GridDelegate.h"
+
+#include "data/core/DataSet.h"
+#include "data/core/Patterns.h"
+#include "kernel/core/Prompt.h"
+#include "workbench/DataGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTreeView>
+
+namespace kel
+{
+
+namespace
+{
+QColor buttonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+} // namespace
+
+GridDelegate::GridDelegate(GridHost* host, QObject* parent) : QStyledItemDelegate(parent), m_host(host) {}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn,
+                         const QModelIndex& index) const
+{
+    QStyleOptionViewItem option = optionIn;
+    GridView* view = m_host->view();
+    const GridRowKind kind = m_host->model()->kindOf(index);
+    if (kind == GridRowKind::GroupFooter || kind == GridRowKind::Group) {
+        painter->fillRect(option.rect, buttonFace().lighter(kind == GridRowKind::Group ? 104 : 100));
+        option.state &= ~QStyle::State_Selected;
+        if (kind == GridRowKind::Group) {
+            option.font.setBold(true);
+            if (optionIn.state & QStyle::State_Selected)
+                painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
+        }
+    } else {
+        // Even rows (the first, third, ... row shown) use the style `even`; odd rows `Odd` (no settings).
+        const bool even = !(option.features & QStyleOptionViewItem::Alternate);
+        if (view->evenOddStyles() && even) painter->fillRect(option.rect, GridView::evenColor());
+        QTreeView* tree = view->tableView();
+        const bool isCurrent = tree->currentIndex() == index;
+        const bool rowSelected = option.state & QStyle::State_Selected;
+        if (view->invertSelect()) {
+            // The selected row in the selection colours, its focused cell in the normal ones.
+            if (isCurrent) option.state &= ~QStyle::State_Selected;
+        } else if (!view->multiSelect()) {
+            // Only the focused cell is highlighted.
+            if (!isCurrent)
+                option.state &= ~QStyle::State_Selected;
+            else if (rowSelected || tree->hasFocus())
+                option.state |= QStyle::State_Selected;
+        }
+        option.state &= ~QStyle::State_HasFocus;
+        if (isCurrent && !(option.state & QStyle::State_Selected) && tree->hasFocus()) {
+            painter->save();
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+    }
+    // Incremental-search highlight of the focused cell.
+    const QString hl = view->searchHighlightText();
+    GridColumn* hlCol = view->searchHighlightColumn();
+    if (kind == GridRowKind::Data && !hl.isEmpty() && hlCol && hlCol->index() == index.column() &&
+        view->tableView()->currentIndex().siblingAtColumn(index.column()) == index) {
+        const QString text = index.data().toString();
+        const QFontMetrics fm(option.font);
+        const int w = fm.horizontalAdvance(text.left(hl.size()));
+        QRect r = option.rect.adjusted(3, 1, 0, -1);
+        r.setWidth(w);
+        painter->fillRect(r, option.palette.color(QPalette::Highlight));
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(buttonFace().darker(110));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    Q_UNUSED(option)
+    GridColumn* col = m_host->model()->columnAt(index.column());
+    DataSet* ds = m_host->model()->dataSet();
+    if (!ds || col->fieldIndex() < 0) return nullptr;
+    const FieldDef& fd = ds->field(col->fieldIndex());
+    QWidget* w = nullptr;
+    switch (col->editor()) {
+    case EditorKind::DateTime: {
+        auto* e = new QDateTimeEdit(parent);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+        e->setCalendarPopup(true);
+        w = e;
+        break;
+    }
+    case EditorKind::Lookup: {
+        auto* e = new QComboBox(parent);
+        e->setEditable(false);
+        w = e;
+        break;
+    }
+    case EditorKind::Password: {
+        auto* e = new QLineEdit(parent);
+        e->setEchoMode(QLineEdit::Password);
+        e->setFrame(false);
+        w = e;
+        break;
+    }
+    case EditorKind::CheckBox:
+        return nullptr;
+    case EditorKind::Text:
+    case EditorKind::Number: {
+        auto* e = new QLineEdit(parent);
+        e->setFrame(false);
+        if (fd.kind == FieldKind::Text && fd.size > 0) e->setMaxLength(fd.size);
+        w = e;
+        break;
+    }
+    }
+    if (w) w->setObjectName(QStringLiteral("editor_") + col->objectName());
+    return w;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    GridModel* model = m_host->model();
+    GridColumn* col = model->columnAt(index.column());
+    DataSet* ds = model->dataSet();
+    const int record = model->recordOf(index);
+    if (!ds || record < 0 || record >= ds->rowCount() || col->fieldIndex() < 0) return;
+    const Value v = ds->cell(record, col->fieldIndex());
+    if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
+        dt->setDateTime(v.isNull() ? QDateTime(QDate::currentDate(), QTime(0, 0)) : v.toDateTime());
+    } else if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        cb->clear();
+        int current = -1;
+        for (const auto& item : col->lookupItems()) {
+            if (item.first == v) current = cb->count();
+            cb->addItem(item.second, item.first.toVariant());
+        }
+        cb->setCurrentIndex(current);
+    } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+        if (col->editor() == EditorKind::Password) {
+            le->clear(); // the stored text never reaches the editor
+        } else if (!le->isModified()) {
+            // Edit text: the value without grouping, in the workstation's decimal form.
+            const QLocale loc;
+            switch (v.type()) {
+            case Value::Type::Double:
+                le->setText(defaultNumberText(v.toDouble(), NumberSymbols::fromLocale(loc)));
+                break;
+            case Value::Type::Decimal:
+                le->setText(
+                    defaultDecimalText(v.decimal().units, v.decimal().scale, NumberSymbols::fromLocale(loc)));
+                break;
+            case Value::Type::Timestamp:
+            case Value::Type::Date:
+                le->setText(col->displayText(record));
+                break;
+            default:
+                le->setText(v.toString());
+                break;
+            }
+        }
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel,
+                                const QModelIndex& index) const
+{
+    Q_UNUSED(itemModel)
+    GridModel* model = m_host->model();
+    GridColumn* col = model->columnAt(index.column());
+    DataSet* ds = model->dataSet();
+    const int record = model->recordOf(index);
+    if (!ds || record < 0 || col->fieldIndex() < 0) return;
+    const FieldDef& fd = ds->field(col->fieldIndex());
+    Value v;
+    if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
+        v = fd.coerce(Value::fromDateTime(dt->dateTime()));
+    } else if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        if (cb->currentIndex() < 0) return;
+        v = fd.coerce(Value::fromVariant(cb->currentData()));
+    } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+        if (col->editor() == EditorKind::Password) {
+            if (!le->isModified()) return;
+            v = col->storedPassword(le->text());
+        } else {
+            const Value old = ds->cell(record, col->fieldIndex());
+            if (!le->isModified()) return;
+            if (!parseCellText(fd, le->text(), v)) {
+                if (Prompt* p = model->prompt())
+                    p->error(QStringLiteral("'%1' nije ispravna vrednost.").arg(le->text()));
+                return;
+            }
+            if (v == old) return;
+        }
+    } else {
+        return;
+    }
+    model->setCellValue(record, col, v);
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    Q_UNUSED(index)
+    editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            if (auto* cb = qobject_cast<QComboBox*>(editor); cb && cb->view() && cb->view()->isVisible())
+                return QStyledItemDelegate::eventFilter(object, event);
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            m_host->moveToNextCell();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace kel

@@ -1,0 +1,169 @@
+#include "workbench/GridTree.h"
+
+#include "data/core/DataSet.h"
+#include "workbench/DataGrid.h"
+#include "workbench/GridHeader.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace kel
+{
+
+GridTree::GridTree(GridHost* host, QWidget* parent)
+    : QTreeView(parent), m_host(host), m_header(new GridHeader(host))
+{
+    setHeader(m_header);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setRootIsDecorated(false);
+    setItemsExpandable(true);
+    setAllColumnsShowFocus(false);
+    setIndentation(14);
+    setFrameShape(QFrame::StyledPanel);
+    QPalette p = palette();
+    p.setColor(QPalette::AlternateBase, p.color(QPalette::Base));
+    setPalette(p);
+}
+
+void GridTree::keyPressEvent(QKeyEvent* e)
+{
+    const QModelIndex cur = currentIndex();
+    GridModel* model = m_host->model();
+    GridView* view = m_host->view();
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (state() != EditingState) {
+            if (cur.isValid() && model->kindOf(cur) == GridRowKind::Group)
+                setExpanded(cur.siblingAtColumn(0), !isExpanded(cur.siblingAtColumn(0)));
+            else
+                m_host->moveToNextCell();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (e->modifiers() == Qt::NoModifier) {
+            if (view->inserting()) m_host->appendFromKeyboard();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (e->modifiers() & Qt::ControlModifier) {
+            m_host->deleteFromKeyboard();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (view->dataSet() && view->dataSet()->isEditing()) {
+            view->navCancel();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (view->appending() && e->modifiers() == Qt::NoModifier && cur.isValid() &&
+            model->kindOf(cur) == GridRowKind::Data && !indexBelow(cur).isValid() && !model->grouped()) {
+            DataSet* ds = view->dataSet();
+            if (ds && ds->state() != DataSet::State::Insert) m_host->appendFromKeyboard();
+            e->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+QModelIndex GridTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() &&
+        (action == MoveRight || action == MoveLeft || action == MoveNext || action == MovePrevious) &&
+        m_host->model()->kindOf(cur) == GridRowKind::Data) {
+        const QList<GridColumn*> cols = m_host->view()->visibleColumnsInOrder();
+        int at = -1;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i]->index() == cur.column()) at = i;
+        const int step = (action == MoveRight || action == MoveNext) ? 1 : -1;
+        for (int i = at + step; i >= 0 && i < cols.size(); i += step)
+            if (cols[i]->isFocusable()) return cur.siblingAtColumn(cols[i]->index());
+        return cur;
+    }
+    return QTreeView::moveCursor(action, modifiers);
+}
+
+void GridTree::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    m_host->currentCellChanged();
+}
+
+void GridTree::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTreeView::mouseDoubleClickEvent(e);
+    if (indexAt(e->position().toPoint()).isValid()) emit rowDoubleClicked();
+}
+
+void GridTree::mousePressEvent(QMouseEvent* e)
+{
+    const QModelIndex at = indexAt(e->position().toPoint());
+    QTreeView::mousePressEvent(e);
+    GridView* view = m_host->view();
+    if (at.isValid() && !view->columnAt(at.column())->isFocusable()) {
+        // A column that cannot take the focus: the row is focused, the focus stays in a focusable cell.
+        const QModelIndex cur = currentIndex();
+        GridColumn* keep = view->focusedColumn();
+        if (keep && keep->isFocusable() && cur.isValid()) return;
+        for (GridColumn* c : view->visibleColumnsInOrder())
+            if (c->isFocusable()) {
+                selectionModel()->setCurrentIndex(at.siblingAtColumn(c->index()),
+                                                  QItemSelectionModel::NoUpdate);
+                break;
+            }
+    }
+}
+
+bool GridTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (index.isValid() && !m_host->model()->columnAt(index.column())->isFocusable()) return false;
+    return QTreeView::edit(index, trigger, event);
+}
+
+void GridTree::paintEvent(QPaintEvent* e)
+{
+    QTreeView::paintEvent(e);
+    if (model() && model()->rowCount() == 0) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   GridView::emptyText());
+    }
+}
+
+void GridTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    // Grid lines in the button-face colour.
+    painter->save();
+    painter->setPen(QApplication::palette().color(QPalette::Button).darker(110));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}
+
+void GridTree::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    m_host->scrolled(dx != 0);
+}
+
+} // namespace kel
