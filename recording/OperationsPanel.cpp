@@ -4,6 +4,7 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
+#include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
 #include "workbench/DataGrid.h"
@@ -27,8 +28,6 @@ namespace
 {
 
 const char* const kNormOfOperation = " select norma from operacije where opid = ";
-const char* const kNormHoursOfDay =
-    " select COALESCE(sum(zaradjeno_sati), 0.00) from evid_operacija where evid = ";
 
 // The largest fixed-point money value (four decimals in a signed 64-bit integer) that quantity × norm may
 // reach.
@@ -60,6 +59,11 @@ OperationsPanel::OperationsPanel(Shell& shell, QWidget* container, QWidget* host
     dm.qryEvidOperacija.beforePost = [this](DataSet& ds) { qryEvidOperacijaBeforePost(ds); };
     dm.qryEvidOperacija.afterPost = [this](DataSet& ds) { qryEvidOperacijaAfterPost(ds); };
     dm.qryEvidOperacija.afterDelete = [this](DataSet& ds) { qryEvidOperacijaAfterDelete(ds); };
+    // The day's hour kinds are divided again in the transaction that stores or deletes the operation.
+    dm.qryEvidOperacija.withinPost = [](DataSet& ds, Transaction& tra) {
+        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
+    };
+    dm.qryEvidOperacija.withinDelete = dm.qryEvidOperacija.withinPost;
 }
 
 OperationsPanel::~OperationsPanel()
@@ -71,6 +75,8 @@ OperationsPanel::~OperationsPanel()
     dm.qryEvidOperacija.beforePost = nullptr;
     dm.qryEvidOperacija.afterPost = nullptr;
     dm.qryEvidOperacija.afterDelete = nullptr;
+    dm.qryEvidOperacija.withinPost = nullptr;
+    dm.qryEvidOperacija.withinDelete = nullptr;
 }
 
 void OperationsPanel::loggedIn(const Employee& employee)
@@ -321,12 +327,22 @@ void OperationsPanel::saveOperation()
         ops.setValue(QStringLiteral("NAPOMENA"), Value::fromText(edtNap->text()));
         ops.post();
     } catch (...) {
-        // Not written: the half-made row leaves the grid, the boxes keep what was typed for another try.
-        // (Once written, the row stays even when the re-save of the day fails.)
-        if (ops.state() == DataSet::State::Insert) ops.cancel();
+        // Not written (the operation and its day's hours are stored together or not at all): the half-made
+        // row leaves the grid, the boxes keep what was typed for another try.
+        if (ops.state() == DataSet::State::Insert) {
+            ops.cancel();
+            throw;
+        }
+        // Stored, and only what followed failed (reading it back): the boxes are emptied so that the
+        // next Enter does not store it twice, and the error is shown.
+        resetBoxes();
         throw;
     }
+    resetBoxes();
+}
 
+void OperationsPanel::resetBoxes()
+{
     SelectedOpId = 0;
     edtKolicina->setText(QStringLiteral("0"));
     edtOpID->setText(QStringLiteral("0"));
@@ -419,29 +435,23 @@ void OperationsPanel::qryEvidOperacijaBeforePost(DataSet& ds)
 
 void OperationsPanel::qryEvidOperacijaAfterPost(DataSet& ds)
 {
-    reconcileDay(ds.value(QStringLiteral("EVID")).toInt(), false);
+    reconcileDay(ds.value(QStringLiteral("EVID")).toInt());
 }
 
 void OperationsPanel::qryEvidOperacijaAfterDelete(DataSet&)
 {
     const DataSet& time = m_shell.dm->qryEvidVremena;
-    reconcileDay(time.value(QStringLiteral("EVID")).toInt(), true);
+    reconcileDay(time.value(QStringLiteral("EVID")).toInt());
 }
 
-void OperationsPanel::reconcileDay(qint64 evid, bool editFirst)
+void OperationsPanel::reconcileDay(qint64 evid)
 {
-    DataModule& dm = *m_shell.dm;
-    DataSet& time = dm.qryEvidVremena;
-    // Only a time record that is there can be saved again (editing an empty dataset would append one).
-    if (!time.isOpen() || time.isEmpty() || time.currentRow() < 0) return;
-    const double normHours =
-        dm.QueryScalar(QLatin1String(kNormHoursOfDay) + QString::number(evid)).toDouble();
-    if (editFirst) time.edit();
-    const double regular = time.value(QStringLiteral("REDOVNI_SATI")).toDouble();
-    const double overtime = time.value(QStringLiteral("PREKOVREMENI_SATI")).toDouble();
-    if (!editFirst) time.edit();
-    time.setValue(QStringLiteral("DODATNI_SATI"), Value::fromDouble(normHours - (regular + overtime)));
-    time.post(); // classified again before it is written
+    // The day's hour kinds were divided again and committed with the operation: the time record only
+    // shows them. A record being edited keeps its edit (its save divides the hours again anyway).
+    DataSet& time = m_shell.dm->qryEvidVremena;
+    if (!time.isOpen() || time.isEmpty() || time.currentRow() < 0 || time.isEditing()) return;
+    if (time.value(QStringLiteral("EVID")).toInt() != evid) return;
+    time.refreshCurrent();
 }
 
 } // namespace kel

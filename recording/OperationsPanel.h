@@ -82,7 +82,9 @@ private:
     void deleteOperation();
     void openOperations();
     // The day of `evid` again: its norm hours summed, then the time record saved through its classification.
-    void reconcileDay(qint64 evid, bool editFirst);
+    void reconcileDay(qint64 evid);
+    // After a stored operation: the boxes emptied, the code box ready for the next one.
+    void resetBoxes();
     void focusAndSelect(QLineEdit* box);
     // Runs a user action: a refusal stays quiet (its message was shown), a database error is shown.
     void guarded(void (OperationsPanel::*action)());

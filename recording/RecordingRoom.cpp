@@ -6,6 +6,7 @@
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "recording/OperationsPanel.h"
+#include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
 #include "workbench/DataGrid.h"
@@ -43,24 +44,6 @@ const char* const kAbsence[] = {"SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR"};
 // The date box shows nothing while it holds this date: the day view then has no date.
 const QDate kNoDate(1899, 12, 30);
 
-// The personal view: the logged-in employee's records from a day on.
-QStringList personalViewSql()
-{
-    return {
-        QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
-                       "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
-        QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM")};
-}
-
-// The three lines of the day view.
-QStringList dayViewSql()
-{
-    return {
-        QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
-                       "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
-        QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1")};
-}
-
 QWidget* strip(QWidget* parent, const char* name, int height)
 {
     auto* w = new QWidget(parent);
@@ -81,6 +64,7 @@ RecordingRoom::RecordingRoom(Shell& shell, QWidget* page, QObject* parent)
     m_time.onNewRecord = [this](DataSet& ds) { qryEvidVremenaNewRecord(ds); };
     m_time.beforePost = [this](DataSet& ds) { qryEvidVremenaBeforePost(ds); };
     m_time.afterPost = [this](DataSet& ds) { qryEvidVremenaAfterPost(ds); };
+    m_time.withinPost = [this](DataSet& ds, Transaction& tra) { qryEvidVremenaWithinPost(ds, tra); };
     m_time.beforeDelete = [this](DataSet& ds) { qryEvidVremenaBeforeDelete(ds); };
     connect(&m_time, &DataSet::dataChange, this, [this] { dsEvidVremenaDataChange(); });
 
@@ -92,6 +76,7 @@ RecordingRoom::~RecordingRoom()
     m_time.onNewRecord = nullptr;
     m_time.beforePost = nullptr;
     m_time.afterPost = nullptr;
+    m_time.withinPost = nullptr;
     m_time.beforeDelete = nullptr;
 }
 
@@ -305,7 +290,7 @@ void RecordingRoom::loggedIn(const Employee& employee)
     guarded([&] {
         // The personal view: the employee's records from today on.
         m_time.close();
-        m_time.setSelectSql(personalViewSql());
+        m_time.setSelectSql(DayRecords::personalViewSql());
         m_time.setParam(QStringLiteral("ZAPID"), Value::fromInt(employee.ZAPID));
         m_time.setParam(QStringLiteral("DATUM"),
                         Value::fromDateTime(QDateTime(m_shell.clock->today(), QTime(0, 0))));
@@ -479,17 +464,45 @@ void RecordingRoom::sbSaveSateClick()
     guarded([&] {
         // The hours belong to today's own record: the view may also hold a fixed-part row or a record
         // of a later day, and those never take typed hours.
-        const int today = todaysOwnRow();
-        if (today < 0) {
-            m_time.append();
-        } else {
+        int today = todaysOwnRow();
+        if (today >= 0 && m_time.state() == DataSet::State::Insert) {
+            m_time.cancel(); // a half-made new row from a failed try is not saved beside it
+            today = todaysOwnRow();
+        }
+        if (today >= 0) {
             m_time.setCurrentRow(today);
             m_time.edit();
+            writeHours(entry.hours, entry.minutes);
+            return;
         }
-        m_time.setValue(kF_RADIO_SATI, Value::fromInt(entry.hours));
-        m_time.setValue(kF_RADIO_MINUTA, Value::fromInt(entry.minutes));
-        m_time.post();
+        // A new record (or the one a failed save left half-made).
+        if (m_time.state() != DataSet::State::Insert) m_time.append();
+        m_appendingToday = true;
+        try {
+            writeHours(entry.hours, entry.minutes);
+            m_appendingToday = false;
+        } catch (const DayRecordTaken& taken) {
+            m_appendingToday = false;
+            // Saved on another workstation in the meantime: nothing was written here; that record takes
+            // the hours (its own checked update tells when it has changed since).
+            m_time.cancel();
+            m_time.close();
+            m_time.open();
+            if (!m_time.locate(kF_EVID, Value::fromInt(taken.evid))) return;
+            m_time.edit();
+            writeHours(entry.hours, entry.minutes);
+        } catch (...) {
+            m_appendingToday = false;
+            throw;
+        }
     });
+}
+
+void RecordingRoom::writeHours(int hours, int minutes)
+{
+    m_time.setValue(kF_RADIO_SATI, Value::fromInt(hours));
+    m_time.setValue(kF_RADIO_MINUTA, Value::fromInt(minutes));
+    m_time.post();
 }
 
 void RecordingRoom::sbDelSateClick()
@@ -524,7 +537,7 @@ void RecordingRoom::openDay(const QDate& d)
     if (!employees.isOpen()) employees.open();
 
     m_time.close();
-    m_time.setSelectSql(dayViewSql());
+    m_time.setSelectSql(DayRecords::dayViewSql());
     m_time.setParam(QStringLiteral("DATUM"),
                     d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
     m_time.open();
@@ -535,22 +548,28 @@ void RecordingRoom::openDay(const QDate& d)
 void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
 {
     if (!mayRecord()) abortSilently();
-    const bool supervisor = loggedP3() == 1;
-    ds.setValue(kF_EVID, Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextEvid))));
-    if (supervisor) {
-        ds.clearValue(kF_ZAPID);
-        const QDate d = dayViewDate();
-        ds.setValue(kF_VREME, d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
-    } else {
-        ds.setValue(kF_ZAPID, Value::fromInt(m_employee->ZAPID));
-        ds.setValue(kF_VREME, Value::fromDateTime(m_shell.clock->now()));
+    DayRecords::NewRecord r;
+    r.evid = m_shell.dm->nextKey(QLatin1String(kNextEvid));
+    r.supervisor = loggedP3() == 1;
+    r.zapid = m_employee->ZAPID;
+    r.dayViewDate = dayViewDate();
+    r.now = m_shell.clock->now();
+    DayRecords::setDefaults(ds, r);
+}
+
+void RecordingRoom::qryEvidVremenaWithinPost(DataSet& ds, Transaction& tra)
+{
+    Database& db = *ds.database();
+    const qint64 evid = ds.value(kF_EVID).toInt();
+    // "Zapamti" appends only while the employee has no record of today: one saved meanwhile on another
+    // workstation is edited instead.
+    if (m_appendingToday && m_employee) {
+        const qint64 other =
+            DayRecords::ownRecordOfDay(db, tra, m_employee->ZAPID, m_shell.clock->today(), evid);
+        if (other > 0) throw DayRecordTaken{other};
     }
-    ds.setValue(kF_RADIO_SATI, Value::fromInt(8));
-    ds.setValue(kF_DODATNI, Value::fromDouble(0.0));
-    for (const char* f : kAbsence)
-        ds.setValue(QLatin1String(f), Value::fromDouble(0.0));
-    ds.setValue(kF_ZARADJENI, Value::fromDouble(0.0));
-    ds.setValue(kF_FIKSNI, Value::fromInt(0));
+    // The hour kinds as the operations committed by any workstation give them, stored with the record.
+    DayRecords::reclassify(db, tra, evid);
 }
 
 void RecordingRoom::qryEvidVremenaBeforePost(DataSet& ds)

@@ -21,6 +21,7 @@ namespace kel
 {
 
 class DataSet;
+class Transaction;
 class GridView;
 class GridColumn;
 class OperationsPanel;
@@ -78,6 +79,9 @@ public:
     void qryEvidVremenaNewRecord(DataSet& ds);
     void qryEvidVremenaBeforePost(DataSet& ds);
     void qryEvidVremenaAfterPost(DataSet& ds);
+    // Inside the record's write transaction, after its statement: the hour kinds divided again from what
+    // is stored, and (for "Zapamti" appending) no second record of today.
+    void qryEvidVremenaWithinPost(DataSet& ds, Transaction& tra);
     void qryEvidVremenaBeforeDelete(DataSet& ds);
     void dsEvidVremenaDataChange();
 
@@ -104,6 +108,8 @@ private:
     // A time record may be written by a supervisor, or by the employee it belongs to.
     bool mayWrite(const DataSet& record) const;
     void focusBox(QLineEdit* box, bool selectAll);
+    // The typed hours into the record being edited or appended, then saved.
+    void writeHours(int hours, int minutes);
     // A row that carries a fixed pay part (FIKSNI_DEO not 0).
     bool isFixedPartRow(int row) const;
     // The logged-in employee's own record of today that is not a fixed-part row; -1 when there is none.
@@ -113,6 +119,7 @@ private:
     DataSet& m_time;
     std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
     std::optional<Employee> m_employee;            // the logged-in employee
+    bool m_appendingToday = false;                 // "Zapamti" is writing a new record of today
 };
 
 } // namespace kel

@@ -149,6 +149,9 @@ DataModule::DataModule(QObject* parent)
                                 "SATI_PR",
                                 "FIKSNI_DEO"};
         w.refresh = evidVremenaRefreshSql();
+        // The hour kinds and the norm hours follow the stored operations; the recording room divides them
+        // again inside every write of the record.
+        w.unchecked = QStringList{"REDOVNI_SATI", "PREKOVREMENI_SATI", "DODATNI_SATI", "ZARADJENI_SATI"};
         w.nextKeySql = QLatin1String(kNextEvid);
         qryEvidVremena.setWriteSpec(w);
     }

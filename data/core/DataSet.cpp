@@ -406,6 +406,7 @@ QString DataSet::unchangedSince() const
     for (const QString& c : m_write.columns) {
         const int f = indexOf(c);
         if (f < 0 || c.compare(m_write.key, Qt::CaseInsensitive) == 0) continue;
+        if (m_write.unchecked.contains(c, Qt::CaseInsensitive)) continue;
         const Value& old = m_oldRow[size_t(f)];
         const FieldKind kind = m_fields[size_t(f)].kind;
         if (old.isNull())

@@ -48,6 +48,10 @@ public:
         QStringList columns;        // written by insert and update, in order
         QStringList refresh;        // re-read of one row, by :OLD_<key>; empty: no re-read
         QStringList insertOnlyNull; // columns an insert writes as null and an update leaves alone
+        // Written columns a checked update or delete does not compare: the owner computes them again
+        // inside the write transaction (withinPost) from what is stored, so another workstation's change
+        // of them is not a conflict.
+        QStringList unchecked;
         // Next key of the table (largest plus one); an insert whose key another workstation took in the
         // meantime is written again with a fresh key. Empty: no second try.
         QString nextKeySql;

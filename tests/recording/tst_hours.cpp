@@ -130,6 +130,7 @@ private slots:
     void entryPanel_data();
     void entryPanel();
     void firstSaveAppendsThenEdits();
+    void todaySavedOnAnotherWorkstation();
     void saveDividesTheNormHours();
     void operationPanelFollowsTheRecord();
     void deleteHours();
@@ -262,6 +263,34 @@ void TestHours::firstSaveAppendsThenEdits()
     QCOMPARE(t.stored(2, "RADIO_MINUTA").toInt(), 15);
     QCOMPARE(t.stored(2, "VREME").toDateTime(), QDateTime(QDate(2026, 12, 14), QTime(15, 42, 10)));
     QCOMPARE(t.time().rowCount(), 1);
+}
+
+// The same employee logged in on two workstations, neither with a record of today on screen: the second
+// "Zapamti" edits the record the first one saved instead of adding another one for the day.
+void TestHours::todaySavedOnAnotherWorkstation()
+{
+    Hours t;
+    t.addTimeRecord(1, 1, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), 0); // a later fixed-part row
+    t.fx.exec("UPDATE EVID_VREMENA SET FIKSNI_DEO = 5000 WHERE EVID = 1");
+    t.open();
+    t.login("pera", "p1");
+    QCOMPARE(t.time().rowCount(), 1);
+
+    // The other workstation saves today's hours, with an operation, after this login.
+    t.addTimeRecord(7, 1, QDateTime(QDate(2026, 12, 14), QTime(7, 5)), 5);
+    t.addOperationRecord(1, 7, 6.0);
+    t.enterHours("9", "30");
+    QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
+    QCOMPARE(t.count("where ZAPID = 1 and VREME >= '14.12.2026' and VREME < '15.12.2026'"), 1);
+    QCOMPARE(t.stored(7, "RADIO_SATI").toInt(), 9);
+    QCOMPARE(t.stored(7, "RADIO_MINUTA").toInt(), 30);
+    // Divided with the operation the other workstation stored.
+    QCOMPARE(t.stored(7, "REDOVNI_SATI").toDouble(), 6.0);
+    QCOMPARE(t.stored(7, "ZARADJENI_SATI").toDouble(), 6.0);
+    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 0); // the fixed-part row took nothing
+    QCOMPARE(t.time().rowCount(), 2);
+    QCOMPARE(t.time().value("EVID").toInt(), 7);
+    QCOMPARE(t.time().state(), DataSet::State::Browse);
 }
 
 void TestHours::saveDividesTheNormHours()

@@ -181,7 +181,9 @@ private slots:
     void saveNeedsAnAcceptedCode();
     void normAndNormHoursAtSave();
     void beforePostChecks();
-    void refusedDayResaveKeepsTheOperation();
+    void pendingDayEditDoesNotBlockTheOperation();
+    void dayTouchedOnAnotherWorkstation_data();
+    void dayTouchedOnAnotherWorkstation();
     void failedWriteLeavesNoHalfRow();
     void dayViewMovesReloadTheOperations();
 };
@@ -630,7 +632,7 @@ void TestOperations::beforePostChecks()
 
 // ---------------------------------------------------------------- failures
 
-void TestOperations::refusedDayResaveKeepsTheOperation()
+void TestOperations::pendingDayEditDoesNotBlockTheOperation()
 {
     Ops t;
     t.addTimeRecord(1, 1, QDateTime(QDate(2026, 12, 14), QTime(7, 0)), 9, 30);
@@ -638,37 +640,113 @@ void TestOperations::refusedDayResaveKeepsTheOperation()
     t.login("pera", "p1");
     QVERIFY(t.fx.find<QWidget>("pnlOper")->isVisible());
 
-    // The time record holds an unsaved change that its classification refuses.
+    // The time record holds an unsaved change that its classification would refuse.
     t.time().edit();
     t.time().setValue("RADIO_SATI", Value::fromInt(-1));
     t.box("edtOpID")->setFocus();
-    t.typeEnter("20");
-    t.typeEnter("2");
-    t.typeEnter("x");
-    QCOMPARE(t.fx.prompt.texts(), QStringList{"Sati ne mogu bito negativni!"});
+    t.enterOperation("20", "2");
 
-    // The operation is saved; the day is not, and stays in editing with its additional hours.
-    QCOMPARE(t.operationCount(), 1);
-    QCOMPARE(t.operation(1, "ZARADJENO_SATI").toDouble(), 2.0);
-    QCOMPARE(t.ops().state(), DataSet::State::Browse);
-    QCOMPARE(t.ops().rowCount(), 1);
-    QCOMPARE(t.time().state(), DataSet::State::Edit);
-    QCOMPARE(t.time().value("DODATNI_SATI").toDouble(), 2.0);
-    QCOMPARE(t.day(1, "ZARADJENI_SATI").toDouble(), 0.0);
-    // The panel stopped before its reset.
-    QCOMPARE(t.label()->text(), QStringLiteral("Brusenje"));
-    QCOMPARE(t.box("edtKolicina")->text(), QStringLiteral("2"));
-    QCOMPARE(t.box("edtNap")->text(), QStringLiteral("x"));
-    QCOMPARE(t.selectedOpId(), 20);
-
-    // Once the hours are right again the next save classifies the day with both operations.
-    t.time().setValue("RADIO_SATI", Value::fromInt(9));
-    t.fx.prompt.clear();
-    t.box("edtNap")->setFocus();
-    t.typeEnter("");
+    // The operation and its day's hour kinds are stored together, from the hours as stored (9 h 30 min);
+    // the unsaved change is neither written nor lost.
     QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
-    QCOMPARE(t.operationCount(), 2);
-    t.compareDay(1, 4, 0, 0, 4);
+    QCOMPARE(t.operationCount(), 1);
+    t.compareDay(1, 2, 0, 0, 2);
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 9);
+    QCOMPARE(t.time().state(), DataSet::State::Edit);
+    QCOMPARE(t.time().value("RADIO_SATI").toInt(), -1);
+    QCOMPARE(t.box("edtKolicina")->text(), QStringLiteral("0"));
+
+    // Its own save is refused as before; corrected, it is classified with the operation.
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, t.time().post());
+    QCOMPARE(t.fx.prompt.texts(), QStringList{"Sati ne mogu bito negativni!"});
+    t.time().setValue("RADIO_SATI", Value::fromInt(9));
+    t.time().post();
+    t.compareDay(1, 2, 0, 0, 2);
+    t.enterOperation("20", "8");
+    t.compareDay(1, 8, 1.5, 0.5, 10);
+}
+
+// Another workstation (a connection of its own) touches the day while the worker adds an operation.
+enum class Elsewhere { Changed, Deleted, Locked };
+Q_DECLARE_METATYPE(Elsewhere)
+
+void TestOperations::dayTouchedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<Elsewhere>("what");
+    QTest::newRow("hours changed") << Elsewhere::Changed;
+    QTest::newRow("day deleted") << Elsewhere::Deleted;
+    QTest::newRow("day locked") << Elsewhere::Locked;
+}
+
+void TestOperations::dayTouchedOnAnotherWorkstation()
+{
+    QFETCH(Elsewhere, what);
+    Ops t;
+    t.addTimeRecord(1, 1, QDateTime(QDate(2026, 12, 14), QTime(7, 0)), 8);
+    t.open();
+    t.login("pera", "p1");
+    QVERIFY(t.fx.find<QWidget>("pnlOper")->isVisible());
+    t.box("edtOpID")->setFocus();
+
+    switch (what) {
+    case Elsewhere::Changed: {
+        // A supervisor sets 6 h and 2 sick hours: the operation divides those, and keeps the sick hours.
+        t.fx.exec("UPDATE EVID_VREMENA SET RADIO_SATI = 6, SATI_BOL = 2 WHERE EVID = 1");
+        t.enterOperation("20", "7");
+        QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
+        QCOMPARE(t.operationCount(), 1);
+        QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 6);
+        QCOMPARE(t.day(1, "SATI_BOL").toDouble(), 2.0);
+        t.compareDay(1, 6, 0, 1, 7);
+        // The screen shows the day as stored.
+        QCOMPARE(t.time().value("RADIO_SATI").toInt(), 6);
+        QCOMPARE(t.time().value("DODATNI_SATI").toDouble(), 1.0);
+        break;
+    }
+    case Elsewhere::Deleted: {
+        t.fx.exec("DELETE FROM EVID_VREMENA WHERE EVID = 1");
+        t.enterOperation("20", "7", "posle brisanja");
+        QCOMPARE(t.fx.prompt.shown.size(), 1);
+        QVERIFY2(t.fx.prompt.lastText().contains("obrisana na drugoj radnoj stanici"),
+                 qPrintable(t.fx.prompt.lastText()));
+        // Nothing points at the missing day; the boxes keep what was typed.
+        QCOMPARE(t.operationCount(), 0);
+        QCOMPARE(t.ops().state(), DataSet::State::Browse);
+        QCOMPARE(t.box("edtKolicina")->text(), QStringLiteral("7"));
+        QCOMPARE(t.box("edtNap")->text(), QStringLiteral("posle brisanja"));
+        // The next day of another employee does not inherit anything.
+        t.addTimeRecord(1, 3, QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 8);
+        QCOMPARE(t.fx.scalar("select count(*) from evid_operacija where evid = 1").toInt(), 0);
+        break;
+    }
+    case Elsewhere::Locked: {
+        // The other workstation is in the middle of writing the day.
+        Transaction held(t.fx.seed, Transaction::Mode::ReadWrite);
+        held.start();
+        {
+            Statement st(t.fx.seed, held, "UPDATE EVID_VREMENA SET SATI_GOD = 1 WHERE EVID = 1");
+            st.execute();
+        }
+        t.enterOperation("20", "7", "prvi put");
+        QCOMPARE(t.fx.prompt.shown.size(), 1);
+        QCOMPARE(t.fx.prompt.shown.first().icon, PromptIcon::Error);
+        QCOMPARE(t.operationCount(), 0); // neither the operation nor the day
+        QCOMPARE(t.day(1, "ZARADJENI_SATI").toDouble(), 0.0);
+        QCOMPARE(t.box("edtNap")->text(), QStringLiteral("prvi put"));
+        QCOMPARE(t.selectedOpId(), 20);
+        held.commit();
+
+        // Enter again once the day is free: stored once, with the other workstation's change kept.
+        t.fx.prompt.clear();
+        t.box("edtNap")->setFocus();
+        t.typeEnter("");
+        QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
+        QCOMPARE(t.operationCount(), 1);
+        QCOMPARE(t.day(1, "SATI_GOD").toDouble(), 1.0);
+        t.compareDay(1, 7, 0, 0, 7);
+        break;
+    }
+    }
 }
 
 void TestOperations::failedWriteLeavesNoHalfRow()

@@ -1,0 +1,128 @@
+#include "recording/core/DayRecords.h"
+
+#include "data/core/DataSet.h"
+
+namespace kel
+{
+
+namespace
+{
+
+const QString kSelectAll =
+    QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
+                   "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI");
+const QString kFrom = QStringLiteral("FROM EVID_VREMENA");
+
+int intOrZero(const Value& v)
+{
+    return v.isNull() ? 0 : int(v.toInt());
+}
+
+} // namespace
+
+DayRecordGone::DayRecordGone(qint64 evid)
+    : DbError(QStringLiteral("Evidencija vremena (EVID = %1) je u medjuvremenu obrisana na drugoj radnoj "
+                             "stanici. Izmena nije zapamcena.")
+                  .arg(evid)),
+      m_evid(evid)
+{
+}
+
+QStringList DayRecords::personalViewSql()
+{
+    return {kSelectAll, kFrom, QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM")};
+}
+
+QStringList DayRecords::dayViewSql()
+{
+    return {kSelectAll, kFrom, QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1")};
+}
+
+void DayRecords::setDefaults(DataSet& ds, const NewRecord& r)
+{
+    ds.setValue(QStringLiteral("EVID"), Value::fromInt(r.evid));
+    if (r.supervisor) {
+        ds.clearValue(QStringLiteral("ZAPID"));
+        ds.setValue(QStringLiteral("VREME"), r.dayViewDate.isValid()
+                                                 ? Value::fromDateTime(QDateTime(r.dayViewDate, QTime(0, 0)))
+                                                 : Value());
+    } else {
+        ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(r.zapid));
+        ds.setValue(QStringLiteral("VREME"), Value::fromDateTime(r.now));
+    }
+    ds.setValue(QStringLiteral("RADIO_SATI"), Value::fromInt(8));
+    for (const char* f : {"DODATNI_SATI", "SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR", "ZARADJENI_SATI"})
+        ds.setValue(QLatin1String(f), Value::fromDouble(0.0));
+    ds.setValue(QStringLiteral("FIKSNI_DEO"), Value::fromInt(0));
+}
+
+DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 evid)
+{
+    int hours = 0, minutes = 0;
+    QDate day;
+    {
+        // The row as stored now, held until the transaction ends: no other workstation changes its hours
+        // between this reading and the commit.
+        Statement st(
+            db, tra,
+            QStringLiteral("SELECT RADIO_SATI, RADIO_MINUTA, VREME FROM EVID_VREMENA WHERE EVID = :EVID "
+                           "WITH LOCK"));
+        st.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
+        st.open();
+        if (!st.fetch()) {
+            st.closeCursor();
+            throw DayRecordGone(evid);
+        }
+        hours = intOrZero(st.value(0));
+        minutes = intOrZero(st.value(1));
+        day = st.value(2).toDate();
+        st.closeCursor();
+    }
+    double normHours = 0;
+    {
+        Statement st(
+            db, tra,
+            QStringLiteral("SELECT COALESCE(SUM(ZARADJENO_SATI), 0.00) FROM EVID_OPERACIJA WHERE EVID = "
+                           ":EVID"));
+        st.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
+        st.open();
+        if (st.fetch()) normHours = st.value(0).toDouble();
+        st.closeCursor();
+    }
+    const DayClassification c = classifyDay(hours, minutes, day, normHours);
+    Statement up(db, tra,
+                 QStringLiteral("UPDATE EVID_VREMENA SET REDOVNI_SATI = :R, PREKOVREMENI_SATI = :O, "
+                                "DODATNI_SATI = :D, ZARADJENI_SATI = :N WHERE EVID = :EVID"));
+    up.setParam(QStringLiteral("R"), Value::fromDouble(c.result.regular));
+    up.setParam(QStringLiteral("O"), Value::fromDouble(c.result.overtime));
+    up.setParam(QStringLiteral("D"), Value::fromDouble(c.result.additional));
+    up.setParam(QStringLiteral("N"), Value::fromDouble(c.normHours));
+    up.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
+    up.execute();
+    return c;
+}
+
+qint64 DayRecords::ownRecordOfDay(Database& db, Transaction& tra, int zapid, const QDate& day, qint64 except)
+{
+    {
+        Statement lock(db, tra, QStringLiteral("SELECT ZAPID FROM ZAPOSLENI WHERE ZAPID = :ZAPID WITH LOCK"));
+        lock.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
+        lock.open();
+        lock.fetch();
+        lock.closeCursor();
+    }
+    Statement st(
+        db, tra,
+        QStringLiteral("SELECT FIRST 1 EVID FROM EVID_VREMENA WHERE ZAPID = :ZAPID AND VREME >= :DATUM "
+                       "AND VREME < :DATUM + 1 AND COALESCE(FIKSNI_DEO, 0) = 0 AND EVID <> :EVID "
+                       "ORDER BY EVID"));
+    st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
+    st.setParam(QStringLiteral("DATUM"), Value::fromDateTime(QDateTime(day, QTime(0, 0))));
+    st.setParam(QStringLiteral("EVID"), Value::fromInt(except));
+    st.open();
+    const qint64 found = st.fetch() ? st.value(0).toInt() : 0;
+    st.closeCursor();
+    return found;
+}
+
+} // namespace kel

@@ -1,0 +1,65 @@
+#pragma once
+// The owner of the time records (EVID_VREMENA, the dataset qryEvidVremena): the statements of its two
+// views, the defaults of a new record, and the division of a stored record's hours made inside the same
+// write transaction as the change that calls for it (an operation saved or deleted, the record itself
+// saved), so that the record's hour kinds always agree with its committed operations.
+#include "data/core/Firebird.h"
+#include "recording/core/HourClassification.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+namespace kel
+{
+
+class DataSet;
+
+// The time record an operation belongs to is not in the database (deleted on another workstation).
+// Thrown inside the write transaction: the operation is not stored either.
+class DayRecordGone : public DbError
+{
+public:
+    explicit DayRecordGone(qint64 evid);
+    qint64 evid() const { return m_evid; }
+
+private:
+    qint64 m_evid;
+};
+
+// A new record of today was about to be written while the employee already has one (saved on another
+// workstation meanwhile): nothing was written; the caller edits that record instead.
+struct DayRecordTaken {
+    qint64 evid = 0;
+};
+
+class DayRecords
+{
+public:
+    // The logged-in employee's records from a day on (:ZAPID, :DATUM).
+    static QStringList personalViewSql();
+    // All employees' records of one day (:DATUM).
+    static QStringList dayViewSql();
+
+    struct NewRecord {
+        qint64 evid = 0;
+        bool supervisor = false; // P3 is 1: no employee yet, the day view's date
+        int zapid = 0;           // the logged-in employee otherwise
+        QDate dayViewDate;       // invalid: the date box is empty
+        QDateTime now;
+    };
+    // The values of a record appended or inserted, set before anything is typed.
+    static void setDefaults(DataSet& ds, const NewRecord& r);
+
+    // Divides the hours of record `evid` again from the row as stored now (locked for the rest of `tra`)
+    // and the sum of its operations as `tra` sees them, and writes the four classification columns only.
+    // Throws DayRecordGone when the record is not there.
+    static DayClassification reclassify(Database& db, Transaction& tra, qint64 evid);
+
+    // Within `tra`: locks the employee's row (so that two workstations of one employee take turns), then
+    // looks for that employee's own record of `day` (not a fixed pay part) other than `except`; 0 when
+    // there is none.
+    static qint64 ownRecordOfDay(Database& db, Transaction& tra, int zapid, const QDate& day, qint64 except);
+};
+
+} // namespace kel
