@@ -559,13 +559,20 @@ bool TfrmKelmora::FormCloseQuery()
     return canClose;
 }
 
+void TfrmKelmora::terminate()
+{
+    m_terminating = true;
+    dropPendingEdits();
+    close();
+}
+
 void TfrmKelmora::closeEvent(QCloseEvent* e)
 {
-    if (!FormCloseQuery()) {
+    if (!m_terminating && !FormCloseQuery()) {
         e->ignore();
         return;
     }
-    savePlacement();
+    if (m_firstShowDone) savePlacement();
     FormClose();
     e->accept();
 }

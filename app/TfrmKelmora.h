@@ -51,6 +51,10 @@ public:
     QMenu* createPopupMenu() override;
 
     bool FormCloseQuery();
+    // The program is told to end (shutdown, session end): the window closes as a normal close does,
+    // with the settings saved, but nobody is asked anything and nothing may stop it; what is being
+    // edited stays unsaved.
+    void terminate();
     // Drops every pending row and open cell editor without a question (the idle logout).
     void dropPendingEdits();
     bool hasPendingEdits();
@@ -126,6 +130,7 @@ private:
     bool m_placementRestored = false;
     QWidget* m_currentPage = nullptr;
     bool m_pageGuardBusy = false;
+    bool m_terminating = false;
 };
 
 } // namespace kel

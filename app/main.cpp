@@ -1,6 +1,7 @@
 // Kelmora: records working time and completed work operations of a small workshop.
-#include "kernel/DialogPrompt.h"
 #include "app/TfrmKelmora.h"
+#include "kernel/DialogPrompt.h"
+#include "kernel/TerminationWatch.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
 
@@ -48,8 +49,7 @@ int main(int argc, char** argv)
     // Name the local zone once, so that local date-times do not make the C library re-read it each time.
     if (!qEnvironmentVariableIsSet("TZ")) {
         const QByteArray zone = QTimeZone::systemTimeZoneId();
-        if (!zone.isEmpty())
-            qputenv("TZ", ":" + zone);
+        if (!zone.isEmpty()) qputenv("TZ", ":" + zone);
     }
     QApplication app(argc, argv);
     // The name only: a display name would make the desktop add "Kelmora" to every title a second time.
@@ -61,11 +61,17 @@ int main(int argc, char** argv)
     kel::SystemClock clock;
     kel::SettingsStore settings;
     int rc = 0;
+    // Shutdown and session end close the window like a normal close, also while a box is open.
+    kel::TerminationWatch watch;
     {
         kel::TfrmKelmora window(prompt, clock, settings);
         prompt.setParent(&window);
+        QObject::connect(&watch, &kel::TerminationWatch::terminate, &window, &kel::TfrmKelmora::terminate);
         window.show();
-        rc = app.exec();
+        if (watch.requested())
+            window.terminate(); // told to end while the window was being made
+        else
+            rc = app.exec();
     }
     kel::shutdownClient();
     return rc;
