@@ -1,6 +1,7 @@
 #include "app/TfrmKelmora.h"
 
 #include "access/AccessRoom.h"
+#include "export/ExportRoom.h"
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
@@ -99,6 +100,7 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     master = std::make_unique<MasterRoom>(m_shell, tsOperacije, tsKorisnici);
     reports = std::make_unique<ReportsRoom>(m_shell, tsIzvestaj);
     workbench = std::make_unique<WorkbenchRoom>(m_shell);
+    exporter = std::make_unique<ExportRoom>(m_shell);
     connectRooms();
     FormCreate();
 }
@@ -118,10 +120,12 @@ void TfrmKelmora::connectRooms()
     connect(a, &AccessRoom::loggedIn, recording.get(), &RecordingRoom::loggedIn);
     connect(a, &AccessRoom::loggedIn, reports.get(), &ReportsRoom::loggedIn);
     connect(a, &AccessRoom::loggedIn, workbench.get(), &WorkbenchRoom::loggedIn);
+    connect(a, &AccessRoom::loggedIn, exporter.get(), &ExportRoom::loggedIn);
     connect(a, &AccessRoom::loggedOut, reports.get(), &ReportsRoom::loggedOut);
     connect(a, &AccessRoom::loggedOut, master.get(), &MasterRoom::loggedOut);
     connect(a, &AccessRoom::loggedOut, recording.get(), &RecordingRoom::loggedOut);
     connect(a, &AccessRoom::loggedOut, workbench.get(), &WorkbenchRoom::loggedOut);
+    connect(a, &AccessRoom::loggedOut, exporter.get(), &ExportRoom::loggedOut);
 }
 
 TfrmKelmora::~TfrmKelmora()
@@ -129,6 +133,7 @@ TfrmKelmora::~TfrmKelmora()
     if (!m_placementSaved && m_firstShowDone) savePlacement();
     m_settings.onWriteFailure = nullptr;
     // Rooms go first: they hold handlers on the datasets.
+    exporter.reset();
     workbench.reset();
     reports.reset();
     master.reset();

@@ -26,6 +26,7 @@ class RecordingRoom;
 class MasterRoom;
 class ReportsRoom;
 class WorkbenchRoom;
+class ExportRoom;
 
 class TfrmKelmora : public QMainWindow
 {
@@ -97,6 +98,7 @@ public:
     std::unique_ptr<MasterRoom> master;
     std::unique_ptr<ReportsRoom> reports;
     std::unique_ptr<WorkbenchRoom> workbench;
+    std::unique_ptr<ExportRoom> exporter;
 
     // Runs the creation steps; the constructor calls it. Separate so that the order is readable.
     void FormCreate();

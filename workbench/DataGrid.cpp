@@ -808,8 +808,7 @@ void GridView::walk(GridRowVisitor& visitor, bool expandGroups, bool selectedOnl
             marked = true;
         }
     }
-    if (expandGroups && m_model->grouped()) expandAll();
-    m_model->walk(visitor, visibleColumnsInOrder(), marked ? &mark : nullptr, footerVisible());
+    m_model->walk(visitor, visibleColumnsInOrder(), marked ? &mark : nullptr, footerVisible(), expandGroups);
 }
 
 // ---- layout

@@ -186,9 +186,9 @@ public:
 
     // ---- walk over the rows as displayed (spreadsheet export)
     // The visible columns in display order; group rows, data rows and footers in display order (see
-    // GridModel::walk). `expandGroups` expands each group first (and leaves it expanded); `selectedOnly`
-    // writes only selected data rows and the groups holding them (all rows when none is selected). The
-    // view's footer is written while it is shown.
+    // GridModel::walk). `expandGroups` writes the rows of collapsed groups too, leaving the groups as the
+    // user left them; `selectedOnly` writes only selected data rows and the groups holding them (all rows
+    // when none is selected). The view's footer is written while it is shown.
     void walk(GridRowVisitor& visitor, bool expandGroups = true, bool selectedOnly = false);
 
     // ---- stored layout

@@ -20,6 +20,7 @@ class SettingsStore;
 class PageControl;
 class GridView;
 struct Toolbars;
+class SpreadsheetOpener;
 
 struct Shell {
     QMainWindow* window = nullptr; // the main window frmKelmora
@@ -35,15 +36,19 @@ struct Shell {
     QTimer* Timer1 = nullptr;
     GridView* cxGrid = nullptr; // the overview grid (view DBTableView)
     const Toolbars* toolbars = nullptr;
+    SpreadsheetOpener* opener = nullptr; // opens written workbooks; none: the desktop's program
 
     // Operations of the window that rooms call on each other.
     std::function<bool()> RefreshData;
-    std::function<void()> overviewStep;        // the period-overview part of RefreshData
-    std::function<bool()> refuseUnfinishedDay; // true when the unfinished-day rule holds (message shown)
-    std::function<void()> UpdateRecordCount;   // for the overview view
-    std::function<void()> cxGridEnter;         // the enter handler shared by cxGrid, cxGrid2 and cxGrid3
+    std::function<void()> overviewStep;         // the period-overview part of RefreshData
+    std::function<bool()> refuseUnfinishedDay;  // true when the unfinished-day rule holds (message shown)
+    std::function<void()> UpdateRecordCount;    // for the overview view
+    std::function<void()> cxGridEnter;          // the enter handler shared by cxGrid, cxGrid2 and cxGrid3
     std::function<bool(bool Silent)> CheckSave; // the pending-edit guard (false: stay where you are)
     std::function<void()> dropPendingEdits;     // cancels every pending row without a question
+    // Writes a grid to a workbook named after the window caption and opens it (all rows, or the
+    // selected ones when AllRows is false); true once the file has been written.
+    std::function<bool(GridView* grid, bool AllRows)> ExportGridToXls;
 };
 
 } // namespace kel

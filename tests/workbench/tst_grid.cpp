@@ -230,7 +230,9 @@ private slots:
         QCOMPARE(g.view.footerValue(g.sati).toDouble(), total);
         QCOMPARE(g.view.footerText(g.kom), QStringLiteral("150"));
 
-        // The walk expanded everything: 3 + 6 group rows + 24 data rows are shown.
+        // The walk wrote the collapsed groups' rows without opening them.
+        QCOMPARE(g.view.rowCount(), 3);
+        g.view.expandAll(); // 3 + 6 group rows + 24 data rows are shown
         QCOMPARE(g.view.rowCount(), 33);
         QTreeView* tree = g.view.tableView();
         const QModelIndex ana = tree->model()->index(0, 0);

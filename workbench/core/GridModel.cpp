@@ -814,7 +814,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 // ---- walk
 
 void GridModel::walk(GridRowVisitor& visitor, const QList<GridColumn*>& cols, const std::vector<char>* marked,
-                     bool withFooter) const
+                     bool withFooter, bool allGroups) const
 {
     const GridEngine& e = m_engine;
     auto isMarked = [&](int r) { return !marked || (size_t(r) < marked->size() && (*marked)[size_t(r)]); };
@@ -849,7 +849,7 @@ void GridModel::walk(GridRowVisitor& visitor, const QList<GridColumn*>& cols, co
         for (const auto& g : n->groups) {
             if (!anyMarked(g.get())) continue;
             visitor.groupRow(g->level, groupCaption(g.get()));
-            if (!g->expanded) continue;
+            if (!g->expanded && !allGroups) continue;
             walkNode(g.get());
             if (groupFooters) {
                 QList<Value> values;

@@ -128,9 +128,10 @@ public:
     // The rows in display order to `visitor`: groups (with their footers when group summaries exist) as
     // far as they are expanded, and the view's footer when `withFooter` and footer summaries exist.
     // `columns` are the columns written, in order; `marked`, when given, limits data rows to the records
-    // marked non-zero (indexed by record) and group rows to groups holding one.
+    // marked non-zero (indexed by record) and group rows to groups holding one. `allGroups` walks into
+    // collapsed groups too, as if expanded, without changing what the view shows.
     void walk(GridRowVisitor& visitor, const QList<GridColumn*>& columns, const std::vector<char>* marked,
-              bool withFooter) const;
+              bool withFooter, bool allGroups = false) const;
 
     // While a batch runs (many rows changing at once) the dataset's row signals wait; the caller
     // rebuilds after endBatch().

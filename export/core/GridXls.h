@@ -1,0 +1,51 @@
+#pragma once
+// Writes the rows of a grid walk into an .xls workbook: the walk's columns become the sheet's columns
+// (caption, width, and the display pattern made into the cells' number format), data cells keep their
+// type (numbers stay numbers with their decimals, dates stay dates), group rows carry their caption in
+// the first column, footers their sums.
+#include "export/core/XlsWriter.h"
+#include "workbench/core/GridWalk.h"
+
+#include <memory>
+
+namespace kel
+{
+
+class GridXls : public GridRowVisitor
+{
+public:
+    GridXls(const QString& path, const QString& sheetName);
+    ~GridXls() override;
+
+    // How a grid column is written.
+    static XlsColumn describe(const GridColumn* column);
+
+    void begin(const QList<GridColumn*>& columns) override;
+    void groupRow(int level, const QString& caption) override;
+    void dataRow(int level, int record, const QList<Value>& values, const QStringList& texts) override;
+    void footerRow(int level, const QList<Value>& values, const QStringList& texts) override;
+
+    // Writes the workbook over the target (the old file is replaced only when everything succeeded).
+    bool finish();
+    // The temporary file could not be created: the folder refuses files.
+    bool openFailed() const { return m_openFailed; }
+    QString errorString() const;
+    int sheetCount() const;
+    qint64 rowCount() const;
+
+    // Called every 4,096 rows (progress display); may be empty.
+    std::function<void(qint64 rows)> progress;
+
+private:
+    enum class Cell : char { Text, Value };
+    void addCell(const Value& v, const QString& text, Cell how);
+
+    QString m_path;
+    QString m_sheet;
+    std::unique_ptr<XlsWriter> m_writer;
+    QList<Cell> m_cells;
+    bool m_openFailed = false;
+    qint64 m_rows = 0;
+};
+
+} // namespace kel
