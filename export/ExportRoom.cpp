@@ -134,10 +134,10 @@ bool ExportRoom::exportGrid(GridView* grid, bool AllRows)
         // The new file is written first (next to the target) and replaces the old one only at the end.
         if (write(grid, path, AllRows, w)) break;
         if (!folderTakesFiles(dir) && QDir::cleanPath(dir.absolutePath()) != QDir::cleanPath(docs)) {
-            const bool other = prompt.askYesNo(QStringLiteral("U folder ") + QDir::toNativeSeparators(dir.absolutePath()) +
-                                               QStringLiteral(" ne moze da se snimi fajl:\r\n") + w.error +
-                                               QStringLiteral("\r\nSnimiti ga u ") + QDir::toNativeSeparators(docs) +
-                                               QStringLiteral("?"));
+            const bool other = prompt.askYesNo(
+                QStringLiteral("U folder ") + QDir::toNativeSeparators(dir.absolutePath()) +
+                QStringLiteral(" ne moze da se snimi fajl:\r\n") + w.error +
+                QStringLiteral("\r\nSnimiti ga u ") + QDir::toNativeSeparators(docs) + QStringLiteral("?"));
             if (!other) return false;
             QDir().mkpath(docs);
             dir = QDir(docs);

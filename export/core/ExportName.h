@@ -18,7 +18,10 @@ QString exportBaseName(const QString& caption, bool allRows);
 QString numberedExportName(const QString& base, int n);
 
 // The full file name of a name without extension.
-inline QString xlsFileName(const QString& name) { return name + QStringLiteral(".xls"); }
+inline QString xlsFileName(const QString& name)
+{
+    return name + QStringLiteral(".xls");
+}
 
 // The question asked before an existing file is replaced.
 QString overwriteQuestion(const QString& name);

@@ -17,7 +17,8 @@ private slots:
         QTest::addColumn<QString>("name");
         const QString user = QStringLiteral("Kelmora. Korisnik: Radnik 1");
         QTest::newRow("logged in") << user << true << QStringLiteral("Kelmora__Korisnik_Radnik_1");
-        QTest::newRow("selected rows") << user << false << QStringLiteral("Kelmora__Korisnik_Radnik_1Selektovani");
+        QTest::newRow("selected rows")
+            << user << false << QStringLiteral("Kelmora__Korisnik_Radnik_1Selektovani");
         QTest::newRow("logged out") << QStringLiteral("Kelmora") << true << QStringLiteral("Kelmora");
         QTest::newRow("removed characters")
             << QStringLiteral("a,b/c>d<e:f") << true << QStringLiteral("abcdef");
@@ -25,15 +26,16 @@ private slots:
         QTest::newRow("path attempt") << QStringLiteral("../../etc/x") << true << QStringLiteral("____etcx");
         QTest::newRow("characters no file system takes")
             << QStringLiteral("a\\b*c?d\"e|f") << true << QStringLiteral("a_b_c_d_e_f");
-        QTest::newRow("control characters")
-            << (QStringLiteral("a") + QChar(u'\t') + QChar(u'\n') + QChar(0x7f) + QChar(0x85) + QStringLiteral("b"))
-            << true << QStringLiteral("a____b");
+        QTest::newRow("control characters") << (QStringLiteral("a") + QChar(u'\t') + QChar(u'\n') +
+                                                QChar(0x7f) + QChar(0x85) + QStringLiteral("b"))
+                                            << true << QStringLiteral("a____b");
         QTest::newRow("letters of the language stay")
             << QString::fromUtf8("Kelmora. Korisnik: Đorđe Šćekić") << true
             << QString::fromUtf8("Kelmora__Korisnik_Đorđe_Šćekić");
         QTest::newRow("empty caption") << QString() << true << QStringLiteral("Kelmora");
         QTest::newRow("empty caption, selected") << QString() << false << QStringLiteral("Selektovani");
-        QTest::newRow("only removed characters") << QStringLiteral(":/,") << true << QStringLiteral("Kelmora");
+        QTest::newRow("only removed characters")
+            << QStringLiteral(":/,") << true << QStringLiteral("Kelmora");
     }
     void baseName()
     {
@@ -61,8 +63,8 @@ private slots:
         QTest::newRow("exists, No") << u << 0 << QStringList{u + ".xls"} << QList<bool>{false} << u + "_1"
                                     << false << QStringList{u};
         QTest::newRow("numbered names keep user and suffix")
-            << s << 0 << QStringList{s + ".xls", s + "_1.xls", s + "_2.xls"} << QList<bool>{false, false, false}
-            << s + "_3" << false << QStringList{s, s + "_1", s + "_2"};
+            << s << 0 << QStringList{s + ".xls", s + "_1.xls", s + "_2.xls"}
+            << QList<bool>{false, false, false} << s + "_3" << false << QStringList{s, s + "_1", s + "_2"};
         QTest::newRow("another user's numbered file is not asked about")
             << u << 0 << QStringList{u + ".xls", "Kelmora_1.xls", "Kelmora__Korisnik_Radnik_2_1.xls"}
             << QList<bool>{false} << u + "_1" << false << QStringList{u};
@@ -75,7 +77,8 @@ private slots:
         QTest::newRow("logged out") << "Kelmora" << 0 << QStringList{"Kelmora.xls"} << QList<bool>{false}
                                     << "Kelmora_1" << false << QStringList{"Kelmora"};
         QTest::newRow("a name with an underscore is not cut")
-            << "a_b" << 0 << QStringList{"a_b.xls"} << QList<bool>{false} << "a_b_1" << false << QStringList{"a_b"};
+            << "a_b" << 0 << QStringList{"a_b.xls"} << QList<bool>{false} << "a_b_1" << false
+            << QStringList{"a_b"};
     }
     void choice()
     {
