@@ -139,19 +139,19 @@ public:
                 const bool leave = !sick && rng.bounded(40) == 0;
                 double normSum = 0;
                 const int ops = (sick || leave) ? 0 : opsPerDay;
+                // The day goes in first: its operations refer to it.
+                struct Op {
+                    int opid;
+                    qint64 qty, norm;
+                    double normHours;
+                };
+                std::vector<Op> dayOps;
                 for (int k = 0; k < ops; ++k) {
                     const Operation& o = kOperations[rng.bounded(int(std::size(kOperations)))];
                     const qint64 qty = (5 + qint64(rng.bounded(60))) * 1000; // whole pieces, 3 decimals
                     const double normHours = operationNormHours(qty, 3, o.normHundredths, 2);
                     normSum += normHours;
-                    eo.setParam("EOID", Value::fromInt(++m_eoid));
-                    eo.setParam("OPID", Value::fromInt(o.id));
-                    eo.setParam("KOL", Value::fromDecimal(qty, 3));
-                    eo.setParam("NORMA", Value::fromDecimal(o.normHundredths, 2));
-                    eo.setParam("ZS", Value::fromDouble(normHours));
-                    eo.setParam("EVID", Value::fromInt(evid));
-                    eo.setParam("NAP", k == 0 ? Value::fromText(QStringLiteral("serija %1").arg(evid % 97)) : Value());
-                    eo.execute();
+                    dayOps.push_back({o.id, qty, o.normHundredths, normHours});
                 }
                 const int rs = (sick || leave) ? 0 : hours;
                 const int rm = (sick || leave) ? 0 : minutes;
@@ -168,6 +168,17 @@ public:
                 ev.setParam("B", Value::fromDouble(sick ? 8 : 0));
                 ev.setParam("N", Value::fromDouble(c.normHours));
                 ev.execute();
+                for (size_t k = 0; k < dayOps.size(); ++k) {
+                    const Op& o = dayOps[k];
+                    eo.setParam("EOID", Value::fromInt(++m_eoid));
+                    eo.setParam("OPID", Value::fromInt(o.opid));
+                    eo.setParam("KOL", Value::fromDecimal(o.qty, 3));
+                    eo.setParam("NORMA", Value::fromDecimal(o.norm, 2));
+                    eo.setParam("ZS", Value::fromDouble(o.normHours));
+                    eo.setParam("EVID", Value::fromInt(evid));
+                    eo.setParam("NAP", k == 0 ? Value::fromText(QStringLiteral("serija %1").arg(evid % 97)) : Value());
+                    eo.execute();
+                }
                 if (++pending >= 2000) {
                     commit();
                     pending = 0;

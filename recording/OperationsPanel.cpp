@@ -326,6 +326,22 @@ void OperationsPanel::saveOperation()
         ops.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(entry.quantityUnits, 3));
         ops.setValue(QStringLiteral("NAPOMENA"), Value::fromText(edtNap->text()));
         ops.post();
+    } catch (const DbError& e) {
+        if (ops.state() != DataSet::State::Insert) {
+            resetBoxes();
+            throw;
+        }
+        const qint64 evid = ops.value(QStringLiteral("EVID")).toInt();
+        ops.cancel();
+        // The database's own keys refused it: said in the words of the workshop.
+        if (e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_EVID_VREMENA")))
+            throw DayRecordGone(evid);
+        if (e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_OPERACIJE")))
+            throw DbError(
+                QStringLiteral("Operacija %1 je u medjuvremenu obrisana iz sifarnika na drugoj radnoj "
+                               "stanici. Operacija nije zapamcena.")
+                    .arg(SelectedOpId));
+        throw;
     } catch (...) {
         // Not written (the operation and its day's hours are stored together or not at all): the half-made
         // row leaves the grid, the boxes keep what was typed for another try.

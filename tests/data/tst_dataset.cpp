@@ -114,6 +114,8 @@ private slots:
 
     void hiddenOperationColumnNullOnInsertKeptOnUpdate()
     {
+        test::exec(dm->FIBDatabase, "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (1, 'Secenje', 60)");
+        test::exec(dm->FIBDatabase, "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (5, 1)");
         DataSet& q = dm->qryEvidOperacija;
         q.setParam("EVID", Value::fromInt(5));
         q.open();

@@ -19,10 +19,7 @@ class TestIntegrity : public QObject
         static int n = 0;
         const QString path = test::runDir() + QStringLiteral("/old-%1.fdb").arg(++n);
         db.create(test::embeddedParams(path));
-        QFile schema(QStringLiteral(KELMORA_SCHEMA_FILE));
-        QVERIFY(schema.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(schema.readAll());
-        db.executeScript(text);
+        db.executeScript(test::schemaScript(test::Schema::BeforeForeignKeys));
     }
 
 private slots:
@@ -49,7 +46,10 @@ private slots:
                          "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (1, 1);"
                          "INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (5, 1);"
                          "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (7, 10, 5)");
-        QCOMPARE(upgradeForeignKeys(db).added.size(), 3);
+        // A new database has its keys already: the upgrade finds nothing to add.
+        const IntegrityReport r = upgradeForeignKeys(db);
+        QVERIFY(r.added.isEmpty());
+        QCOMPARE(r.present.size(), 3);
         try {
             db.executeCommitted(sql);
             QFAIL("the database accepted a row that points at nothing");

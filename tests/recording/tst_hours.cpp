@@ -302,6 +302,7 @@ void TestHours::saveDividesTheNormHours()
     t.enterHours("9", "30");
     t.addOperationRecord(1, 1, 6.0);
     t.addOperationRecord(2, 1, 4.0);
+    t.addTimeRecord(99, 3, QDateTime(QDate(2026, 12, 10), QTime(7, 0)), 8);
     t.addOperationRecord(3, 99, 50.0); // another record's operation
     t.enterHours("9", "30");
     QCOMPARE(t.stored(1, "ZARADJENI_SATI").toDouble(), 10.0);

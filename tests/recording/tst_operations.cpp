@@ -43,7 +43,7 @@ struct Ops {
     WindowFixture fx;
     TfrmKelmora* w = nullptr;
 
-    Ops()
+    explicit Ops(test::Schema schema = test::Schema::Current) : fx(schema)
     {
         fx.addEmployee(1, "Petar Petrovic", "pera", "p1");
         fx.addEmployee(2, "Sefica Sandra", "sefica", "s1", 0, 0, 1);
@@ -553,7 +553,7 @@ void TestOperations::saveNeedsAnAcceptedCode()
 
 void TestOperations::normAndNormHoursAtSave()
 {
-    Ops t;
+    Ops t(test::Schema::BeforeForeignKeys); // lets a catalogue entry in use be deleted, below
     t.open();
     t.login("pera", "p1");
     t.enterHours("9", "30");
@@ -667,7 +667,7 @@ void TestOperations::pendingDayEditDoesNotBlockTheOperation()
 }
 
 // Another workstation (a connection of its own) touches the day while the worker adds an operation.
-enum class Elsewhere { Changed, Deleted, Locked };
+enum class Elsewhere { Changed, Deleted, DeletedOldDatabase, Locked, CatalogueEntryDeleted };
 Q_DECLARE_METATYPE(Elsewhere)
 
 void TestOperations::dayTouchedOnAnotherWorkstation_data()
@@ -675,13 +675,15 @@ void TestOperations::dayTouchedOnAnotherWorkstation_data()
     QTest::addColumn<Elsewhere>("what");
     QTest::newRow("hours changed") << Elsewhere::Changed;
     QTest::newRow("day deleted") << Elsewhere::Deleted;
+    QTest::newRow("day deleted, database without keys") << Elsewhere::DeletedOldDatabase;
     QTest::newRow("day locked") << Elsewhere::Locked;
+    QTest::newRow("catalogue entry deleted") << Elsewhere::CatalogueEntryDeleted;
 }
 
 void TestOperations::dayTouchedOnAnotherWorkstation()
 {
     QFETCH(Elsewhere, what);
-    Ops t;
+    Ops t(what == Elsewhere::DeletedOldDatabase ? test::Schema::BeforeForeignKeys : test::Schema::Current);
     t.addTimeRecord(1, 1, QDateTime(QDate(2026, 12, 14), QTime(7, 0)), 8);
     t.open();
     t.login("pera", "p1");
@@ -703,7 +705,8 @@ void TestOperations::dayTouchedOnAnotherWorkstation()
         QCOMPARE(t.time().value("DODATNI_SATI").toDouble(), 1.0);
         break;
     }
-    case Elsewhere::Deleted: {
+    case Elsewhere::Deleted:
+    case Elsewhere::DeletedOldDatabase: {
         t.fx.exec("DELETE FROM EVID_VREMENA WHERE EVID = 1");
         t.enterOperation("20", "7", "posle brisanja");
         QCOMPARE(t.fx.prompt.shown.size(), 1);
@@ -717,6 +720,19 @@ void TestOperations::dayTouchedOnAnotherWorkstation()
         // The next day of another employee does not inherit anything.
         t.addTimeRecord(1, 3, QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 8);
         QCOMPARE(t.fx.scalar("select count(*) from evid_operacija where evid = 1").toInt(), 0);
+        break;
+    }
+    case Elsewhere::CatalogueEntryDeleted: {
+        // The code was accepted, then the entry left the catalogue before the save.
+        t.typeEnter("30");
+        t.fx.exec("DELETE FROM OPERACIJE WHERE OPID = 30");
+        t.typeEnter("4");
+        t.typeEnter("");
+        QCOMPARE(t.fx.prompt.texts(),
+                 QStringList{"Operacija 30 je u medjuvremenu obrisana iz sifarnika na drugoj radnoj stanici. "
+                             "Operacija nije zapamcena."});
+        QCOMPARE(t.operationCount(), 0);
+        QCOMPARE(t.box("edtKolicina")->text(), QStringLiteral("4"));
         break;
     }
     case Elsewhere::Locked: {

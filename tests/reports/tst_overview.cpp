@@ -51,7 +51,8 @@ private slots:
 
     void employeesAndOperationsOverview()
     {
-        WindowFixture fx;
+        // A day of an employee deleted meanwhile: only a database made before its foreign keys holds one.
+        WindowFixture fx(test::Schema::BeforeForeignKeys);
         seed(fx);
         TfrmKelmora& w = fx.open();
         DataSet& t = w.dm().TableDataSet;

@@ -83,7 +83,9 @@ private slots:
     void init()
     {
         dm = std::make_unique<DataModule>();
-        test::createFreshDatabase(dm->FIBDatabase);
+        // Records of employees deleted meanwhile are reported too: a database made before its foreign keys
+        // may hold them.
+        test::createFreshDatabase(dm->FIBDatabase, QString(), test::Schema::BeforeForeignKeys);
         prompt = std::make_unique<test::ScriptedPrompt>();
         window = std::make_unique<QWidget>();
         window->show();

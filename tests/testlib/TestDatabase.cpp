@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
-namespace kel::test {
+namespace kel::test
+{
 
-namespace {
+namespace
+{
 QString& runDirRef()
 {
     static QString dir;
@@ -28,11 +30,9 @@ void finishEnvironment()
 
 void prepareEnvironment()
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QString root = qEnvironmentVariable("KELMORA_TEST_ROOT");
-    if (root.isEmpty())
-        root = QDir::tempPath() + QStringLiteral("/kelmora-tests");
+    if (root.isEmpty()) root = QDir::tempPath() + QStringLiteral("/kelmora-tests");
     QDir().mkpath(root);
     const QString dir = root + QStringLiteral("/run-") + QString::number(QCoreApplication::applicationPid()) +
                         QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -45,8 +45,7 @@ void prepareEnvironment()
 
 QString runDir()
 {
-    if (runDirRef().isEmpty())
-        prepareEnvironment();
+    if (runDirRef().isEmpty()) prepareEnvironment();
     return runDirRef();
 }
 
@@ -58,20 +57,34 @@ ConnectParams embeddedParams(const QString& path)
     return p;
 }
 
-QString createFreshDatabase(Database& db, const QString& tag)
+QString schemaScript(Schema schema)
+{
+    QFile file(QStringLiteral(KELMORA_SCHEMA_FILE));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the schema script");
+    const QString text = QString::fromUtf8(file.readAll());
+    if (schema == Schema::Current) return text;
+    QStringList kept;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.contains(QLatin1String("FOREIGN KEY"))) kept << line;
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString createFreshDatabase(Database& db, const QString& tag, Schema schema)
 {
     static int counter = 0;
-    const QString path = runDir() + QStringLiteral("/db-%1%2.fdb").arg(++counter).arg(tag.isEmpty() ? QString() : QLatin1Char('-') + tag);
+    const QString path =
+        runDir() +
+        QStringLiteral("/db-%1%2.fdb").arg(++counter).arg(tag.isEmpty() ? QString() : QLatin1Char('-') + tag);
     QFile::remove(path);
     db.disconnect();
     db.create(embeddedParams(path));
-    QFile schema(QStringLiteral(KELMORA_SCHEMA_FILE));
-    if (!schema.open(QIODevice::ReadOnly))
-        qFatal("cannot read the schema script");
-    db.executeScript(QString::fromUtf8(schema.readAll()));
+    db.executeScript(schemaScript(schema));
     return path;
 }
 
-void exec(Database& db, const QString& sql) { db.executeCommitted(sql); }
+void exec(Database& db, const QString& sql)
+{
+    db.executeCommitted(sql);
+}
 
 } // namespace kel::test

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace kel::test {
+namespace kel::test
+{
 
 // Call first in main(): points the Firebird client at a private lock folder for this run.
 void prepareEnvironment();
@@ -15,8 +16,13 @@ void finishEnvironment();
 // Folder of this test run (removed at exit).
 QString runDir();
 
+// The schema script as a new database gets it, or as databases made before the foreign keys existed
+// (the script without them): rows that point at nothing can be there only on such a database.
+enum class Schema { Current, BeforeForeignKeys };
+QString schemaScript(Schema schema = Schema::Current);
+
 // Creates a new database file from the schema script and connects `db` to it. Returns its path.
-QString createFreshDatabase(Database& db, const QString& tag = QString());
+QString createFreshDatabase(Database& db, const QString& tag = QString(), Schema schema = Schema::Current);
 
 // Connection parameters of the embedded database at `path`.
 ConnectParams embeddedParams(const QString& path);
@@ -27,15 +33,15 @@ void exec(Database& db, const QString& sql);
 } // namespace kel::test
 
 // main() for a test class: headless platform, private Firebird lock, QApplication.
-#define KEL_TEST_MAIN(TestClass)                                                                                  \
-    int main(int argc, char** argv)                                                                               \
-    {                                                                                                             \
-        kel::test::prepareEnvironment();                                                                          \
-        QApplication app(argc, argv);                                                                             \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
-        TestClass tc;                                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                \
-        const int rc = QTest::qExec(&tc, argc, argv);                                                             \
-        kel::test::finishEnvironment();                                                                           \
-        return rc;                                                                                                \
+#define KEL_TEST_MAIN(TestClass)                                                                             \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        kel::test::prepareEnvironment();                                                                     \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestClass tc;                                                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        const int rc = QTest::qExec(&tc, argc, argv);                                                        \
+        kel::test::finishEnvironment();                                                                      \
+        return rc;                                                                                           \
     }

@@ -4,13 +4,14 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace kel::test {
+namespace kel::test
+{
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture(Schema schema)
 {
     static int n = 0;
     settings = std::make_unique<SettingsStore>(runDir() + QStringLiteral("/settings-%1.ini").arg(++n));
-    dbPath = createFreshDatabase(seed, QStringLiteral("window"));
+    dbPath = createFreshDatabase(seed, QStringLiteral("window"), schema);
 }
 
 WindowFixture::~WindowFixture()
@@ -19,16 +20,17 @@ WindowFixture::~WindowFixture()
     seed.disconnect();
 }
 
-void WindowFixture::addEmployee(int zapid, const QString& name, const QString& user, const QString& password, int p1,
-                                int p2, int p3)
+void WindowFixture::addEmployee(int zapid, const QString& name, const QString& user, const QString& password,
+                                int p1, int p2, int p3)
 {
     Transaction tra(seed, Transaction::Mode::ReadWrite);
     tra.start();
-    Statement st(seed, tra,
-                 QStringLiteral("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA, "
-                                "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, "
-                                "VRDNOST_SATA_PR, FIKSNI_DEO) VALUES (:ZAPID, :NAZIV, :USERNAME, :USERPASS, :P1, :P2, "
-                                ":P3, 0, 0, 0, 0, 0, 0, 0)"));
+    Statement st(
+        seed, tra,
+        QStringLiteral("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA, "
+                       "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, "
+                       "VRDNOST_SATA_PR, FIKSNI_DEO) VALUES (:ZAPID, :NAZIV, :USERNAME, :USERPASS, :P1, :P2, "
+                       ":P3, 0, 0, 0, 0, 0, 0, 0)"));
     st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
     st.setParam(QStringLiteral("NAZIV"), Value::fromText(name));
     st.setParam(QStringLiteral("USERNAME"), Value::fromText(user));
@@ -44,7 +46,8 @@ void WindowFixture::addOperation(int opid, const QString& name, const QString& n
 {
     Transaction tra(seed, Transaction::Mode::ReadWrite);
     tra.start();
-    Statement st(seed, tra, QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (:OPID, :NAZIV, :NORMA)"));
+    Statement st(seed, tra,
+                 QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (:OPID, :NAZIV, :NORMA)"));
     st.setParam(QStringLiteral("OPID"), Value::fromInt(opid));
     st.setParam(QStringLiteral("NAZIV"), Value::fromText(name));
     st.setParam(QStringLiteral("NORMA"), Value::fromText(norm));

@@ -9,12 +9,14 @@
 
 #include <memory>
 
-namespace kel::test {
+namespace kel::test
+{
 
-class WindowFixture {
+class WindowFixture
+{
 public:
     // Creates the database (schema only) and the settings file; the window is built by open().
-    WindowFixture();
+    explicit WindowFixture(Schema schema = Schema::Current);
     ~WindowFixture();
 
     ScriptedPrompt prompt;
@@ -36,7 +38,10 @@ public:
     // Types the name and password and presses Enter in the password box.
     void login(const QString& user, const QString& password);
 
-    template <typename T> T* find(const char* name) const { return window->findChild<T*>(QLatin1String(name)); }
+    template <typename T> T* find(const char* name) const
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
 };
 
 } // namespace kel::test
