@@ -4,6 +4,7 @@
 // by the same two columns through a QSortFilterProxyModel over a QVariant model. Prints seconds and memory.
 #include "data/core/DataModule.h"
 #include "workbench/DataGrid.h"
+#include "workbench/core/GridModel.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+#include <algorithm>
 
 #include <cstdio>
 
@@ -212,6 +214,31 @@ int main(int argc, char** argv)
     app.processEvents();
     const double tUnfilter = t.elapsed() / 1000.0;
 
+    // The toolbar's quick search as the user types it: one search per keystroke, under the filter.
+    auto quick = [&](const QString& text) {
+        QElapsedTimer s;
+        s.start();
+        view.model()->setSearch(text);
+        app.processEvents();
+        return s.elapsed() / 1000.0;
+    };
+    double quickTextWorst = 0;
+    const QString typed = QStringLiteral("radnik 1");
+    for (int i = 1; i <= typed.size(); ++i)
+        quickTextWorst = std::max(quickTextWorst, quick(typed.left(i)));
+    const int quickTextRows = int(view.recordsInViewOrder().size());
+    quick(QString());
+    const double quickDigitsFirst = quick(QStringLiteral("1")); // number and date texts are made here
+    const double quickDigits = quick(QStringLiteral("12"));
+    const int quickDigitsRows = int(view.recordsInViewOrder().size());
+    const double quickClear = quick(QString());
+    // The record counter: the rows shown, as its caption is made.
+    t.restart();
+    QString caption;
+    for (int i = 0; i < 100; ++i)
+        caption = QStringLiteral(" Slogova: ") + QString::number(view.rowCount()) + QLatin1Char(' ');
+    const double counterMs = t.nsecsElapsed() / 1e6 / 100;
+
     t.restart();
     view.expandAll();
     app.processEvents();
@@ -242,6 +269,13 @@ int main(int argc, char** argv)
     std::printf("filter OR-group text    %7.3f s   (%d rows pass)\n", tFilterText, passedText);
     std::printf("filter OR-group digits  %7.3f s   (%d rows pass)\n", tFilterDigits, passedDigits);
     std::printf("filter off              %7.3f s\n", tUnfilter);
+    std::printf("quick search, text      %7.3f s   worst keystroke of \"radnik 1\" (%d rows pass)\n",
+                quickTextWorst, quickTextRows);
+    std::printf(
+        "quick search, digits    %7.3f s   first keystroke (texts made), %.3f s next (%d rows pass)\n",
+        quickDigitsFirst, quickDigits, quickDigitsRows);
+    std::printf("quick search cleared    %7.3f s\n", quickClear);
+    std::printf("record counter          %7.3f ms\n", counterMs);
     std::printf("expand all              %7.3f s   (%d rows shown)\n", tExpand, expandedRows);
     std::printf("scroll ten pages        %7.3f s\n", tScroll);
     std::printf("proxy sort (2 keys)     %7.3f s\n", tProxy);

@@ -91,10 +91,12 @@ GridView::GridView(const QString& gridName, const QString& viewName, QWidget* pa
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& idx) {
         if (GroupNode* g = m_model->groupOf(idx)) g->expanded = true;
         m_indicator->update();
+        emit expansionChanged();
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex& idx) {
         if (GroupNode* g = m_model->groupOf(idx)) g->expanded = false;
         m_indicator->update();
+        emit expansionChanged();
     });
     connect(m_tree, &GridTree::rowDoubleClicked, this, &GridView::doubleClicked);
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -413,6 +415,7 @@ void GridView::expandAll()
     m_model->setAllExpanded(true);
     m_tree->expandAll();
     m_indicator->update();
+    emit expansionChanged();
 }
 
 void GridView::collapseAll()
@@ -420,6 +423,7 @@ void GridView::collapseAll()
     m_model->setAllExpanded(false);
     m_tree->collapseAll();
     m_indicator->update();
+    emit expansionChanged();
 }
 
 void GridView::headerDropped(GridColumn* column, const QPoint& inView)
@@ -706,6 +710,11 @@ void GridView::deleteFromKeyboard()
 {
     DataSet* ds = dataSet();
     if (!m_deleting || !ds || !ds->isOpen() || ds->isEmpty()) return;
+    if (m_multiSelect && selectedCount() > 1) {
+        deleteSelectedAsking();
+        return;
+    }
+    if (focusedRecord() < 0) return; // a group row or no row: nothing to delete
     if (m_confirmDelete && prompt() && !prompt()->askYesNo(QStringLiteral("Obrisati slog?"))) return;
     navDelete();
 }
@@ -741,6 +750,43 @@ std::vector<int> GridView::selectedRecords() const
     return out;
 }
 
+std::vector<int> GridView::selectedShownRecords() const
+{
+    if (!m_multiSelect) return selectedRecords();
+    std::vector<int> out;
+    for (const QModelIndex& idx : m_tree->selectionModel()->selectedRows(0)) {
+        const int r = m_model->recordOf(idx);
+        if (r < 0) continue;
+        bool shown = true;
+        for (QModelIndex p = idx.parent(); p.isValid() && shown; p = p.parent())
+            shown = m_tree->isExpanded(p);
+        if (shown) out.push_back(r);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+int GridView::deleteSelectedAsking()
+{
+    if (!prompt()) return 0;
+    const int n = int(selectedShownRecords().size());
+    if (!prompt()->askYesNo(QStringLiteral("Sigurno zelite brisanje ") + QString::number(n) +
+                            QStringLiteral(" selektovanih redova?")))
+        return 0;
+    const int again = int(selectedShownRecords().size());
+    if (!prompt()->askYesNo(QStringLiteral("Ako odgovorite potvrdno bice izbrisano ") +
+                            QString::number(again) + QStringLiteral(" selektovanih redova?")))
+        return 0;
+    if (again == 0) return 0;
+    if (beforeDeleteSelection && !beforeDeleteSelection(selectedShownRecords())) return 0;
+    int deleted = 0;
+    m_selectionConfirmed = true;
+    guarded([&] { deleted = deleteSelection(); });
+    m_selectionConfirmed = false;
+    return deleted;
+}
+
 void GridView::selectAllRows()
 {
     if (m_multiSelect) m_tree->selectAll();
@@ -765,7 +811,7 @@ int GridView::deleteSelection()
     if (!ds || !ds->isOpen() || !m_deleting) return 0;
     const DataSet::WriteSpec& w = ds->writeSpec();
     if (w.table.isEmpty() || !w.canDelete) return 0;
-    std::vector<int> records = selectedRecords();
+    std::vector<int> records = selectedShownRecords();
     std::sort(records.rbegin(), records.rend());
     int deleted = 0;
     m_model->beginBatch();
@@ -939,11 +985,17 @@ void GridView::navDelete()
     DataSet* ds = dataSet();
     if (!m_deleting || !ds || !ds->isOpen()) return;
     if (m_multiSelect && selectedCount() > 1) {
-        guarded([&] { deleteSelection(); });
+        deleteSelectedAsking();
         return;
     }
-    if (ds->isEmpty()) return;
-    guarded([&] { ds->remove(); });
+    if (ds->state() == DataSet::State::Insert) { // the new row is dropped
+        guarded([&] { ds->remove(); });
+        return;
+    }
+    // Only the focused data row: on a group row, or with no row shown, nothing is deleted.
+    const int record = focusedRecord();
+    if (record < 0 || record >= ds->rowCount()) return;
+    guarded([&] { ds->removeRow(record); });
 }
 
 void GridView::navEdit()

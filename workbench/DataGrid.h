@@ -183,6 +183,16 @@ public:
     // Deletes the records of the selected rows through the dataset, each committed on its own.
     // Returns the number deleted; stops at the first error (rethrown) and keeps the rows deleted before it.
     int deleteSelection();
+    // The selected data rows the user can see (none inside a collapsed group, no group row).
+    std::vector<int> selectedShownRecords() const;
+    // Asks "Sigurno zelite brisanje n selektovanih redova?" and then "Ako odgovorite potvrdno bice
+    // izbrisano n selektovanih redova?"; both answered Yes, deletes the selection (an error is shown).
+    // Returns the number deleted.
+    int deleteSelectedAsking();
+    // Asked once before the selected rows go (their records); false keeps them all.
+    std::function<bool(const std::vector<int>& records)> beforeDeleteSelection;
+    // True while deleteSelectedAsking() deletes what was confirmed (the dataset's handlers ask no more).
+    bool deletingConfirmedSelection() const { return m_selectionConfirmed; }
 
     // ---- walk over the rows as displayed (spreadsheet export)
     // The visible columns in display order; group rows, data rows and footers in display order (see
@@ -203,7 +213,7 @@ public:
     void navNext();
     void navLast();
     void navInsert();
-    void navDelete(); // asks nothing
+    void navDelete(); // the focused data row, asking nothing; several selected rows: deleteSelectedAsking()
     void navEdit();
     void navPost();
     void navCancel();
@@ -220,6 +230,7 @@ signals:
     void filterChanged();     // the view's filter changed
     void focusedRowChanged(); // the focused row changed
     void groupingChanged();   // grouping levels changed
+    void expansionChanged();  // groups expanded or collapsed (rows shown changed)
     void columnsChanged();    // shown, order, width or caption of a column changed
 
 private:
@@ -260,6 +271,7 @@ private:
     bool m_inactive = false;
     bool m_invertSelect = true;
     bool m_multiSelect = false;
+    bool m_selectionConfirmed = false;
     bool m_quickCustomization = true;
     int m_defaultWidth = 64;
     bool m_syncing = false;

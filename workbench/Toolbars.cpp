@@ -1,6 +1,8 @@
 #include "workbench/Toolbars.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -8,16 +10,19 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-namespace kel {
+namespace kel
+{
 
 const QStringList& Toolbars::storedToggles()
 {
-    static const QStringList names{"btnBrojSlogova",   "btnShowFilter",           "btnRemeberFilter", "btnRemeberKolone",
-                                   "btnShowColored",   "mnuInverznoObelezavanje", "btnShowFooterBar"};
+    static const QStringList names{"btnBrojSlogova",   "btnShowFilter",  "btnRemeberFilter",
+                                   "btnRemeberKolone", "btnShowColored", "mnuInverznoObelezavanje",
+                                   "btnShowFooterBar"};
     return names;
 }
 
-namespace {
+namespace
+{
 
 struct Builder {
     QMainWindow* w;
@@ -27,8 +32,7 @@ struct Builder {
     {
         auto* a = new QAction(caption, w);
         a->setObjectName(QLatin1String(name));
-        if (!hint.isEmpty())
-            a->setToolTip(hint);
+        if (!hint.isEmpty()) a->setToolTip(hint);
         t.items.insert(QLatin1String(name), a);
         return a;
     }
@@ -53,8 +57,7 @@ struct Builder {
         m->setObjectName(QString::fromLatin1(name) + QStringLiteral("Menu"));
         QAction* a = m->menuAction();
         a->setObjectName(QLatin1String(name));
-        if (!hint.isEmpty())
-            a->setToolTip(hint);
+        if (!hint.isEmpty()) a->setToolTip(hint);
         t.items.insert(QLatin1String(name), a);
         t.menus.insert(QLatin1String(name), m);
         return m;
@@ -82,10 +85,12 @@ Toolbars Toolbars::build(QMainWindow* w)
     Builder b{w, t};
 
     // Items of the menus.
-    QAction* showFilter = b.check("btnShowFilter", "Prikazi filter", true, "Prikazi prozor za filtriranje podataka");
+    QAction* showFilter =
+        b.check("btnShowFilter", "Prikazi filter", true, "Prikazi prozor za filtriranje podataka");
     QAction* rememberFilter = b.check("btnRemeberFilter", "Pamti filter", false,
                                       "Stiklirajte ako zelite da zapamtite ternutan prikaz podataka");
-    QAction* rememberColumns = b.check("btnRemeberKolone", "Pamti raspored kolona", true, "Pamti raspored kolona");
+    QAction* rememberColumns =
+        b.check("btnRemeberKolone", "Pamti raspored kolona", true, "Pamti raspored kolona");
     QAction* sep1 = b.separator("dxBarSeparator1", "Izgled tabele");
     QAction* colored = b.check("btnShowColored", "Prikazi podatke u boji", true, "Prikazi podatke u boji");
     QAction* filterColumn = b.check("btnShowFilterColumn", "Prikazi polje za filtriranje kolona", false);
@@ -104,8 +109,8 @@ Toolbars Toolbars::build(QMainWindow* w)
 
     QMenu* common = b.submenu("mnuSubZajednickeAkcije", QString::fromUtf8("Zajedničke akcije"),
                               QString::fromUtf8("Zajedničke akcije za sve tabelarne preglede"));
-    for (QAction* a : {showFilter, rememberFilter, rememberColumns, sep1, colored, filterColumn, footer, groupBar,
-                       inverse, multi})
+    for (QAction* a : {showFilter, rememberFilter, rememberColumns, sep1, colored, filterColumn, footer,
+                       groupBar, inverse, multi})
         common->addAction(a);
     common->addMenu(dateGrouping);
     common->addAction(sep2);
@@ -156,11 +161,19 @@ Toolbars Toolbars::build(QMainWindow* w)
 
     // Toolbar "SearchBar".
     t.dxBMTrazi = b.bar("dxBMTrazi", "SearchBar");
-    t.edtMRU = new QLineEdit(t.dxBMTrazi);
+    auto* caption = new QLabel(QStringLiteral("&Trazi: "), t.dxBMTrazi);
+    t.edtMRU = new QComboBox(t.dxBMTrazi);
     t.edtMRU->setObjectName(QStringLiteral("edtMRU"));
+    t.edtMRU->setEditable(true);
+    t.edtMRU->setInsertPolicy(QComboBox::InsertAtTop);
+    t.edtMRU->setDuplicatesEnabled(false);
+    t.edtMRU->setMaxCount(20);
+    t.edtMRU->setToolTip(QStringLiteral("Trazi: "));
     t.edtMRU->setFixedWidth(161);
+    caption->setBuddy(t.edtMRU);
+    t.dxBMTrazi->addWidget(caption);
     t.dxBMTrazi->addWidget(t.edtMRU);
-    t.dxBMTrazi->addAction(b.check("btnTrazi", "Trazi", false));
+    t.dxBMTrazi->addAction(b.check("btnTrazi", "Trazi", false, QString::fromUtf8("Traži...")));
 
     w->addToolBar(Qt::TopToolBarArea, t.dxBarManager1Bar2);
     w->addToolBar(Qt::TopToolBarArea, t.dxBarManager1Bar11);

@@ -8,17 +8,18 @@ class QMainWindow;
 class QToolBar;
 class QAction;
 class QMenu;
-class QLineEdit;
+class QComboBox;
 
-namespace kel {
+namespace kel
+{
 
 struct Toolbars {
     QToolBar* dxBarManager1Bar2 = nullptr;  // "Akcije tabelarnog pregleda"
     QToolBar* dxBarManager1Bar11 = nullptr; // "BarSaPrikazima"
     QToolBar* dxBMTrazi = nullptr;          // "SearchBar"
-    QHash<QString, QAction*> items;         // every item by name (buttons, check buttons, sub-menus, separators)
-    QHash<QString, QMenu*> menus;           // drop-down menus by the name of their sub-menu item
-    QLineEdit* edtMRU = nullptr;            // the search text box on "SearchBar"
+    QHash<QString, QAction*> items; // every item by name (buttons, check buttons, sub-menus, separators)
+    QHash<QString, QMenu*> menus;   // drop-down menus by the name of their sub-menu item
+    QComboBox* edtMRU = nullptr;    // the search text box on "SearchBar" (recently used texts)
 
     QAction* item(const QString& name) const { return items.value(name); }
     QMenu* menu(const QString& name) const { return menus.value(name); }

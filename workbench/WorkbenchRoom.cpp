@@ -1,14 +1,22 @@
 #include "workbench/WorkbenchRoom.h"
 
+#include "data/core/DataModule.h"
+#include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
 #include "workbench/DataGrid.h"
+#include "workbench/DateGroupingMenu.h"
+#include "workbench/QuickSearch.h"
 #include "workbench/Toolbars.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
+#include <QTreeView>
+#include <algorithm>
 #include <stdexcept>
 
 namespace kel
@@ -24,6 +32,72 @@ WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m
         if (QAction* a = item(QLatin1String(name)))
             connect(a, &QAction::triggered, this, [this, n = QString::fromLatin1(name)] { applyToggle(n); });
     }
+
+    // Counters.
+    shell.UpdateRecordCount = [this] { UpdateRecordCount(); };
+    if (QAction* a = item(QStringLiteral("btnBrojSlogova")))
+        connect(a, &QAction::triggered, this, &WorkbenchRoom::btnBrojSlogovaClick);
+    for (GridView* v : shell.window->findChildren<GridView*>()) {
+        connect(v, &GridView::filterChanged, this, &WorkbenchRoom::UpdateRecordCount);
+        // The operation-entry grid does not raise the selection counter.
+        if (v->viewName() != QLatin1String("cxGridDBEvidOperacija"))
+            connect(v, &GridView::selectionChanged, this, &WorkbenchRoom::DBTableViewSelectionChanged);
+    }
+    if (m_overview) {
+        // The count is of the rows shown: grouping, expanding and collapsing change it as well.
+        connect(m_overview, &GridView::groupingChanged, this, &WorkbenchRoom::UpdateRecordCount);
+        connect(m_overview, &GridView::expansionChanged, this, &WorkbenchRoom::UpdateRecordCount);
+        m_overview->beforeDeleteSelection = [this](const std::vector<int>& records) {
+            if (!supervisor()) return false;
+            DataSet* ds = m_overview->dataSet();
+            if (!ds) return false;
+            const int f = ds->fieldIndex(QStringLiteral("EVID"));
+            std::vector<qint64> evids;
+            for (int r : records)
+                if (f >= 0 && r < ds->rowCount()) evids.push_back(ds->cell(r, f).toInt());
+            return confirmOperations(evids);
+        };
+    }
+    if (shell.dm) {
+        DataSet& t = shell.dm->TableDataSet;
+        connect(&t, &DataSet::reset, this, [this] {
+            if (m_shell.dm->TableDataSet.isOpen())
+                UpdateRecordCount();
+            else
+                TableDataSetAfterClose();
+        });
+        connect(&t, &DataSet::rowRemoved, this, &WorkbenchRoom::UpdateRecordCount);
+        t.beforeDelete = [this](DataSet& ds) { TableDataSetBeforeDelete(ds); };
+        // A time record's operations go first, in the delete's own transaction: both or neither.
+        t.withinDeleteFirst = [](DataSet& ds, Transaction& tra) {
+            Statement st(*ds.database(), tra,
+                         QStringLiteral("DELETE FROM EVID_OPERACIJA WHERE EVID = :EVID"));
+            st.setParam(QStringLiteral("EVID"), Value::fromInt(ds.value(QStringLiteral("EVID")).toInt()));
+            st.execute();
+        };
+    }
+
+    // Selected rows.
+    if (QAction* a = item(QStringLiteral("btnDelSelected")))
+        connect(a, &QAction::triggered, this, &WorkbenchRoom::btnDelSelectedClick);
+
+    // Date grouping menu and quick search.
+    if (const Toolbars* bars = shell.toolbars) {
+        m_dateMenu =
+            std::make_unique<DateGroupingMenu>(bars->menu(QStringLiteral("dxBarSubGrupisanjeDatuma")),
+                                               m_overview, [this] { return supervisor(); });
+        m_search = std::make_unique<QuickSearch>(bars->edtMRU, item(QStringLiteral("btnTrazi")), m_overview,
+                                                 shell.prompt, [this] { return supervisor(); });
+    }
+}
+
+WorkbenchRoom::~WorkbenchRoom()
+{
+    if (m_shell.dm) {
+        m_shell.dm->TableDataSet.beforeDelete = nullptr;
+        m_shell.dm->TableDataSet.withinDeleteFirst = nullptr;
+    }
+    if (m_overview) m_overview->beforeDeleteSelection = nullptr;
 }
 
 QAction* WorkbenchRoom::item(const QString& name) const
@@ -41,18 +115,92 @@ void WorkbenchRoom::setToolsAvailable(bool on)
         a->setEnabled(on);
     if (bars->edtMRU) {
         bars->edtMRU->setEnabled(on);
-        if (!on) bars->edtMRU->clear();
+        if (!on) bars->edtMRU->clearEditText();
     }
 }
 
 void WorkbenchRoom::loggedIn(const Employee& employee)
 {
+    m_employee = employee;
     setToolsAvailable(employee.supervisor());
 }
 
 void WorkbenchRoom::loggedOut()
 {
+    m_employee.reset();
     setToolsAvailable(false);
+    if (m_search) m_search->reset();
+}
+
+void WorkbenchRoom::UpdateRecordCount()
+{
+    QAction* a = item(QStringLiteral("btnBrojSlogova"));
+    if (!a || !m_overview) return;
+    if (a->isChecked())
+        a->setText(QStringLiteral(" Slogova: ") + QString::number(m_overview->rowCount()) + QLatin1Char(' '));
+    else
+        a->setText(QStringLiteral(" Slogova: ??? "));
+}
+
+void WorkbenchRoom::TableDataSetAfterClose()
+{
+    if (QAction* a = item(QStringLiteral("btnBrojSlogova")))
+        a->setText(a->isChecked() ? QStringLiteral(" Slogova: 0") : QStringLiteral(" Slogova: ??? "));
+}
+
+void WorkbenchRoom::btnBrojSlogovaClick()
+{
+    if (!supervisor()) return;
+    UpdateRecordCount();
+}
+
+void WorkbenchRoom::DBTableViewSelectionChanged()
+{
+    if (QAction* sub = item(QStringLiteral("btnSubMultiSelect")); sub && m_overview)
+        sub->setText(QString::number(m_overview->selectedCount()) + QStringLiteral(" selektovanih redova"));
+}
+
+void WorkbenchRoom::btnDelSelectedClick()
+{
+    if (!m_overview || !supervisor()) return;
+    m_overview->deleteSelectedAsking();
+    UpdateRecordCount();
+}
+
+bool WorkbenchRoom::confirmOperations(const std::vector<qint64>& evids)
+{
+    if (evids.empty() || !m_shell.dm) return true;
+    std::vector<qint64> keys = evids;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    qint64 operations = 0;
+    // Keys are the program's own numbers, a thousand to a statement.
+    for (size_t i = 0; i < keys.size(); i += 1000) {
+        QStringList list;
+        for (size_t k = i; k < std::min(keys.size(), i + 1000); ++k)
+            list << QString::number(keys[k]);
+        operations +=
+            m_shell.dm
+                ->QueryScalar(QStringLiteral("SELECT COUNT(*) FROM EVID_OPERACIJA WHERE EVID IN (") +
+                              list.join(QLatin1Char(',')) + QLatin1Char(')'))
+                .toInt();
+    }
+    if (operations == 0) return true;
+    const QString text =
+        keys.size() == 1
+            ? QStringLiteral(
+                  "Slog ima %1 unetih operacija koje ce biti obrisane zajedno sa njim. Nastaviti brisanje?")
+            : QStringLiteral("Selektovani redovi imaju %1 unetih operacija koje ce biti obrisane zajedno sa "
+                             "njima. Nastaviti brisanje?");
+    return m_shell.prompt && m_shell.prompt->askYesNo(text.arg(operations));
+}
+
+void WorkbenchRoom::TableDataSetBeforeDelete(DataSet& ds)
+{
+    // Only a supervisor deletes from the overview, whatever asked for it.
+    if (!supervisor()) abortSilently();
+    if (m_overview && m_overview->deletingConfirmedSelection()) return; // asked once for the selection
+    if (!confirmOperations({ds.value(QStringLiteral("EVID")).toInt()})) abortSilently();
 }
 
 void WorkbenchRoom::ApplyRowColouring()
@@ -89,6 +237,9 @@ void WorkbenchRoom::applyToggle(const QString& name)
         m_overview->setGroupByBoxVisible(on);
     } else if (name == QLatin1String("btnMultiSelect")) {
         m_overview->setMultiSelect(on);
+        // The selected-rows menu shows exactly while the view selects several rows.
+        if (QAction* sub = item(QStringLiteral("btnSubMultiSelect")))
+            sub->setVisible(m_overview->multiSelect());
     }
 }
 
@@ -108,6 +259,8 @@ void WorkbenchRoom::loadGridLayouts()
         if (!stored.isEmpty() && !v->restoreLayout(stored))
             failed = true; // the view keeps its initial layout
     }
+    // A layout restored with a date mode shows the mode in the column's caption.
+    if (m_dateMenu) m_dateMenu->showModes();
     if (failed) throw std::runtime_error("grid layout");
 }
 

@@ -4,6 +4,9 @@
 #include "kernel/core/Shell.h"
 
 #include <QObject>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 
@@ -11,12 +14,16 @@ namespace kel
 {
 
 class GridView;
+class DateGroupingMenu;
+class QuickSearch;
+class DataSet;
 
 class WorkbenchRoom : public QObject
 {
     Q_OBJECT
 public:
     explicit WorkbenchRoom(Shell& shell, QObject* parent = nullptr);
+    ~WorkbenchRoom() override;
 
     void ApplyRowColouring();
     void ShowSidePanel();
@@ -32,11 +39,27 @@ public:
     void loggedOut();
     void setToolsAvailable(bool on);
 
+    // Counters: " Slogova: n " while btnBrojSlogova is down, " Slogova: ??? " otherwise; the number of
+    // selected overview rows on btnSubMultiSelect.
+    void UpdateRecordCount();
+    void TableDataSetAfterClose();
+    void DBTableViewSelectionChanged();
+    void btnBrojSlogovaClick();
+    // Two questions, then the selected overview rows are deleted.
+    void btnDelSelectedClick();
+
 private:
     QAction* item(const QString& name) const;
+    bool supervisor() const { return m_employee && m_employee->supervisor(); }
+    // Deleting an overview record: its operations go in the same transaction, after a question.
+    void TableDataSetBeforeDelete(DataSet& ds);
+    bool confirmOperations(const std::vector<qint64>& evids);
 
     Shell& m_shell;
     GridView* m_overview = nullptr;
+    std::optional<Employee> m_employee;
+    std::unique_ptr<DateGroupingMenu> m_dateMenu;
+    std::unique_ptr<QuickSearch> m_search;
 };
 
 } // namespace kel

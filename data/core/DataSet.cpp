@@ -459,6 +459,7 @@ void DataSet::runWrite(Write kind)
         bool rowMissing = false;
         try {
             tra.start();
+            if (kind == Write::Delete && withinDeleteFirst) withinDeleteFirst(*this, tra);
             Statement st(*m_db, tra,
                          kind == Write::Insert   ? insertSql()
                          : kind == Write::Update ? updateSql()

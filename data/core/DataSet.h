@@ -134,6 +134,8 @@ public:
     // write is stored together with the row, or nothing is.
     std::function<void(DataSet&, Transaction&)> withinPost;
     std::function<void(DataSet&, Transaction&)> withinDelete;
+    // Run inside the delete's transaction before the row's own statement (rows that refer to it go first).
+    std::function<void(DataSet&, Transaction&)> withinDeleteFirst;
     std::function<void(DataSet&)> beforeDelete;
     std::function<void(DataSet&)> afterDelete;
     std::function<void(DataSet&)> afterScroll;
@@ -181,8 +183,8 @@ private:
     int m_rowCount = 0;
     int m_current = -1;
     bool m_eof = true;
-    std::vector<Value> m_buffer;  // current row while editing
-    std::vector<Value> m_oldRow;  // values when read (OLD_ parameters)
+    std::vector<Value> m_buffer; // current row while editing
+    std::vector<Value> m_oldRow; // values when read (OLD_ parameters)
     bool m_modified = false;
 };
 

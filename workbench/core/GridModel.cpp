@@ -68,6 +68,7 @@ void GridModel::setDataSet(DataSet* dataSet)
         disconnect(c);
     m_dsConnections.clear();
     m_dataSet = dataSet;
+    m_engine.dropTextCache();
     if (dataSet) {
         m_dsConnections << connect(dataSet, &DataSet::reset, this, &GridModel::onDataSetReset)
                         << connect(dataSet, &DataSet::rowInserted, this, &GridModel::onRowInserted)
@@ -91,6 +92,7 @@ void GridModel::setDataSet(DataSet* dataSet)
 
 void GridModel::onDataSetReset()
 {
+    m_engine.dropTextCache();
     for (GridColumn* c : m_columns)
         c->resetFormatter();
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -99,6 +101,7 @@ void GridModel::onDataSetReset()
 
 void GridModel::onRowInserted(int row)
 {
+    m_engine.dropTextCache();
     if (m_batch > 0) return;
     if (m_engine.grouped() || !m_dataSet || row != m_dataSet->rowCount() - 1) {
         rebuild();
@@ -115,6 +118,7 @@ void GridModel::onRowInserted(int row)
 
 void GridModel::onRowRemoved(int row)
 {
+    m_engine.dropTextCache();
     if (m_batch > 0) return;
     if (m_engine.grouped()) {
         rebuild();
@@ -139,6 +143,7 @@ void GridModel::onRowRemoved(int row)
 
 void GridModel::onRowChanged(int row)
 {
+    m_engine.dropTextCache();
     if (m_batch > 0) return;
     const QModelIndex first = indexOfRecord(row, 0);
     if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
@@ -448,6 +453,14 @@ void GridModel::addOrGroup(const QList<GridColumn*>& columns, const QString& pat
     emit filterChanged();
 }
 
+void GridModel::setSearch(const QString& text)
+{
+    if (text == m_search) return;
+    m_search = text;
+    rebuild();
+    emit filterChanged();
+}
+
 void GridModel::setFilterActive(bool on)
 {
     if (m_filter.active == on) return;
@@ -515,17 +528,27 @@ void GridModel::rebuild(bool keepFocus)
                 if (s.first->fieldIndex() >= 0) sort.push_back(SortSpec{s.first->fieldIndex(), s.second});
             m_engine.setSorting(sort);
             m_engine.setFilter(compileFilter());
+            std::vector<int> searched;
+            if (!m_search.isEmpty())
+                for (GridColumn* c : m_columns)
+                    if (c->fieldIndex() >= 0) searched.push_back(c->fieldIndex());
+            m_engine.setSearch(m_search, std::move(searched));
             std::vector<SummarySpec> group, footer;
             for (const SummaryItem& s : m_summaries)
                 (s.group ? group : footer).push_back(SummarySpec{s.column->fieldIndex(), s.kind});
             m_engine.setGroupSummaries(group);
             m_engine.setFooterSummaries(footer);
+            // Ranges relative to today follow the date: a new day groups them again.
+            const QDate today = m_clock ? m_clock->today() : QDate::currentDate();
+            if (today != m_groupingToday)
+                for (GridColumn* c : m_groupCols)
+                    if (c->dateGrouping() == DateGroupMode::Relative) m_groupingDirty = true;
             if (m_groupingDirty) {
                 std::vector<GroupLevelSpec> levels;
                 for (GridColumn* c : m_groupCols)
                     levels.push_back(GroupLevelSpec{c->fieldIndex(), c->dateGrouping(), sortedDescending(c)});
-                const QDate today = m_clock ? m_clock->today() : QDate::currentDate();
                 m_engine.setGrouping(levels, today, QLocale().firstDayOfWeek());
+                m_groupingToday = today;
                 m_groupingDirty = false;
             }
             m_engine.rebuild();

@@ -14,6 +14,7 @@
 #include "workbench/core/GridWalk.h"
 
 #include <QAbstractItemModel>
+#include <QDate>
 #include <QPointer>
 #include <functional>
 #include <vector>
@@ -108,6 +109,10 @@ public:
     // The filter row's text of a column (a "LIKE text%" condition while not empty).
     void setFilterRowText(GridColumn* column, const QString& text);
     QString filterRowText(const GridColumn* column) const;
+    // The quick search over every column (hidden ones included), joined with the filter by AND; it is
+    // neither part of the filter nor of a stored layout. Empty: no search.
+    void setSearch(const QString& text);
+    QString search() const { return m_search; }
 
     // ---- rows
     int shownRowCount() const { return m_engine.visibleRowCount(); }
@@ -188,6 +193,8 @@ private:
     QList<QMetaObject::Connection> m_dsConnections;
     bool m_editing = true;
     bool m_groupingDirty = true;
+    QString m_search;
+    QDate m_groupingToday; // the day the grouping was computed for
     int m_batch = 0;
     mutable std::vector<int> m_positionOf; // order position per record, for leaf rows (built lazily)
     mutable bool m_positionsValid = false;

@@ -1,0 +1,104 @@
+#include "workbench/QuickSearch.h"
+
+#include "kernel/core/Prompt.h"
+#include "workbench/DataGrid.h"
+#include "workbench/core/GridColumn.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace kel
+{
+
+QuickSearch::QuickSearch(QComboBox* edtMRU, QAction* btnTrazi, GridView* view, Prompt* prompt,
+                         std::function<bool()> allowed, QObject* parent)
+    : QObject(parent), m_edit(edtMRU), m_button(btnTrazi), m_view(view), m_prompt(prompt),
+      m_allowed(std::move(allowed))
+{
+    if (m_edit) connect(m_edit, &QComboBox::editTextChanged, this, &QuickSearch::edtMRUChange);
+    if (m_button) connect(m_button, &QAction::triggered, this, &QuickSearch::btnTraziClick);
+}
+
+QString QuickSearch::searchText() const
+{
+    return m_edit ? m_edit->currentText() : QString();
+}
+
+void QuickSearch::edtMRUChange()
+{
+    RunSearch();
+}
+
+void QuickSearch::btnTraziClick()
+{
+    if (!m_allowed || !m_allowed()) return;
+    if (m_button && m_button->isChecked()) {
+        SearchAsFilter();
+    } else if (m_edit) {
+        // Back to find mode: a search filter in place stays.
+        m_edit->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QuickSearch::RunSearch()
+{
+    if (!m_allowed || !m_allowed()) return;
+    if (m_button && m_button->isChecked())
+        SearchAsFilter();
+    else
+        SearchAsFind();
+}
+
+void QuickSearch::SearchAsFilter()
+{
+    if (!m_view || !m_allowed || !m_allowed()) return;
+    const QString text = searchText();
+    // The search narrows the rows the user's own filter lets through; cleared, the user's filter is left.
+    m_view->model()->setSearch(isBlank(text) ? QString() : text);
+}
+
+void QuickSearch::SearchAsFind()
+{
+    if (!m_view || !m_allowed || !m_allowed()) return;
+    const QString text = searchText();
+    if (isBlank(text)) {
+        m_missed.clear();
+        return;
+    }
+    m_view->clearSearchHighlight();
+    m_view->closeEditor();
+    const std::vector<int> rows = m_view->recordsInViewOrder();
+    // From the focused row on, round to the top: typing on keeps the row found so far.
+    size_t start = 0;
+    if (const int focused = m_view->focusedRecord(); focused >= 0)
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == focused) {
+                start = i;
+                break;
+            }
+    for (GridColumn* c : m_view->columns()) {
+        if (!c->isVisible()) continue; // the user cannot see what a hidden column holds
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int r = rows[(start + i) % rows.size()];
+            if (!c->displayText(r).startsWith(text, Qt::CaseInsensitive)) continue;
+            m_view->focusRecord(r, c);
+            m_view->setSearchHighlight(c, text);
+            m_missed.clear();
+            return;
+        }
+    }
+    // Told once while the user types on from a text that was not found.
+    if (!m_missed.isEmpty() && text.startsWith(m_missed, Qt::CaseInsensitive)) return;
+    m_missed = text;
+    if (m_prompt) m_prompt->information(QString::fromUtf8("Traženi tekst ne postoji!"));
+    if (m_edit) m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickSearch::reset()
+{
+    m_missed.clear();
+    if (m_view) m_view->model()->setSearch(QString());
+}
+
+} // namespace kel
