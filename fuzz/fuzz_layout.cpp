@@ -63,8 +63,11 @@ GridLayoutData generate(FuzzedDataProvider& in)
         l.columns.append(c);
     }
     const int groups = columns ? in.ConsumeIntegralInRange(0, columns) : 0;
-    for (int i = 0; i < groups; ++i)
-        l.groupColumns.append(l.columns[in.ConsumeIntegralInRange(0, columns - 1)].name);
+    // A column groups once (a layout that groups by one twice is refused as damaged).
+    for (int i = 0; i < groups; ++i) {
+        const QString name = l.columns[in.ConsumeIntegralInRange(0, columns - 1)].name;
+        if (!l.groupColumns.contains(name)) l.groupColumns.append(name);
+    }
     const int summaries = in.ConsumeIntegralInRange(0, 20);
     for (int i = 0; i < summaries; ++i)
         l.summaries.append(SummaryLayout{fuzz::text(in, 12, kNames), in.ConsumeIntegralInRange(0, 4),
