@@ -2,6 +2,7 @@
 
 #include "access/AccessRoom.h"
 #include "export/ExportRoom.h"
+#include "history/HistoryRoom.h"
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
@@ -101,6 +102,13 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     reports = std::make_unique<ReportsRoom>(m_shell, tsIzvestaj);
     workbench = std::make_unique<WorkbenchRoom>(m_shell);
     exporter = std::make_unique<ExportRoom>(m_shell);
+    history = std::make_unique<HistoryRoom>(m_shell);
+    history->connectParams = [this] { return m_connect ? m_connect(*this) : connectParams(); };
+    history->attach(recording->cxGridVreme, QStringLiteral("EVID_VREMENA"), QStringLiteral("EVID"));
+    history->attach(qobject_cast<GridView*>(cxGrid), QStringLiteral("EVID_VREMENA"), QStringLiteral("EVID"));
+    history->attach(master->cxGrid2, QStringLiteral("OPERACIJE"), QStringLiteral("OPID"));
+    history->attach(master->cxGrid3, QStringLiteral("ZAPOSLENI"), QStringLiteral("ZAPID"));
+    m_toolbars.dxBarManager1Bar2->addAction(history->backupAction());
     connectRooms();
     FormCreate();
 }
@@ -126,6 +134,9 @@ void TfrmKelmora::connectRooms()
     connect(a, &AccessRoom::loggedOut, recording.get(), &RecordingRoom::loggedOut);
     connect(a, &AccessRoom::loggedOut, workbench.get(), &WorkbenchRoom::loggedOut);
     connect(a, &AccessRoom::loggedOut, exporter.get(), &ExportRoom::loggedOut);
+    // The change history names the employee to the database last, after the pages are shaped.
+    connect(a, &AccessRoom::loggedIn, history.get(), &HistoryRoom::loggedIn);
+    connect(a, &AccessRoom::loggedOut, history.get(), &HistoryRoom::loggedOut);
 }
 
 TfrmKelmora::~TfrmKelmora()
@@ -134,6 +145,7 @@ TfrmKelmora::~TfrmKelmora()
     m_settings.onWriteFailure = nullptr;
     // Rooms go first: they hold handlers on the datasets.
     exporter.reset();
+    history.reset();
     workbench.reset();
     reports.reset();
     master.reset();

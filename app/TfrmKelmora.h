@@ -27,6 +27,7 @@ class MasterRoom;
 class ReportsRoom;
 class WorkbenchRoom;
 class ExportRoom;
+class HistoryRoom;
 
 class TfrmKelmora : public QMainWindow
 {
@@ -99,6 +100,7 @@ public:
     std::unique_ptr<ReportsRoom> reports;
     std::unique_ptr<WorkbenchRoom> workbench;
     std::unique_ptr<ExportRoom> exporter;
+    std::unique_ptr<HistoryRoom> history;
 
     // Runs the creation steps; the constructor calls it. Separate so that the order is readable.
     void FormCreate();

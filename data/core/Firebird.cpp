@@ -334,16 +334,88 @@ void Database::executeCommitted(const QString& sql)
 
 void Database::executeScript(const QString& script)
 {
-    // Strip comment lines, split on ';'.
-    QString clean;
-    for (const QString& line : script.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("--"))) continue;
-        clean += line + QLatin1Char('\n');
+    for (const QString& statement : splitScript(script))
+        executeCommitted(statement);
+}
+
+QStringList splitScript(const QString& script)
+{
+    // The statements of an isql script: split on the terminator outside quotes and comments; SET TERM
+    // changes the terminator (procedure and trigger bodies hold ';'); COMMIT is dropped, as every
+    // statement is committed by itself; pieces made only of comments are skipped.
+    QStringList out;
+    QString terminator = QStringLiteral(";");
+    QString current;
+    auto isBlank = [](const QString& text) {
+        // True when the text holds nothing but blanks and comments.
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isSpace())
+                continue;
+            if (c == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-')) {
+                while (i < text.size() && text[i] != QLatin1Char('\n'))
+                    ++i;
+                continue;
+            }
+            if (c == QLatin1Char('/') && i + 1 < text.size() && text[i + 1] == QLatin1Char('*')) {
+                const int close = int(text.indexOf(QLatin1String("*/"), i + 2));
+                if (close < 0)
+                    return true;
+                i = close + 1;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    };
+    auto finish = [&] {
+        // Leading comments stay with the statement; Firebird reads them.
+        if (isBlank(current)) {
+            current.clear();
+            return;
+        }
+        const QString trimmed = current.trimmed();
+        // The words without leading comment lines, to recognise SET TERM and COMMIT.
+        QStringList lines = trimmed.split(QLatin1Char('\n'));
+        while (!lines.isEmpty() &&
+               (lines.first().trimmed().startsWith(QLatin1String("--")) || lines.first().trimmed().isEmpty()))
+            lines.removeFirst();
+        const QString words = lines.join(QLatin1Char(' ')).simplified();
+        const QString upper = words.toUpper();
+        if (upper.startsWith(QLatin1String("SET TERM ")))
+            terminator = words.mid(9).trimmed();
+        else if (upper != QLatin1String("COMMIT") && upper != QLatin1String("COMMIT WORK"))
+            out << trimmed;
+        current.clear();
+    };
+    const int n = int(script.size());
+    for (int i = 0; i < n;) {
+        const QChar c = script[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = int(script.indexOf(c, i + 1));
+            const int stop = close < 0 ? n : close + 1;
+            current += script.mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
+            int stop = int(script.indexOf(QLatin1Char('\n'), i));
+            stop = stop < 0 ? n : stop;
+            current += script.mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
+            const int close = int(script.indexOf(QLatin1String("*/"), i + 2));
+            const int stop = close < 0 ? n : close + 2;
+            current += script.mid(i, stop - i);
+            i = stop;
+        } else if (QStringView(script).mid(i).startsWith(terminator)) {
+            i += int(terminator.size());
+            finish();
+        } else {
+            current += c;
+            ++i;
+        }
     }
-    for (const QString& part : clean.split(QLatin1Char(';'))) {
-        if (!part.trimmed().isEmpty()) executeCommitted(part.trimmed());
-    }
+    finish();
+    return out;
 }
 
 Value Database::queryScalar(const QString& sql)

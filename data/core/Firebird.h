@@ -193,7 +193,7 @@ public:
 
     // Runs one statement in its own committed write transaction.
     void executeCommitted(const QString& sql);
-    // Runs a script of statements separated by ';' (no procedure bodies), each committed.
+    // Runs an isql script (statements separated by ';', SET TERM for procedure bodies), each committed.
     void executeScript(const QString& script);
 
     // First column of the first row, null when there is no row. Runs in the read transaction.
@@ -219,6 +219,10 @@ private:
 
 // Ends the client library's threads and the embedded engine; call once before the process exits.
 void shutdownClient();
+
+// The statements of an isql script, in order: split on ';' or the terminator set by SET TERM, outside
+// quotes and comments; COMMIT and comment-only pieces are left out.
+QStringList splitScript(const QString& script);
 
 // Rewrites ":NAME" parameters into "?" and returns the names per position. Quoted text and
 // identifiers are left alone.

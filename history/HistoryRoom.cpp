@@ -1,0 +1,293 @@
+#include "history/HistoryRoom.h"
+
+#include "data/core/DataModule.h"
+#include "history/core/ChangeHistory.h"
+#include "history/core/DatabaseBackup.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
+#include "kernel/core/Prompt.h"
+#include "workbench/DataGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace kel
+{
+
+namespace
+{
+
+const char* const kHistoryShortcut = "Ctrl+H";
+
+} // namespace
+
+// ---------------------------------------------------------------- the list
+
+HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWidget* parent)
+    : QDialog(parent),
+      m_data(std::make_unique<DataSet>(QStringLiteral("qryIstorija"), &shell.dm->FIBDatabase))
+{
+    setObjectName(QStringLiteral("frmIstorija"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Istorija promena: %1 %2").arg(table).arg(key));
+    resize(900, 420);
+
+    ChangeHistory::prepare(*m_data, table, key);
+    m_grid = new GridView(QStringLiteral("cxGridIstorija"), QStringLiteral("cxGridDBIstorija"), this);
+    m_grid->setPrompt(shell.prompt);
+    m_grid->setClock(shell.clock);
+    m_grid->setEditing(false);
+    m_grid->setInserting(false);
+    m_grid->setDeleting(false);
+    m_grid->setGroupByBoxVisible(false);
+    m_grid->setFooterVisible(false);
+    m_grid->setNavigatorVisible(false);
+    m_grid->setDataSet(m_data.get());
+    const char* const columns[][2] = {{"VREME_PROMENE", "Vreme promene"},
+                                      {"KORISNIK", "Korisnik"},
+                                      {"RADNA_STANICA", "Radna stanica"},
+                                      {"VRSTA", "Vrsta"},
+                                      {"TABELA", "Tabela"},
+                                      {"KLJUC", "Kljuc"},
+                                      {"KOLONA", "Kolona"},
+                                      {"STARA_PRIKAZ", "Stara vrednost"},
+                                      {"NOVA_PRIKAZ", "Nova vrednost"}};
+    for (const auto& c : columns) {
+        GridColumn* col =
+            m_grid->addColumn(QStringLiteral("cxGridDBIstorija") + QLatin1String(c[0]), QLatin1String(c[0]));
+        col->setCaption(QLatin1String(c[1]));
+        col->setEditable(false);
+    }
+    m_grid->setDefaultColumnWidth(95);
+
+    m_export = new QPushButton(QStringLiteral("Prebaci u Excel"), this);
+    m_export->setObjectName(QStringLiteral("btnIstorijaExcel"));
+    // The spreadsheet export of the workbench, once the window hands one over.
+    m_export->setVisible(bool(shell.ExportGridToXls));
+    auto exportGrid = shell.ExportGridToXls;
+    connect(m_export, &QPushButton::clicked, this, [this, exportGrid, &shell] {
+        if (exportGrid) guarded(shell.prompt, [&] { exportGrid(m_grid, true); });
+    });
+    auto* close = new QPushButton(QStringLiteral("Zatvori"), this);
+    close->setObjectName(QStringLiteral("btnIstorijaZatvori"));
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_export);
+    buttons->addWidget(close);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(m_grid, 1);
+    v->addLayout(buttons);
+
+    m_data->open();
+    m_grid->focusFirstRow();
+}
+
+HistoryWindow::~HistoryWindow()
+{
+    // The grid goes before the rows it shows.
+    delete m_grid;
+    m_grid = nullptr;
+}
+
+// ---------------------------------------------------------------- the room
+
+HistoryRoom::HistoryRoom(Shell& shell, QObject* parent) : QObject(parent), m_shell(shell)
+{
+    m_backup = new QAction(QStringLiteral("Rezervna kopija"), this);
+    m_backup->setObjectName(QStringLiteral("btnRezervnaKopija"));
+    m_backup->setToolTip(QStringLiteral("Rezervna kopija baze podataka"));
+    m_backup->setVisible(false);
+    connect(m_backup, &QAction::triggered, this, [this] { makeBackup(); });
+    chooseBackupFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(m_shell.window, QStringLiteral("Rezervna kopija baze"), suggested,
+                                            QStringLiteral("Rezervna kopija (*.fbk)"));
+    };
+}
+
+HistoryRoom::~HistoryRoom()
+{
+    for (const auto& w : m_windows)
+        delete w.data();
+}
+
+bool HistoryRoom::historyAvailable()
+{
+    if (m_available < 0) m_available = ChangeHistory::isAvailable(m_shell.dm->FIBDatabase) ? 1 : 0;
+    return m_available == 1;
+}
+
+QString HistoryRoom::historyOffText()
+{
+    return QStringLiteral("Istorija promena nije ukljucena u ovoj bazi podataka: promene se ne beleze.\r\n"
+                          "Administrator je ukljucuje skriptom db/upgrade-history.sql.");
+}
+
+void HistoryRoom::attach(GridView* grid, const QString& table, const QString& keyField)
+{
+    if (!grid || !grid->tableView()) return;
+    auto* a = new QAction(QStringLiteral("Istorija promena"), grid);
+    a->setObjectName(QStringLiteral("actIstorija") + grid->objectName());
+    a->setShortcut(QKeySequence(QLatin1String(kHistoryShortcut)));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    a->setVisible(isSupervisor());
+    QTreeView* view = grid->tableView();
+    view->addAction(a);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(a, &QAction::triggered, this,
+            [this, grid, table, keyField] { showHistory(grid, table, keyField); });
+    m_actions << a;
+}
+
+void HistoryRoom::offerActions()
+{
+    const bool supervisor = isSupervisor();
+    for (QAction* a : m_actions)
+        a->setVisible(supervisor);
+    m_backup->setVisible(supervisor);
+}
+
+void HistoryRoom::loggedIn(const Employee& employee)
+{
+    m_employee = employee;
+    m_loggedIn = true;
+    offerActions();
+    guarded(m_shell.prompt, [&] {
+        Database& db = m_shell.dm->FIBDatabase;
+        if (!db.isConnected()) return;
+        ChangeHistory::setSessionUser(db, employee.ZAPID, employee.NAZIV);
+        if (employee.supervisor() && !m_offSaid) {
+            m_available = -1;
+            if (!historyAvailable()) {
+                m_offSaid = true;
+                m_shell.prompt->information(historyOffText());
+            }
+        }
+    });
+}
+
+void HistoryRoom::loggedOut()
+{
+    m_loggedIn = false;
+    m_employee = Employee();
+    offerActions();
+    for (const auto& w : m_windows)
+        if (w) w->close();
+    m_windows.clear();
+    guarded(m_shell.prompt, [&] {
+        Database& db = m_shell.dm->FIBDatabase;
+        if (db.isConnected()) ChangeHistory::setSessionUser(db, 0);
+    });
+}
+
+HistoryWindow* HistoryRoom::showHistory(GridView* grid, const QString& table, const QString& keyField)
+{
+    // The right is checked here, where the action runs.
+    if (!isSupervisor() || !grid || !grid->dataSet()) return nullptr;
+    HistoryWindow* opened = nullptr;
+    guarded(m_shell.prompt, [&] {
+        if (!historyAvailable()) {
+            m_shell.prompt->information(historyOffText());
+            return;
+        }
+        DataSet* ds = grid->dataSet();
+        const int record = grid->focusedRecord();
+        const int keyIndex = ds->indexOf(keyField);
+        if (record < 0 || keyIndex < 0) return;
+        const Value key = ds->cell(record, keyIndex);
+        if (key.isNull()) return;
+        auto* w = new HistoryWindow(m_shell, table, key.toInt(), m_shell.window);
+        m_windows << w;
+        w->show();
+        opened = w;
+    });
+    return opened;
+}
+
+QList<HistoryWindow*> HistoryRoom::openWindows() const
+{
+    QList<HistoryWindow*> out;
+    for (const auto& w : m_windows)
+        if (w) out << w.data();
+    return out;
+}
+
+// ---------------------------------------------------------------- backup
+
+void HistoryRoom::makeBackup()
+{
+    if (!isSupervisor() || !connectParams) return;
+    guarded(m_shell.prompt, [&] {
+        const ConnectParams params = connectParams();
+        const QString dbPath = DatabaseBackup::pathOf(params.connectionString);
+        const QFileInfo info(dbPath);
+        const QString suggested =
+            info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') +
+            m_shell.clock->now().toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".fbk");
+        // The server writes the file: on this machine a file dialog, on another one its path as text.
+        const QString host = DatabaseBackup::hostOf(params.connectionString);
+        const bool here =
+            host.isEmpty() || host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
+        QString file;
+        if (here)
+            file = chooseBackupFile ? chooseBackupFile(suggested) : QString();
+        else
+            file =
+                m_shell.prompt
+                    ->input(QStringLiteral("Rezervna kopija"), QStringLiteral("Fajl na serveru: "), suggested)
+                    .value_or(QString())
+                    .trimmed();
+        if (file.isEmpty()) return;
+
+        QProgressDialog progress(QStringLiteral("Pravljenje rezervne kopije..."), QString(), 0, 0,
+                                 m_shell.window);
+        progress.setObjectName(QStringLiteral("dlgRezervnaKopija"));
+        progress.setWindowTitle(QStringLiteral("Rezervna kopija"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setValue(0);
+        DatabaseBackup backup(params);
+        backup.onProgress = [&](const QString& line, int done, int total) {
+            if (total > 0) {
+                progress.setMaximum(total);
+                progress.setValue(qMin(done, total));
+            }
+            progress.setLabelText(QStringLiteral("Pravljenje rezervne kopije...\n") + line.trimmed());
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        progress.setLabelText(QStringLiteral("Pravljenje rezervne kopije..."));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const BackupResult result = backup.run(file);
+        progress.close();
+        reportBackup(result);
+    });
+}
+
+void HistoryRoom::reportBackup(const BackupResult& r)
+{
+    if (r.ok) {
+        QStringList counts;
+        for (const QString& t : DatabaseBackup::checkedTables())
+            counts << QStringLiteral("%1: %2").arg(t).arg(r.restoredCounts.value(t));
+        m_shell.prompt->information(QStringLiteral("Rezervna kopija je napravljena i proverena.\r\n") +
+                                    r.file + QStringLiteral("\r\n") + counts.join(QStringLiteral(", ")));
+    } else if (r.written) {
+        m_shell.prompt->error(QStringLiteral("Rezervna kopija NIJE ispravna!\r\n") + r.file +
+                              QStringLiteral("\r\n") + r.message);
+    } else {
+        m_shell.prompt->error(QStringLiteral("Rezervna kopija NIJE napravljena!\r\n") + r.file +
+                              QStringLiteral("\r\n") + r.message);
+    }
+}
+
+} // namespace kel

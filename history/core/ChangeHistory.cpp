@@ -1,0 +1,158 @@
+#include "history/core/ChangeHistory.h"
+
+#include <QRegularExpression>
+
+namespace kel
+{
+
+namespace
+{
+
+const char* const kContextName = "KELMORA_ZAPID";
+const char* const kContextUserName = "KELMORA_KORISNIK";
+
+FieldDef field(const char* name, FieldKind kind, const char* label, int size = 0)
+{
+    FieldDef d;
+    d.name = QLatin1String(name);
+    d.kind = kind;
+    d.label = QString::fromUtf8(label);
+    d.size = size;
+    return d;
+}
+
+} // namespace
+
+bool ChangeHistory::isAvailable(Database& db)
+{
+    return !db.queryScalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                          "'ISTORIJA_PROMENA'"))
+                .isNull();
+}
+
+void ChangeHistory::setSessionUser(Database& db, int zapid, const QString& name)
+{
+    Transaction tra(db, Transaction::Mode::ReadOnly);
+    tra.start();
+    try {
+        Statement st(db, tra,
+                     QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '%1', :ZAPID), "
+                                    "RDB$SET_CONTEXT('USER_SESSION', '%2', :NAZIV) FROM RDB$DATABASE")
+                         .arg(QLatin1String(kContextName), QLatin1String(kContextUserName)));
+        st.setParam(QStringLiteral("ZAPID"), zapid > 0 ? Value::fromText(QString::number(zapid)) : Value());
+        st.setParam(QStringLiteral("NAZIV"), zapid > 0 && !name.isEmpty() ? Value::fromText(name) : Value());
+        st.open();
+        st.fetch();
+        st.closeCursor();
+        tra.commit();
+    } catch (...) {
+        try {
+            tra.rollback();
+        } catch (const DbError&) {
+            tra.forget();
+        }
+        throw;
+    }
+}
+
+int ChangeHistory::sessionUser(Database& db)
+{
+    return int(db.queryScalar(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', '%1') FROM RDB$DATABASE")
+                                  .arg(QLatin1String(kContextName)))
+                   .toString()
+                   .toInt());
+}
+
+void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
+{
+    ds.close();
+    FieldDef stara = field("STARA_PRIKAZ", FieldKind::Text, "Stara vrednost", 200);
+    stara.calculated = true;
+    FieldDef nova = field("NOVA_PRIKAZ", FieldKind::Text, "Nova vrednost", 200);
+    nova.calculated = true;
+    FieldDef when = field("VREME_PROMENE", FieldKind::Timestamp, "Vreme promene");
+    when.displayFormat = QStringLiteral("dd.mm.yyyy hh:nn:ss");
+    ds.setFields({
+        field("IPID", FieldKind::Int64, ""),
+        field("PROMENA", FieldKind::Int64, "Promena"),
+        when,
+        field("ZAPID", FieldKind::Int16, "ZAPID"),
+        field("KORISNIK", FieldKind::Text, "Korisnik", 50),
+        field("RADNA_STANICA", FieldKind::Text, "Radna stanica", 255),
+        field("DB_KORISNIK", FieldKind::Text, "Nalog baze", 63),
+        field("TABELA", FieldKind::Text, "Tabela", 31),
+        field("KLJUC", FieldKind::Int32, "Kljuc"),
+        field("VRSTA", FieldKind::Text, "Vrsta", 10),
+        field("KOLONA", FieldKind::Text, "Kolona", 31),
+        field("STARA", FieldKind::Text, "", 200),
+        field("NOVA", FieldKind::Text, "", 200),
+        stara,
+        nova,
+    });
+    // The statement is fixed text; the table and the key are parameters. A time record's history takes
+    // in the operation records written under it.
+    QStringList sql{
+        QStringLiteral(
+            "SELECT IPID, PROMENA, VREME_PROMENE, ZAPID, KORISNIK, RADNA_STANICA, DB_KORISNIK, TABELA, "
+            "KLJUC,"),
+        QStringLiteral(
+            "CASE AKCIJA WHEN 'I' THEN 'unos' WHEN 'U' THEN 'izmena' ELSE 'brisanje' END AS VRSTA,"),
+        QStringLiteral("KOLONA, STARA, NOVA"),
+        QStringLiteral("FROM ISTORIJA_PROMENA"),
+    };
+    if (table.compare(QLatin1String("EVID_VREMENA"), Qt::CaseInsensitive) == 0)
+        sql << QStringLiteral("WHERE (TABELA = :TABELA AND KLJUC = :KLJUC)")
+            << QStringLiteral("OR (TABELA = 'EVID_OPERACIJA' AND NADREDJENI = :KLJUC)");
+    else
+        sql << QStringLiteral("WHERE TABELA = :TABELA AND KLJUC = :KLJUC");
+    sql << QStringLiteral("ORDER BY PROMENA DESC, IPID");
+    ds.setSelectSql(sql);
+    ds.setParam(QStringLiteral("TABELA"), Value::fromText(table.toUpper()));
+    ds.setParam(QStringLiteral("KLJUC"), Value::fromInt(key));
+    DataSet::WriteSpec none;
+    none.canInsert = none.canUpdate = none.canDelete = false;
+    ds.setWriteSpec(none);
+    const int old = ds.indexOf(QStringLiteral("STARA"));
+    const int neu = ds.indexOf(QStringLiteral("NOVA"));
+    const int oldShown = ds.indexOf(QStringLiteral("STARA_PRIKAZ"));
+    const int newShown = ds.indexOf(QStringLiteral("NOVA_PRIKAZ"));
+    ds.onCalcFields = [=](DataSet& d, int row) {
+        d.setCalculated(row, oldShown, Value::fromText(displayValue(d.cell(row, old).toString())));
+        d.setCalculated(row, newShown, Value::fromText(displayValue(d.cell(row, neu).toString())));
+    };
+}
+
+QString ChangeHistory::displayValue(const QString& stored)
+{
+    // Firebird writes a double with all its digits ("8.000000000000000") and a time stamp with
+    // ten-thousandths of a second ("2026-12-14 09:00:00.0000").
+    static const QRegularExpression number(QStringLiteral("^-?\\d+\\.\\d+$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2}):(\\d{2})(?:\\.\\d+)?)?$"));
+    if (number.match(stored).hasMatch()) {
+        const int point = int(stored.indexOf(QLatin1Char('.')));
+        const int decimals = int(stored.size()) - point - 1;
+        QString text = stored;
+        if (decimals > 6) {
+            bool ok = false;
+            const double v = stored.toDouble(&ok);
+            if (ok) text = QString::number(v, 'f', 6);
+        }
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+        if (text == QLatin1String("-0")) text = QStringLiteral("0");
+        return text;
+    }
+    const auto m = stamp.match(stored);
+    if (m.hasMatch()) {
+        QString text = m.captured(3) + QLatin1Char('.') + m.captured(2) + QLatin1Char('.') + m.captured(1);
+        if (!m.captured(4).isEmpty())
+            text += QLatin1Char(' ') + m.captured(4) + QLatin1Char(':') + m.captured(5) + QLatin1Char(':') +
+                    m.captured(6);
+        return text;
+    }
+    return stored;
+}
+
+} // namespace kel

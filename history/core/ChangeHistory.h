@@ -1,0 +1,32 @@
+#pragma once
+// The change history the database keeps: triggers on the four tables write one set of rows per
+// insert, update or delete into ISTORIJA_PROMENA, in the same transaction as the change (db/schema.sql).
+// This side names the logged-in employee to the database and reads one row's history.
+#include "data/core/DataSet.h"
+
+#include <QString>
+
+namespace kel
+{
+
+class ChangeHistory
+{
+public:
+    // True when the database has the history table (a database made before it has not).
+    static bool isAvailable(Database& db);
+
+    // Names the employee logged in at this workstation (key and name) for the history of this
+    // connection's changes; 0 clears both (nobody logged in).
+    static void setSessionUser(Database& db, int zapid, const QString& name = QString());
+    static int sessionUser(Database& db); // 0 when none is named
+
+    // A read-only dataset of one row's history, newest change first and the columns of a change in
+    // their order. The history of a time record includes its operation records.
+    static void prepare(DataSet& ds, const QString& table, qint64 key);
+
+    // The text shown for a stored value: numbers without trailing zeros (at most six decimals), date-times
+    // as day.month.year hours:minutes:seconds; other texts as stored.
+    static QString displayValue(const QString& stored);
+};
+
+} // namespace kel

@@ -1,0 +1,335 @@
+#include "history/core/DatabaseBackup.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUuid>
+#include <memory>
+
+using namespace Firebird;
+
+namespace kel
+{
+
+namespace
+{
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+QString statusText(const IStatus* status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, const_cast<IStatus*>(status));
+    return QString::fromUtf8(buf).trimmed();
+}
+
+// Runs `fn` with a throwing status wrapper; the client's exception becomes a DbError.
+template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
+{
+    ThrowStatusWrapper status(master()->getStatus());
+    try {
+        if constexpr (std::is_void_v<decltype(fn(status))>) {
+            fn(status);
+            status.dispose();
+        } else {
+            auto r = fn(status);
+            status.dispose();
+            return r;
+        }
+    } catch (const FbException& e) {
+        const QString text = statusText(e.getStatus());
+        status.dispose();
+        throw DbError(text);
+    }
+}
+
+struct BuilderDeleter {
+    void operator()(IXpbBuilder* b) const
+    {
+        if (b) b->dispose();
+    }
+};
+using Builder = std::unique_ptr<IXpbBuilder, BuilderDeleter>;
+
+Builder builder(unsigned kind)
+{
+    return Builder(call([&](ThrowStatusWrapper& st) {
+        return master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
+    }));
+}
+
+void insertString(IXpbBuilder* b, unsigned char tag, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    call([&](ThrowStatusWrapper& st) { b->insertString(&st, tag, bytes.constData()); });
+}
+
+// An attached service manager, detached when it goes.
+class Service
+{
+public:
+    Service(const ConnectParams& p, const QString& host)
+    {
+        Builder spb = builder(IXpbBuilder::SPB_ATTACH);
+        insertString(spb.get(), isc_spb_user_name, p.user);
+        if (!p.password.isEmpty()) insertString(spb.get(), isc_spb_password, p.password);
+        const QByteArray name =
+            (host.isEmpty() ? QStringLiteral("service_mgr") : host + QStringLiteral(":service_mgr")).toUtf8();
+        m_svc = call([&](ThrowStatusWrapper& st) {
+            IProvider* prov = master()->getDispatcher();
+            IService* s = nullptr;
+            try {
+                s = prov->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st),
+                                               spb->getBuffer(&st));
+            } catch (...) {
+                prov->release();
+                throw;
+            }
+            prov->release();
+            return s;
+        });
+    }
+    ~Service()
+    {
+        if (!m_svc) return;
+        try {
+            call([&](ThrowStatusWrapper& st) { m_svc->detach(&st); });
+        } catch (const DbError&) {
+            m_svc->release();
+        }
+    }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+    IService* operator->() const { return m_svc; }
+
+private:
+    IService* m_svc = nullptr;
+};
+
+qint64 count(Database& db, const QString& table)
+{
+    // The table names are the program's own fixed list.
+    return db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+} // namespace
+
+DatabaseBackup::DatabaseBackup(ConnectParams params) : m_params(std::move(params)) {}
+
+QString DatabaseBackup::hostOf(const QString& cs)
+{
+    // "host:path" names a server; "C:\..." and "/..." are local paths.
+    const int colon = int(cs.indexOf(QLatin1Char(':')));
+    if (colon <= 1) return {};
+    return cs.left(colon);
+}
+
+QString DatabaseBackup::pathOf(const QString& cs)
+{
+    const QString host = hostOf(cs);
+    return host.isEmpty() ? cs : cs.mid(host.size() + 1);
+}
+
+QStringList DatabaseBackup::checkedTables()
+{
+    return {QStringLiteral("ZAPOSLENI"), QStringLiteral("EVID_VREMENA"), QStringLiteral("EVID_OPERACIJA"),
+            QStringLiteral("OPERACIJE")};
+}
+
+QMap<QString, qint64> DatabaseBackup::countsFromOutput(const QStringList& lines)
+{
+    static const QRegularExpression table(QStringLiteral("writing data for table (\\S+)"));
+    static const QRegularExpression records(QStringLiteral("(\\d+) records? written"));
+    QMap<QString, qint64> counts;
+    QString current;
+    for (const QString& line : lines) {
+        const auto t = table.match(line);
+        if (t.hasMatch()) {
+            current = t.captured(1).trimmed().toUpper();
+            counts.insert(current, 0); // an empty table reports no count
+            continue;
+        }
+        const auto r = records.match(line);
+        if (r.hasMatch() && !current.isEmpty()) {
+            counts[current] = r.captured(1).toLongLong();
+            current.clear();
+        }
+    }
+    return counts;
+}
+
+int DatabaseBackup::userTableCount()
+{
+    Database db;
+    db.connect(m_params);
+    const int n =
+        int(db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                          "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"))
+                .toInt());
+    db.disconnect();
+    return n;
+}
+
+QStringList DatabaseBackup::runService(bool backup, const QString& dbPath, const QString& file,
+                                       int totalTables)
+{
+    const QString host = hostOf(m_params.connectionString);
+    Service svc(m_params, host);
+    Builder spb = builder(IXpbBuilder::SPB_START);
+    call([&](ThrowStatusWrapper& st) {
+        spb->insertTag(&st, backup ? isc_action_svc_backup : isc_action_svc_restore);
+    });
+    insertString(spb.get(), isc_spb_dbname, dbPath);
+    insertString(spb.get(), isc_spb_bkp_file, file);
+    call([&](ThrowStatusWrapper& st) {
+        spb->insertTag(&st, isc_spb_verbose);
+        if (!backup) spb->insertInt(&st, isc_spb_options, isc_spb_res_create);
+    });
+    call([&](ThrowStatusWrapper& st) { svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st)); });
+
+    // Read the output line by line until the service ends; the server reports a failure as the error
+    // of the query that follows it.
+    QStringList lines;
+    int done = 0;
+    const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0}; // wait at most a second
+    const unsigned char receive[] = {isc_info_svc_line};
+    std::vector<unsigned char> buf(16384);
+    for (;;) {
+        call([&](ThrowStatusWrapper& st) {
+            svc->query(&st, sizeof send, send, sizeof receive, receive, unsigned(buf.size()), buf.data());
+        });
+        const unsigned char* p = buf.data();
+        const unsigned char* end = p + buf.size();
+        bool finished = false;
+        bool waiting = false;
+        while (p < end && *p != isc_info_end) {
+            const unsigned char tag = *p++;
+            if (tag == isc_info_svc_line) {
+                const int length = int(isc_portable_integer(p, 2));
+                p += 2;
+                if (length == 0) {
+                    finished = !waiting;
+                    break;
+                }
+                const QString line = QString::fromUtf8(reinterpret_cast<const char*>(p), length);
+                p += length;
+                lines << line;
+                if (backup && line.contains(QLatin1String("writing data for table"))) ++done;
+                if (onProgress) onProgress(line, done, totalTables);
+            } else if (tag == isc_info_svc_timeout || tag == isc_info_data_not_ready) {
+                waiting = true;
+            } else if (tag == isc_info_truncated) {
+                break;
+            } else {
+                break;
+            }
+        }
+        if (finished) break;
+    }
+    // The output can end a moment before the service does (a restore brings the database online last).
+    const unsigned char running[] = {isc_info_svc_running};
+    for (int i = 0; i < 300; ++i) {
+        call([&](ThrowStatusWrapper& st) {
+            svc->query(&st, 0, nullptr, sizeof running, running, unsigned(buf.size()), buf.data());
+        });
+        if (buf[0] != isc_info_svc_running || isc_portable_integer(buf.data() + 1, 4) == 0) break;
+        QThread::msleep(100);
+    }
+    return lines;
+}
+
+BackupResult DatabaseBackup::run(const QString& file)
+{
+    BackupResult result;
+    result.file = file;
+    const QString host = hostOf(m_params.connectionString);
+    const bool local =
+        host.isEmpty() || host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
+    const auto removeLeftover = [&](const QString& path) {
+        if (local && QFile::exists(path)) QFile::remove(path);
+    };
+    // 1. The backup.
+    QStringList output;
+    try {
+        int tables = 0;
+        try {
+            tables = userTableCount();
+        } catch (const DbError&) {
+        }
+        output = runService(true, pathOf(m_params.connectionString), file, tables);
+    } catch (const DbError& e) {
+        result.message = e.text();
+        removeLeftover(file);
+        return result;
+    }
+    result.written = true;
+    result.writtenCounts = countsFromOutput(output);
+
+    // 2. The check: restore beside the backup, count, drop.
+    const QString check = file + QStringLiteral(".provera-") +
+                          QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+    ConnectParams checkParams = m_params;
+    checkParams.connectionString = host.isEmpty() ? check : host + QLatin1Char(':') + check;
+    try {
+        const auto progress = onProgress;
+        onProgress = nullptr;
+        try {
+            runService(false, check, file, 0);
+        } catch (...) {
+            onProgress = progress;
+            throw;
+        }
+        onProgress = progress;
+        Database restored;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                restored.connect(checkParams);
+                break;
+            } catch (const DbError& e) {
+                // Still being brought online by the restore that just ended.
+                if (attempt >= 50 || !e.text().contains(QLatin1String("shutdown"))) throw;
+                QThread::msleep(100);
+            }
+        }
+        try {
+            for (const QString& t : checkedTables())
+                result.restoredCounts.insert(t, count(restored, t));
+        } catch (...) {
+            restored.drop();
+            throw;
+        }
+        restored.drop();
+    } catch (const DbError& e) {
+        result.message = QStringLiteral("Provera kopije nije uspela: ") + e.text();
+        removeLeftover(check);
+        return result;
+    }
+    removeLeftover(check);
+
+    QStringList differences;
+    for (const QString& t : checkedTables()) {
+        if (!result.writtenCounts.contains(t))
+            differences << t + QStringLiteral(": tabela nije u kopiji");
+        else if (result.writtenCounts.value(t) != result.restoredCounts.value(t))
+            differences << QStringLiteral("%1: kopirano %2, vraceno %3")
+                               .arg(t)
+                               .arg(result.writtenCounts.value(t))
+                               .arg(result.restoredCounts.value(t));
+    }
+    if (!differences.isEmpty()) {
+        result.message =
+            QStringLiteral("Provera kopije nije uspela: ") + differences.join(QStringLiteral("; "));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace kel

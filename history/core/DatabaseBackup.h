@@ -1,0 +1,55 @@
+#pragma once
+// A backup of the shared database through the Firebird services interface (the format gbak writes),
+// made while other workstations keep working, and its check: the backup is restored into a temporary
+// database beside it and the row counts of the four tables are compared with the counts the backup
+// wrote. The server writes both files, so the paths are paths on the server.
+#include "data/core/Firebird.h"
+
+#include <QMap>
+#include <QString>
+#include <functional>
+
+namespace kel
+{
+
+struct BackupResult {
+    bool ok = false;                      // written and checked
+    bool written = false;                 // the server wrote the backup
+    QString file;                         // the backup on the server
+    QString message;                      // what went wrong, in the database's or the check's words
+    QMap<QString, qint64> writtenCounts;  // rows per table as the backup wrote them
+    QMap<QString, qint64> restoredCounts; // rows per table in the restored copy
+};
+
+class DatabaseBackup
+{
+public:
+    // Where the database lives: the connection string of the program ("host:path" or a bare path for the
+    // local engine) and its account.
+    explicit DatabaseBackup(ConnectParams params);
+
+    // The server part ("host", empty for the local engine) and the database path of the connection string.
+    static QString hostOf(const QString& connectionString);
+    static QString pathOf(const QString& connectionString);
+    // The tables whose row counts the check compares.
+    static QStringList checkedTables();
+
+    // Progress: one line of the server's output, and the tables written so far out of all.
+    std::function<void(const QString& line, int done, int total)> onProgress;
+
+    // Writes the backup to `file` and checks it. Never throws: the result says what happened.
+    // A backup that cannot be written leaves no file behind; one that fails the check is reported as
+    // failed and stays where it is, for a look at what went wrong. The temporary database always goes.
+    BackupResult run(const QString& file);
+
+    // Rows per table as a verbose backup's output reports them ("writing data for table X", then
+    // "N records written").
+    static QMap<QString, qint64> countsFromOutput(const QStringList& lines);
+
+private:
+    QStringList runService(bool backup, const QString& dbPath, const QString& file, int totalTables);
+    int userTableCount();
+    ConnectParams m_params;
+};
+
+} // namespace kel
