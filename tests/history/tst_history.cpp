@@ -339,8 +339,8 @@ private slots:
         DataSet& ds = ws.dm().qryOperacije;
         const qint64 start = ws.lastChange();
         ds.append();
-        ds.setValue("OPID", Value::fromInt(2)); // taken: the database refuses the insert
-        ds.setValue("NAZIV", Value::fromText("Dupla"));
+        // Longer than the column: the database refuses the insert.
+        ds.setValue("NAZIV", Value::fromText(QString(60, QLatin1Char('x'))));
         ds.setValue("NORMA", Value::fromText("3"));
         QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
         ds.cancel();
