@@ -21,6 +21,7 @@ namespace
 {
 
 constexpr int kMaxPasswordLength = 20; // as the login box takes it
+constexpr const char* kLoginNameConstraint = "UQ_ZAPOSLENI_USERNAME";
 
 GridView* makeGrid(QWidget* page, const QString& gridName, const QString& viewName)
 {
@@ -63,6 +64,7 @@ MasterRoom::MasterRoom(Shell& shell, QWidget* operacije, QWidget* korisnici, QOb
     dm.qryKorisnici.onNewRecord = [this](DataSet& ds) { qryKorisniciNewRecord(ds); };
     dm.qryKorisnici.beforePost = [this](DataSet& ds) { qryKorisniciBeforePost(ds); };
     dm.qryKorisnici.beforeDelete = [this](DataSet& ds) { qryKorisniciBeforeDelete(ds); };
+    dm.qryKorisnici.onPostError = [this](DataSet& ds, const DbError& e) { qryKorisniciPostError(ds, e); };
 
     buildOperacije();
     buildKorisnici();
@@ -78,6 +80,7 @@ MasterRoom::~MasterRoom()
     dm.qryKorisnici.onNewRecord = nullptr;
     dm.qryKorisnici.beforePost = nullptr;
     dm.qryKorisnici.beforeDelete = nullptr;
+    dm.qryKorisnici.onPostError = nullptr;
 }
 
 void MasterRoom::setGridEditable(GridView* grid, bool on)
@@ -257,11 +260,37 @@ void MasterRoom::qryKorisniciNewRecord(DataSet& ds)
         ds.setValue(QLatin1String(rate), Value::fromInt(0));
 }
 
-void MasterRoom::qryKorisniciBeforePost(DataSet&)
+// A login name that another employee already has is refused before anything is written; the engine's
+// unique constraint catches a name that another workstation saved in the meantime.
+void MasterRoom::qryKorisniciBeforePost(DataSet& ds)
 {
     // Logins, flags and pay rates are written only by an employee with the right to them; the day view
     // of a supervisor without it reads the names only.
     if (!mayEditEmployees()) abortSilently();
+    const Value user = ds.value(QStringLiteral("USERNAME"));
+    if (user.isNull()) return;
+    const qint64 others =
+        m_shell.dm->FIBDatabase
+            .queryScalar(
+                QStringLiteral("select count(*) from zaposleni where username = :UN and zapid <> :ZAPID"),
+                {{QStringLiteral("UN"), user}, {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
+            .toInt();
+    if (others > 0) {
+        m_shell.prompt->error(loginTakenText(user.toString()));
+        abortSilently();
+    }
+}
+
+void MasterRoom::qryKorisniciPostError(DataSet& ds, const DbError& e)
+{
+    if (!e.isUniqueViolation(QLatin1String(kLoginNameConstraint))) return;
+    m_shell.prompt->error(loginTakenText(ds.value(QStringLiteral("USERNAME")).toString()));
+    abortSilently();
+}
+
+QString MasterRoom::loginTakenText(const QString& user)
+{
+    return QStringLiteral("Korisnicko ime ") + user + QStringLiteral(" vec postoji!");
 }
 
 void MasterRoom::qryKorisniciBeforeDelete(DataSet& ds)

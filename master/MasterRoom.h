@@ -13,6 +13,7 @@ namespace kel
 {
 
 class DataSet;
+class DbError;
 class GridView;
 
 class MasterRoom : public QObject
@@ -38,10 +39,13 @@ public:
     void qryOperacijeBeforeDelete(DataSet& ds);
     void qryKorisniciNewRecord(DataSet& ds);
     void qryKorisniciBeforePost(DataSet& ds);
+    void qryKorisniciPostError(DataSet& ds, const DbError& e);
     void qryKorisniciBeforeDelete(DataSet& ds);
 
     // The in-use warning: "<lead><count> puta." CR LF "Brisanje nije dozvoljeno!".
     static QString inUseText(const QString& lead, qint64 count);
+    // A login name another employee has: "Korisnicko ime <name> vec postoji!".
+    static QString loginTakenText(const QString& user);
 
 private:
     void buildOperacije();

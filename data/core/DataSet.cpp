@@ -569,7 +569,13 @@ void DataSet::post()
     const bool inserting = m_state == State::Insert;
     if (m_write.table.isEmpty() || (inserting && !m_write.canInsert) || (!inserting && !m_write.canUpdate))
         throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
-    runWrite(inserting ? Write::Insert : Write::Update);
+    try {
+        runWrite(inserting ? Write::Insert : Write::Update);
+    } catch (const DbError& e) {
+        if (onPostError)
+            onPostError(*this, e);
+        throw;
+    }
     // Written and committed: the row takes the values posted, then the stored state.
     for (size_t f = 0; f < m_fields.size(); ++f)
         m_columns[f].set(m_current, m_buffer[f]);

@@ -136,6 +136,9 @@ public:
     std::function<void(DataSet&, Transaction&)> withinDelete;
     // Run inside the delete's transaction before the row's own statement (rows that refer to it go first).
     std::function<void(DataSet&, Transaction&)> withinDeleteFirst;
+    // The database refused the post: the handler may show its own message and abort silently; when it
+    // returns, the database's error goes on to the caller. Either way the row stays in edit.
+    std::function<void(DataSet&, const DbError&)> onPostError;
     std::function<void(DataSet&)> beforeDelete;
     std::function<void(DataSet&)> afterDelete;
     std::function<void(DataSet&)> afterScroll;

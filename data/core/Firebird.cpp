@@ -20,6 +20,35 @@ IMaster* master()
     return m;
 }
 
+// The error codes of a status vector and the text arguments that go with them, up to its warnings.
+void readErrorVector(const intptr_t* v, std::vector<long>& codes, QStringList& arguments)
+{
+    while (v && *v != isc_arg_end) {
+        switch (v[0]) {
+        case isc_arg_gds:
+            codes.push_back(long(v[1]));
+            v += 2;
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+            if (v[1])
+                arguments << QString::fromUtf8(reinterpret_cast<const char*>(v[1]));
+            v += 2;
+            break;
+        case isc_arg_cstring:
+            if (v[2])
+                arguments << QString::fromUtf8(reinterpret_cast<const char*>(v[2]), int(v[1]));
+            v += 3;
+            break;
+        case isc_arg_warning:
+            return;
+        default: // numbers, SQL state, operating-system codes
+            v += 2;
+            break;
+        }
+    }
+}
+
 // Runs `fn` with a throwing status wrapper and turns the client's exception into DbError.
 template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
 {
@@ -37,13 +66,11 @@ template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusW
         char buf[2048];
         master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
         std::vector<long> codes;
-        for (const intptr_t* v = e.getStatus()->getErrors(); v && *v != isc_arg_end;) {
-            const intptr_t kind = v[0];
-            if (kind == isc_arg_gds) codes.push_back(long(v[1]));
-            v += kind == isc_arg_cstring ? 3 : 2;
-        }
+        QStringList arguments;
+        if (e.getStatus()->getState() & IStatus::STATE_ERRORS)
+            readErrorVector(e.getStatus()->getErrors(), codes, arguments);
         status.dispose();
-        throw DbError(QString::fromUtf8(buf).trimmed(), std::move(codes));
+        throw DbError(QString::fromUtf8(buf).trimmed(), std::move(codes), std::move(arguments));
     }
 }
 
@@ -105,6 +132,11 @@ QString connectionLostText()
         "Proverite da li server radi i da li je mreza u redu, pa ponovite radnju: program ce se "
         "sam ponovo povezati cim server bude dostupan, a uneti tekst ostaje u poljima.\n"
         "Poslednja izmena mozda nije zapamcena: proverite je posle ponovnog povezivanja.");
+}
+
+bool DbError::isUniqueViolation(const QString& constraint) const
+{
+    return has(dberr::UniqueKey) && m_arguments.contains(constraint, Qt::CaseInsensitive);
 }
 
 QString rewriteNamedParams(const QString& sql, QStringList* positionNames)
@@ -420,12 +452,19 @@ QStringList splitScript(const QString& script)
 
 Value Database::queryScalar(const QString& sql)
 {
+    return queryScalar(sql, {});
+}
+
+Value Database::queryScalar(const QString& sql, const QHash<QString, Value>& params)
+{
     Transaction& tra = m_read;
     const bool started = !tra.isActive();
     if (started) tra.start();
     Value result;
     {
         Statement st(*this, tra, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            st.setParam(it.key(), it.value());
         st.open();
         if (st.fetch()) result = st.value(0);
         st.closeCursor();

@@ -3,6 +3,7 @@
 // statements with named parameters, typed values in and out.
 #include "data/core/Value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,8 +44,10 @@ inline constexpr long AttShutdown = 335544856L;    // connection shutdown
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString& text, std::vector<long> codes = {})
-        : std::runtime_error(text.toStdString()), m_text(text), m_codes(std::move(codes))
+    // The error codes come with the engine's text arguments (names of constraints, tables, ...).
+    explicit DbError(const QString& text, std::vector<long> codes = {}, QStringList arguments = {})
+        : std::runtime_error(text.toStdString()), m_text(text), m_codes(std::move(codes)),
+          m_arguments(std::move(arguments))
     {
     }
     QString text() const { return m_text; }
@@ -56,10 +59,14 @@ public:
     bool lockConflict() const;
     // A primary or unique key already holds the value.
     bool duplicateKey() const;
+    const QStringList& arguments() const { return m_arguments; }
+    // The engine refused a row because it repeats the key of the named primary or unique constraint.
+    bool isUniqueViolation(const QString& constraint) const;
 
 private:
     QString m_text;
     std::vector<long> m_codes;
+    QStringList m_arguments;
 };
 
 // The message shown when the connection to the server is gone.
@@ -198,6 +205,8 @@ public:
 
     // First column of the first row, null when there is no row. Runs in the read transaction.
     Value queryScalar(const QString& sql);
+    // The same with :NAME parameters set from `params` (names without the colon).
+    Value queryScalar(const QString& sql, const QHash<QString, Value>& params);
 
     Firebird::IAttachment* handle() const { return m_att; }
     // Called by the layer when an error shows the connection is gone: the handles are dropped without

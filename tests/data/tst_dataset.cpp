@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QtTest>
+#include <optional>
 
 using namespace kel;
 
@@ -183,6 +184,57 @@ private slots:
         q.setValue("NAZIV", Value::fromText("B"));
         q.post();
         QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(), QString("B"));
+    }
+
+    // A post the engine refuses carries the engine's codes and names the constraint it broke, and the
+    // post-error handler sees it before the caller does.
+    void postErrorNamesTheConstraint_data()
+    {
+        QTest::addColumn<int>("zapid");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("loginTaken");
+        QTest::addColumn<bool>("keyTaken");
+        QTest::newRow("repeated login name") << 2 << "ana" << true << false;
+        QTest::newRow("same name, other case") << 2 << "Ana" << false << false;
+        QTest::newRow("repeated key") << 1 << "vera" << false << true;
+        QTest::newRow("login name too long") << 2 << QString(30, 'x') << false << false;
+    }
+    void postErrorNamesTheConstraint()
+    {
+        QFETCH(int, zapid);
+        QFETCH(QString, user);
+        QFETCH(bool, loginTaken);
+        QFETCH(bool, keyTaken);
+        test::exec(dm->FIBDatabase, "insert into zaposleni (zapid, naziv, username) values (1, 'Ana', 'ana')");
+        DataSet& q = dm->qryKorisnici;
+        q.open();
+        std::optional<DbError> seen;
+        q.onPostError = [&](DataSet& ds, const DbError& e) {
+            QCOMPARE(ds.state(), DataSet::State::Insert);
+            seen = e;
+            if (e.isUniqueViolation("UQ_ZAPOSLENI_USERNAME"))
+                abortSilently();
+        };
+        q.append();
+        q.setValue("ZAPID", Value::fromInt(zapid));
+        q.setValue("USERNAME", Value::fromText(user));
+        const bool refused = loginTaken || keyTaken || user.size() > 20;
+        if (loginTaken)
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, q.post());
+        else if (refused)
+            QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+        else
+            q.post();
+        QCOMPARE(seen.has_value(), refused);
+        QCOMPARE(q.state(), refused ? DataSet::State::Insert : DataSet::State::Browse);
+        QCOMPARE(dm->QueryScalar("select count(*) from zaposleni").toInt(), refused ? 1 : 2);
+        if (!seen)
+            return;
+        QVERIFY(!seen->codes().empty());
+        QCOMPARE(seen->isUniqueViolation("UQ_ZAPOSLENI_USERNAME"), loginTaken);
+        QCOMPARE(seen->isUniqueViolation("PK_ZAPOSLENI"), keyTaken);
+        if (loginTaken || keyTaken)
+            QVERIFY(seen->arguments().contains("ZAPOSLENI"));
     }
 
     void deleteEventsAndRefusal()

@@ -392,35 +392,92 @@ private slots:
         QCOMPARE(m.fx.scalar("select p1 + p3 from zaposleni where zapid = 5").toInt(), 0);
     }
 
-    // A login name the database refuses (it is unique): the database's message, the row stays in insert
-    // and nothing is written; after correcting it the save goes through.
-    void databaseErrorKeepsRowInEdit()
+    // A login name another employee already has: "Korisnicko ime <name> vec postoji!", the row stays in edit
+    // with what was typed and nothing is written; after correcting it the save goes through. The same when
+    // another workstation saves the name between the check and the write (the engine refuses it then).
+    void repeatedLoginName_data()
     {
+        QTest::addColumn<int>("zapid"); // 0: a new row
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("savedMeanwhile"); // by another workstation, just before the write
+        QTest::addColumn<QString>("message");
+        const QString taken = QStringLiteral("Korisnicko ime %1 vec postoji!");
+        QTest::newRow("new row, name taken") << 0 << "ana" << QString() << taken.arg("ana");
+        QTest::newRow("edited row takes another's name") << 7 << "ana" << QString() << taken.arg("ana");
+        QTest::newRow("edited row keeps its own name") << 7 << "vera" << QString() << QString();
+        QTest::newRow("other case is another name") << 0 << "Ana" << QString() << QString();
+        QTest::newRow("name free") << 0 << "mira" << QString() << QString();
+        QTest::newRow("new row, name saved meanwhile") << 0 << "mira"
+                                                       << "mira" << taken.arg("mira");
+        QTest::newRow("edited row, name saved meanwhile") << 7 << "mira"
+                                                          << "mira" << taken.arg("mira");
+    }
+    void repeatedLoginName()
+    {
+        QFETCH(int, zapid);
+        QFETCH(QString, typed);
+        QFETCH(QString, savedMeanwhile);
+        QFETCH(QString, message);
         Master m;
+        m.fx.addEmployee(7, "Vera Vrabac", "vera", "v1");
         m.open();
         GridView* g = m.enter("tsKorisnici", "cxGrid3");
         DataSet& emp = m.dm().qryKorisnici;
-        Master::key(Qt::Key_Insert);
-        Master::type("Druga Ana");
+        if (!savedMeanwhile.isEmpty()) {
+            auto check = emp.beforePost;
+            emp.beforePost = [&m, check, savedMeanwhile](DataSet& ds) {
+                check(ds);
+                m.fx.exec(QStringLiteral("insert into zaposleni (zapid, naziv, username) values (50, 'Druga "
+                                         "stanica', '%1')")
+                              .arg(savedMeanwhile));
+            };
+        }
+        const int before = int(m.fx.scalar("select count(*) from zaposleni").toInt());
+        if (zapid == 0) {
+            Master::key(Qt::Key_Insert);
+            Master::type("Nova Osoba");
+            Master::key(Qt::Key_Return);
+        } else {
+            m.focusRow(g, "ZAPID", zapid);
+            g->focusColumn(g->column("cxGridDBTableView4USERNAME")); // typing replaces the cell's text
+        }
+        Master::type(typed);
         Master::key(Qt::Key_Return);
-        Master::type("ana");
-        Master::key(Qt::Key_Return);
+        const qint64 rowKey = emp.value("ZAPID").toInt();
         m.clickNavigator(g, "navPost");
+        emp.beforePost = [&m](DataSet& ds) { m.w->master->qryKorisniciBeforePost(ds); };
 
-        QCOMPARE(m.fx.prompt.shown.size(), 1);
+        const QString stored =
+            QStringLiteral("select count(*) from zaposleni where username = '%1' and zapid = %2")
+                .arg(typed)
+                .arg(rowKey);
+        if (message.isEmpty()) {
+            QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | ")));
+            QCOMPARE(emp.state(), DataSet::State::Browse);
+            QCOMPARE(m.fx.scalar(stored).toInt(), 1);
+            return;
+        }
+        QCOMPARE(m.fx.prompt.texts(), QStringList{message});
         QCOMPARE(m.fx.prompt.shown.first().icon, PromptIcon::Error);
-        QVERIFY2(m.fx.prompt.lastText().contains(QLatin1String("UQ_ZAPOSLENI_USERNAME")),
-                 qPrintable(m.fx.prompt.lastText()));
-        QCOMPARE(emp.state(), DataSet::State::Insert);
-        QCOMPARE(emp.value("NAZIV").toString(), QStringLiteral("Druga Ana"));
-        QCOMPARE(m.fx.scalar("select count(*) from zaposleni").toInt(), 1);
+        QCOMPARE(emp.state(), zapid == 0 ? DataSet::State::Insert : DataSet::State::Edit);
+        QCOMPARE(emp.value("USERNAME").toString(), typed);
+        QCOMPARE(m.fx.scalar(stored).toInt(), 0);
+        QCOMPARE(m.fx.scalar("select count(*) from zaposleni").toInt(),
+                 before + (savedMeanwhile.isEmpty() ? 0 : 1));
 
+        // Corrected, the same row is saved.
+        m.fx.prompt.clear();
         g->focusColumn(g->column("cxGridDBTableView4USERNAME"));
-        Master::type("ana2");
+        Master::type(typed + "2");
         Master::key(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
+        QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | ")));
         QCOMPARE(emp.state(), DataSet::State::Browse);
-        QCOMPARE(m.fx.scalar("select count(*) from zaposleni where username = 'ana2'").toInt(), 1);
+        QCOMPARE(
+            m.fx.scalar(
+                    QStringLiteral("select count(*) from zaposleni where username = '%1'").arg(typed + "2"))
+                .toInt(),
+            1);
     }
 
     // A delete the database refuses (here a trigger of the installation): its message, and the row stays.
