@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -10,8 +12,23 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+// The bundled pictures live in a static library: register them before the first use.
+static void initToolbarPictures()
+{
+    Q_INIT_RESOURCE(toolbaricons);
+}
+
 namespace kel
 {
+
+QIcon Toolbars::picture(const QString& themeName)
+{
+    static const bool registered = (initToolbarPictures(), true);
+    (void)registered;
+    const QString bundled = QStringLiteral(":/toolbar/") + themeName + QStringLiteral(".svg");
+    const QIcon own = QFile::exists(bundled) ? QIcon(bundled) : QIcon();
+    return QIcon::fromTheme(themeName, own);
+}
 
 const QStringList& Toolbars::storedToggles()
 {
@@ -34,6 +51,13 @@ struct Builder {
         a->setObjectName(QLatin1String(name));
         if (!hint.isEmpty()) a->setToolTip(hint);
         t.items.insert(QLatin1String(name), a);
+        return a;
+    }
+    // A picture from the desktop's icon theme, or our own; tool buttons then show the picture alone and
+    // the text as their tooltip.
+    QAction* pictured(QAction* a, const char* themeName)
+    {
+        a->setIcon(Toolbars::picture(QLatin1String(themeName)));
         return a;
     }
     QAction* check(const char* name, const QString& caption, bool down, const QString& hint = QString())
@@ -66,7 +90,9 @@ struct Builder {
     {
         auto* b = new QToolBar(caption, w);
         b->setObjectName(QLatin1String(name));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // Buttons with a picture show it alone; buttons without one show their caption.
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(16, 16));
         return b;
     }
     void addMenuButton(QToolBar* b, QMenu* m)
@@ -105,10 +131,13 @@ Toolbars Toolbars::build(QMainWindow* w)
     QMenu* dateGrouping = b.submenu("dxBarSubGrupisanjeDatuma", "Grupisanje datuma");
     dateGrouping->setTearOffEnabled(true);
     QAction* sep2 = b.separator("dxBarSeparator2", "Eksport podataka");
-    QAction* toXls = b.button("dxBarButton8", "Export u XLS", "Prikazane podatke eksportuj u MS Excel");
+    QAction* toXls =
+        b.pictured(b.button("dxBarButton8", "Export u XLS", "Prikazane podatke eksportuj u MS Excel"),
+                   "x-office-spreadsheet");
 
     QMenu* common = b.submenu("mnuSubZajednickeAkcije", QString::fromUtf8("Zajedničke akcije"),
                               QString::fromUtf8("Zajedničke akcije za sve tabelarne preglede"));
+    b.pictured(common->menuAction(), "preferences-system");
     for (QAction* a : {showFilter, rememberFilter, rememberColumns, sep1, colored, filterColumn, footer,
                        groupBar, inverse, multi})
         common->addAction(a);
@@ -118,14 +147,19 @@ Toolbars Toolbars::build(QMainWindow* w)
 
     QMenu* actions = b.submenu("btnZajednickeAkcije", "Akcije ",
                                QString::fromUtf8("Različite akcije nad prikayanim podacima..."));
+    b.pictured(actions->menuAction(), "system-run");
     actions->addAction(b.separator("dxBarSeparator6Pra", QString()));
     actions->addMenu(common);
 
     QMenu* print = b.submenu("btnPrint", "Stampa");
+    b.pictured(print->menuAction(), "document-print");
 
     QMenu* selected = b.submenu("btnSubMultiSelect", " ? selektovanih redova ");
-    selected->addAction(b.button("btnDelSelected", "Obrisi", "Obrisi selektovane stavke"));
-    selected->addAction(b.button("btnToExcelSelected", "Prebaci u Excel", "Prebaci u Excel"));
+    b.pictured(selected->menuAction(), "edit-select-all");
+    selected->addAction(
+        b.pictured(b.button("btnDelSelected", "Obrisi", "Obrisi selektovane stavke"), "edit-delete"));
+    selected->addAction(b.pictured(b.button("btnToExcelSelected", "Prebaci u Excel", "Prebaci u Excel"),
+                                   "x-office-spreadsheet"));
     selected->menuAction()->setVisible(false);
 
     // Items on no toolbar and in no menu.
@@ -141,9 +175,12 @@ Toolbars Toolbars::build(QMainWindow* w)
 
     // Toolbar "Akcije tabelarnog pregleda".
     t.dxBarManager1Bar2 = b.bar("dxBarManager1Bar2", "Akcije tabelarnog pregleda");
-    t.dxBarManager1Bar2->addAction(b.button("dxbbNew", "Dodaj novo", "Dodaj novo"));
-    t.dxBarManager1Bar2->addAction(b.button("btnDetail", "Detaljan pregled", "Detaljan pregled"));
-    t.dxBarManager1Bar2->addAction(b.button("btnRefreshAll", "Osvezi podatke", "Osvezi podatke"));
+    t.dxBarManager1Bar2->addAction(
+        b.pictured(b.button("dxbbNew", "Dodaj novo", "Dodaj novo"), "document-new"));
+    t.dxBarManager1Bar2->addAction(
+        b.pictured(b.button("btnDetail", "Detaljan pregled", "Detaljan pregled"), "zoom-in"));
+    t.dxBarManager1Bar2->addAction(
+        b.pictured(b.button("btnRefreshAll", "Osvezi podatke", "Osvezi podatke"), "view-refresh"));
     QAction* chart =
         b.button("btnGrafikon", "Grafikon", "Grafikon norme i radnih sati prikazanih redova (Ctrl+G)");
     chart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -152,12 +189,16 @@ Toolbars Toolbars::build(QMainWindow* w)
     t.dxBarManager1Bar2->addAction(chart);
     b.addMenuButton(t.dxBarManager1Bar2, actions);
     b.addMenuButton(t.dxBarManager1Bar2, print);
-    t.dxBarManager1Bar2->addAction(b.button("btnClose", "Zatvori", "Zatvori ovaj prozor"));
+    t.dxBarManager1Bar2->addAction(
+        b.pictured(b.button("btnClose", "Zatvori", "Zatvori ovaj prozor"), "window-close"));
 
     // Toolbar "BarSaPrikazima".
     t.dxBarManager1Bar11 = b.bar("dxBarManager1Bar11", "BarSaPrikazima");
     t.dxBarManager1Bar11->addAction(b.check("btnBrojSlogova", " Slogova: ??? ", false, " Slogova: ??? "));
     b.addMenuButton(t.dxBarManager1Bar11, selected);
+    // The selection counter is read from its caption: picture and caption side by side.
+    if (auto* tb = qobject_cast<QToolButton*>(t.dxBarManager1Bar11->widgetForAction(selected->menuAction())))
+        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     // Toolbar "SearchBar".
     t.dxBMTrazi = b.bar("dxBMTrazi", "SearchBar");
@@ -173,7 +214,8 @@ Toolbars Toolbars::build(QMainWindow* w)
     caption->setBuddy(t.edtMRU);
     t.dxBMTrazi->addWidget(caption);
     t.dxBMTrazi->addWidget(t.edtMRU);
-    t.dxBMTrazi->addAction(b.check("btnTrazi", "Trazi", false, QString::fromUtf8("Traži...")));
+    t.dxBMTrazi->addAction(
+        b.pictured(b.check("btnTrazi", "Trazi", false, QString::fromUtf8("Traži...")), "edit-find"));
 
     w->addToolBar(Qt::TopToolBarArea, t.dxBarManager1Bar2);
     w->addToolBar(Qt::TopToolBarArea, t.dxBarManager1Bar11);

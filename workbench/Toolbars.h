@@ -9,6 +9,7 @@ class QToolBar;
 class QAction;
 class QMenu;
 class QComboBox;
+class QIcon;
 
 namespace kel
 {
@@ -28,6 +29,9 @@ struct Toolbars {
     static const QStringList& storedToggles();
 
     static Toolbars build(QMainWindow* window);
+
+    // The picture of the desktop's icon theme with this freedesktop name, else our own bundled one.
+    static QIcon picture(const QString& themeName);
 };
 
 } // namespace kel
