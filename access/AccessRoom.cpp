@@ -7,7 +7,9 @@
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -275,9 +277,25 @@ void AccessRoom::btnLogOutClick()
     userAction([this] { Logout(false); });
 }
 
+void AccessRoom::setLoginNames(const QStringList& names)
+{
+    // Completing in the box itself would turn "ana" into "anastasija" where both exist: the list only
+    // offers, and Enter takes the box's text.
+    auto* completer = new QCompleter(names, edtKorisnik);
+    completer->setObjectName(QStringLiteral("edtKorisnikNames"));
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setModelSorting(QCompleter::UnsortedModel);
+    if (QCompleter* old = edtKorisnik->completer()) old->deleteLater();
+    edtKorisnik->setCompleter(completer);
+}
+
 void AccessRoom::edtKorisnikKeyPress(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    // Enter takes the box's text as it stands: the list of names closes without filling anything in.
+    if (QCompleter* c = edtKorisnik->completer(); c && c->completionMode() != QCompleter::InlineCompletion)
+        c->popup()->hide();
     edtLozinka->setFocus();
     edtLozinka->selectAll();
 }

@@ -50,6 +50,9 @@ public:
     void sbPrijavaOdjavaClick();
     void btnLogOutClick();
     void edtKorisnikKeyPress(int key);
+    // The login names the user-name box offers, in this order: a list under the box of the names that
+    // begin with the typed text. What was typed stays as typed until an entry is chosen from the list.
+    void setLoginNames(const QStringList& names);
     void edtLozinkaKeyPress(int key);
     void Timer1Timer();
     // Activity: a key pressed anywhere in the window, a mouse button released on its own surface.

@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -451,10 +450,7 @@ void TfrmKelmora::FormCreate()
         for (int r = 0; r < k.rowCount(); ++r)
             names << k.cell(r, k.fieldIndex(QStringLiteral("USERNAME"))).toString();
         k.close();
-        auto* completer = new QCompleter(names, access->edtKorisnik);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setCompletionMode(QCompleter::InlineCompletion);
-        access->edtKorisnik->setCompleter(completer);
+        access->setLoginNames(names);
     } catch (const DbError& e) {
         m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + e.text());
     } catch (const std::exception& e) {

@@ -5,7 +5,9 @@
 #include "access/core/PasswordHash.h"
 #include "workbench/DataGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 using namespace kel;
@@ -94,6 +97,8 @@ private slots:
     void emptyStoredPasswordNeverLogsIn_data();
     void emptyStoredPasswordNeverLogsIn();
     void databaseErrorDuringLoginIsShown();
+    void nameReachingTheLogin_data();
+    void nameReachingTheLogin();
 };
 
 // ---------------------------------------------------------------- the window per flags
@@ -463,6 +468,92 @@ void TestLogin::databaseErrorDuringLoginIsShown()
     QVERIFY(fx.prompt.lastText() != QLatin1String(kWrongLogin));
     QVERIFY(!fx.prompt.lastText().isEmpty());
     QVERIFY(!loggedIn(fx));
+}
+
+// ---------------------------------------------------------------- the user-name list
+
+// Keys typed into the window as a user types them (a list open under the box gets them first): plain
+// text, or one of "<Down>", "<Up>", "<Escape>", "<Backspace>", or "<Click name>" on an entry of the list.
+void TestLogin::nameReachingTheLogin_data()
+{
+    QTest::addColumn<QStringList>("names"); // login names, in the order of the employees' names
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("reaching"); // the name the login looks up
+    const QStringList pair{"anastasija", "ana"};
+    QTest::newRow("name that begins another, typed whole") << pair << QStringList{"ana"} << "ana";
+    QTest::newRow("longer name typed whole") << pair << QStringList{"anastasija"} << "anastasija";
+    QTest::newRow("first entry chosen") << pair << QStringList{"ana", "<Down>"} << "anastasija";
+    QTest::newRow("second entry chosen") << pair << QStringList{"ana", "<Down>", "<Down>"} << "ana";
+    QTest::newRow("entry clicked") << pair << QStringList{"an", "<Click ana>"} << "ana";
+    QTest::newRow("part of a name, nothing chosen") << pair << QStringList{"anas"} << "anas";
+    QTest::newRow("other case stays as typed") << pair << QStringList{"ANA"} << "ANA";
+    QTest::newRow("typing on after a choice")
+        << QStringList{"marko", "markovic"} << QStringList{"mar", "<Down>", "<Backspace>", "a"} << "marka";
+    QTest::newRow("marko and markovic")
+        << QStringList{"markovic", "marko"} << QStringList{"marko"} << "marko";
+    QTest::newRow("no names to offer") << QStringList{} << QStringList{"ana"} << "ana";
+}
+
+void TestLogin::nameReachingTheLogin()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, reaching);
+    WindowFixture fx;
+    for (int i = 0; i < names.size(); ++i)
+        fx.addEmployee(i + 1, QStringLiteral("Zaposleni %1").arg(QChar('A' + i)), names[i],
+                       hashPassword(QStringLiteral("pw"), 1000));
+    TfrmKelmora& w = fx.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* box = fx.find<QLineEdit>("edtKorisnik");
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    QWindow* win = w.windowHandle();
+    // The names are offered as a list under the box, never filled into it.
+    QVERIFY(box->completer());
+    QAbstractItemView* list = box->completer()->popup();
+    QVERIFY(list);
+
+    for (const QString& k : keys) {
+        if (k == QLatin1String("<Down>"))
+            QTest::keyClick(win, Qt::Key_Down);
+        else if (k == QLatin1String("<Up>"))
+            QTest::keyClick(win, Qt::Key_Up);
+        else if (k == QLatin1String("<Escape>"))
+            QTest::keyClick(win, Qt::Key_Escape);
+        else if (k == QLatin1String("<Backspace>"))
+            QTest::keyClick(win, Qt::Key_Backspace);
+        else if (k.startsWith(QLatin1String("<Click "))) {
+            const QString entry = k.mid(7).chopped(1);
+            QTRY_VERIFY(list->isVisible());
+            QModelIndex hit;
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                if (list->model()->index(r, 0).data().toString() == entry) hit = list->model()->index(r, 0);
+            QVERIFY2(hit.isValid(), qPrintable(entry));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hit).center());
+        } else {
+            for (const QChar c : k)
+                QTest::keyClick(win, c.toLatin1());
+        }
+        QApplication::processEvents();
+    }
+    // Enter takes the box's text to the password box and closes the list.
+    QTest::keyClick(win, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), fx.find<QWidget>("edtLozinka"));
+    QVERIFY(!list->isVisible());
+    QCOMPARE(box->text(), reaching);
+    for (const char c : QByteArray("pw"))
+        QTest::keyClick(win, c);
+    QTest::keyClick(win, Qt::Key_Return);
+    QApplication::processEvents();
+
+    QCOMPARE(w.dm().qryLoged.param("UN").toString(), reaching);
+    const bool known = names.contains(reaching);
+    QCOMPARE(loggedIn(fx), known);
+    QCOMPARE(fx.prompt.texts(), known ? QStringList{} : QStringList{QString::fromLatin1(kWrongLogin)});
+    if (known)
+        QCOMPARE(w.windowTitle(), QStringLiteral("Kelmora. Korisnik: Zaposleni %1")
+                                      .arg(QChar(char('A' + names.indexOf(reaching)))));
 }
 
 KEL_TEST_MAIN(TestLogin)

@@ -398,23 +398,28 @@ private slots:
     void repeatedLoginName_data()
     {
         QTest::addColumn<int>("zapid"); // 0: a new row
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("savedMeanwhile"); // by another workstation, just before the write
         QTest::addColumn<QString>("message");
         const QString taken = QStringLiteral("Korisnicko ime %1 vec postoji!");
-        QTest::newRow("new row, name taken") << 0 << "ana" << QString() << taken.arg("ana");
-        QTest::newRow("edited row takes another's name") << 7 << "ana" << QString() << taken.arg("ana");
-        QTest::newRow("edited row keeps its own name") << 7 << "vera" << QString() << QString();
-        QTest::newRow("other case is another name") << 0 << "Ana" << QString() << QString();
-        QTest::newRow("name free") << 0 << "mira" << QString() << QString();
-        QTest::newRow("new row, name saved meanwhile") << 0 << "mira"
+        const QString user = QStringLiteral("USERNAME");
+        QTest::newRow("new row, name taken") << 0 << user << "ana" << QString() << taken.arg("ana");
+        QTest::newRow("edited row takes another's name")
+            << 7 << user << "ana" << QString() << taken.arg("ana");
+        QTest::newRow("edited row keeps its own name") << 7 << "KOMENTAR"
+                                                       << "nova napomena" << QString() << QString();
+        QTest::newRow("other case is another name") << 0 << user << "Ana" << QString() << QString();
+        QTest::newRow("name free") << 0 << user << "mira" << QString() << QString();
+        QTest::newRow("new row, name saved meanwhile") << 0 << user << "mira"
                                                        << "mira" << taken.arg("mira");
-        QTest::newRow("edited row, name saved meanwhile") << 7 << "mira"
+        QTest::newRow("edited row, name saved meanwhile") << 7 << user << "mira"
                                                           << "mira" << taken.arg("mira");
     }
     void repeatedLoginName()
     {
         QFETCH(int, zapid);
+        QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, savedMeanwhile);
         QFETCH(QString, message);
@@ -439,7 +444,7 @@ private slots:
             Master::key(Qt::Key_Return);
         } else {
             m.focusRow(g, "ZAPID", zapid);
-            g->focusColumn(g->column("cxGridDBTableView4USERNAME")); // typing replaces the cell's text
+            g->focusColumn(g->column("cxGridDBTableView4" + field)); // typing replaces the cell's text
         }
         Master::type(typed);
         Master::key(Qt::Key_Return);
@@ -447,10 +452,9 @@ private slots:
         m.clickNavigator(g, "navPost");
         emp.beforePost = [&m](DataSet& ds) { m.w->master->qryKorisniciBeforePost(ds); };
 
-        const QString stored =
-            QStringLiteral("select count(*) from zaposleni where username = '%1' and zapid = %2")
-                .arg(typed)
-                .arg(rowKey);
+        const QString stored = QStringLiteral("select count(*) from zaposleni where %1 = '%2' and zapid = %3")
+                                   .arg(field, typed)
+                                   .arg(rowKey);
         if (message.isEmpty()) {
             QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | ")));
             QCOMPARE(emp.state(), DataSet::State::Browse);

@@ -139,7 +139,7 @@ private slots:
         QVERIFY(button);
         QVERIFY(drawsSomething(button->icon()));
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-        QCOMPARE(button->text(), QStringLiteral(" ? selektovanih redova "));
+        QCOMPARE(button->text(), QStringLiteral("? selektovanih redova"));
     }
 
     // Every item that has a picture draws one without any icon theme, in the menus too.
