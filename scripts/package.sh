@@ -35,12 +35,12 @@ for f in db/*.sql; do
   grep -qxF "./usr/share/kelmora/$(basename "$f")" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
 done
 
-# The run-time libraries: Qt 6, the Firebird client, OpenSSL and Qt's platform plugins, and the package
+# The run-time libraries: Qt 6, the Firebird client, OpenSSL, Qt's platform and SVG plugins, and the package
 # of every library the program needs (libgsf comes in with the spreadsheet export).
 depends=$(dpkg-deb -f "$deb" Depends)
 has_dep() { grep -qE "(^|, )$1( |,|$)" <<<"$depends"; }
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6 libfbclient2 libssl3 \
-  qt6-qpa-plugins; do
+  qt6-qpa-plugins libqt6svg6; do
   has_dep "$p" || { echo "Depends lacks $p: $depends" >&2; exit 1; }
 done
 unpacked=$(mktemp -d)
