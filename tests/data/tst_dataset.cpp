@@ -193,19 +193,18 @@ private slots:
         QTest::addColumn<int>("zapid");
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("loginTaken");
-        QTest::addColumn<bool>("keyTaken");
-        QTest::newRow("repeated login name") << 2 << "ana" << true << false;
-        QTest::newRow("same name, other case") << 2 << "Ana" << false << false;
-        QTest::newRow("repeated key") << 1 << "vera" << false << true;
-        QTest::newRow("login name too long") << 2 << QString(30, 'x') << false << false;
+        QTest::newRow("repeated login name") << 2 << "ana" << true;
+        QTest::newRow("same name, other case") << 2 << "Ana" << false;
+        // A taken key is not a refusal: the row is stored under a fresh one.
+        QTest::newRow("repeated key") << 1 << "vera" << false;
+        QTest::newRow("login name too long") << 2 << QString(30, 'x') << false;
     }
     void postErrorNamesTheConstraint()
     {
         QFETCH(int, zapid);
         QFETCH(QString, user);
         QFETCH(bool, loginTaken);
-        QFETCH(bool, keyTaken);
-        test::exec(dm->FIBDatabase, "insert into zaposleni (zapid, naziv, username) values (1, 'Ana', 'ana')");
+        test::exec(dm->FIBDatabase, "update zaposleni set username = 'ana' where zapid = 1");
         DataSet& q = dm->qryKorisnici;
         q.open();
         std::optional<DbError> seen;
@@ -218,7 +217,7 @@ private slots:
         q.append();
         q.setValue("ZAPID", Value::fromInt(zapid));
         q.setValue("USERNAME", Value::fromText(user));
-        const bool refused = loginTaken || keyTaken || user.size() > 20;
+        const bool refused = loginTaken || user.size() > 20;
         if (loginTaken)
             QVERIFY_THROWS_EXCEPTION(SilentAbort, q.post());
         else if (refused)
@@ -232,8 +231,8 @@ private slots:
             return;
         QVERIFY(!seen->codes().empty());
         QCOMPARE(seen->isUniqueViolation("UQ_ZAPOSLENI_USERNAME"), loginTaken);
-        QCOMPARE(seen->isUniqueViolation("PK_ZAPOSLENI"), keyTaken);
-        if (loginTaken || keyTaken)
+        QVERIFY(!seen->isUniqueViolation("PK_ZAPOSLENI"));
+        if (loginTaken)
             QVERIFY(seen->arguments().contains("ZAPOSLENI"));
     }
 

@@ -72,6 +72,9 @@ void WindowFixture::login(const QString& user, const QString& password)
     name->setFocus();
     name->clear();
     QTest::keyClicks(name, user);
+    // The list of matching names opens as a window of its own: let it open (and take the keys, as it
+    // does for a user) before Enter, which closes it.
+    QApplication::processEvents();
     QTest::keyClick(name, Qt::Key_Return);
     pass->clear();
     QTest::keyClicks(pass, password);
