@@ -151,7 +151,7 @@ void MasterRoom::buildOperacije()
     id->setEditable(false);
     id->setEditor(EditorKind::Number);
     GridColumn* naziv = cxGrid2->addColumn(v + QStringLiteral("NAZIV"), QStringLiteral("NAZIV"));
-    naziv->setWidth(315);
+    naziv->setDesignWidth(315);
     GridColumn* norma = cxGrid2->addColumn(v + QStringLiteral("NORMA"), QStringLiteral("NORMA"));
     norma->setEditor(EditorKind::Number);
 
@@ -228,7 +228,7 @@ void MasterRoom::buildKorisnici()
         const QString field = QLatin1String(c.field);
         GridColumn* col = cxGrid3->addColumn(v + field, field);
         col->setEditor(c.editor);
-        if (c.width > 0) col->setWidth(c.width);
+        if (c.width > 0) col->setDesignWidth(c.width);
     }
     // Typing replaces the password; what is stored is its hash, never the typed text. The login box takes
     // at most 20 characters, so a longer password is cut there as it is here. An empty password is stored

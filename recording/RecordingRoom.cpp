@@ -229,10 +229,10 @@ void RecordingRoom::buildTimeGrid()
         return c;
     };
     GridColumn* vreme = col("VREME", EditorKind::DateTime, true);
-    vreme->setWidth(120);
+    vreme->setDesignWidth(120);
     GridColumn* zap = col("ZAPID", EditorKind::Lookup, true);
     zap->setLookup(&m_shell.dm->qryKorisnici, QStringLiteral("ZAPID"), QStringLiteral("NAZIV"));
-    zap->setWidth(140);
+    zap->setDesignWidth(140);
     col("RADIO_SATI", EditorKind::Number, true);
     col("RADIO_MINUTA", EditorKind::Number, true);
     col("REDOVNI_SATI", EditorKind::Number, false);

@@ -161,7 +161,7 @@ void ReportsRoom::buildOverviewColumns()
     for (const Col& c : cols) {
         GridColumn* col =
             m_view->addColumn(QStringLiteral("DBTableView") + QLatin1String(c.field), QLatin1String(c.field));
-        if (c.width > 0) col->setWidth(c.width);
+        if (c.width > 0) col->setDesignWidth(c.width);
         if (c.sum) {
             m_view->addFooterSummary(col);
             m_view->addGroupSummary(col);

@@ -10,9 +10,12 @@
 #include "workbench/GridIndicator.h"
 #include "workbench/GridNavigator.h"
 #include "workbench/GridTree.h"
+#include "workbench/core/ColumnWidth.h"
 #include "workbench/core/GridLayoutData.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -145,7 +148,9 @@ void GridView::setDataSet(DataSet* dataSet)
                         << connect(dataSet, &DataSet::stateChanged, this, &GridView::onStateChanged)
                         << connect(dataSet, &DataSet::rowInserted, this, [this] { updateParts(); })
                         << connect(dataSet, &DataSet::rowRemoved, this, [this] { updateParts(); })
-                        << connect(dataSet, &DataSet::rowChanged, this, [this] { m_indicator->update(); });
+                        << connect(dataSet, &DataSet::rowChanged, this, [this] { m_indicator->update(); })
+                        // The fields are known once the dataset is open: date columns fit their pattern.
+                        << connect(dataSet, &DataSet::reset, this, [this] { syncSections(); });
     }
     syncSections();
 }
@@ -223,7 +228,7 @@ void GridView::syncSections()
         GridColumn* c = columnAt(i);
         m_tree->setColumnHidden(i, !c->isVisible() || m_model->isGroupedBy(c));
         if (!h->isSectionHidden(i)) {
-            const int w = c->width() > 0 ? c->width() : m_defaultWidth;
+            const int w = shownWidth(c);
             if (h->sectionSize(i) != w) h->resizeSection(i, w);
         }
     }
@@ -231,6 +236,27 @@ void GridView::syncSections()
     m_tree->gridHeader()->syncFilterEditors();
     h->updateGeometry();
     m_footer->update();
+}
+
+int GridView::shownWidth(const GridColumn* c) const
+{
+    if (c->width() > 0) return c->width();
+    const QFontMetrics fm(m_tree->font());
+    const int design = c->designWidth() > 0 ? c->designWidth() : m_defaultWidth;
+    int textWidth = 0;
+    const DataSet* ds = m_model->dataSet();
+    if (const int f = c->fieldIndex(); ds && f >= 0 && c->editor() != EditorKind::Lookup) {
+        const auto measure = [&fm](const QString& t) { return fm.horizontalAdvance(t); };
+        const QString widest = ColumnWidth::widestText(ds->field(f).kind, c->effectiveFormat(), measure);
+        if (!widest.isEmpty()) textWidth = measure(widest);
+    }
+    return ColumnWidth::fit(design, ColumnWidth::scale(fm.height()), textWidth);
+}
+
+void GridView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) syncSections();
 }
 
 void GridView::setDefaultColumnWidth(int pixels)
@@ -906,7 +932,9 @@ bool GridView::restoreLayout(const QByteArray& bytes)
         GridColumn* c = column(cl.name);
         if (!c) continue; // a column this build no longer has
         c->setVisible(cl.visible);
-        c->setWidth(cl.width);
+        // Layouts stored before the widths were fitted to the font hold the design width itself: that
+        // is no choice of the user's, so the fitted width applies.
+        c->setWidth(cl.width == c->designWidth() ? 0 : cl.width);
         c->setDateGrouping(dateGroupModeFromInt(cl.dateMode));
         byPosition.emplace_back(cl.position, c);
         if (cl.sortOrder >= 0) sorts.push_back({cl.sortIndex, {c, cl.sortOrder == 1}});

@@ -244,6 +244,9 @@ private:
     void headerDropped(GridColumn* column, const QPoint& inView) override;
 
     void syncSections();
+    // The width a column is shown with: the user's, or its design width fitted to the view's font.
+    int shownWidth(const GridColumn* column) const;
+    void changeEvent(QEvent* event) override;
     void syncFilterRowEditors();
     void beforeRebuild(bool keepFocus);
     void afterRebuild();

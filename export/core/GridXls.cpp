@@ -33,7 +33,7 @@ XlsColumn GridXls::describe(const GridColumn* c)
 {
     XlsColumn x;
     x.caption = c->caption();
-    x.widthPixels = c->width();
+    x.widthPixels = c->width() > 0 ? c->width() : c->designWidth();
     const FieldDef* f = fieldOf(c);
     if (!f || writtenAsText(c)) return x;
     switch (f->kind) {

@@ -541,7 +541,7 @@ private slots:
         QCOMPARE(names,
                  (QStringList{"cxGridDBOperacjieOPID", "cxGridDBOperacjieNAZIV", "cxGridDBOperacjieNORMA"}));
         QVERIFY(!ops->column("cxGridDBOperacjieOPID")->isEditable());
-        QCOMPARE(ops->column("cxGridDBOperacjieNAZIV")->width(), 315);
+        QCOMPARE(ops->column("cxGridDBOperacjieNAZIV")->designWidth(), 315);
         QCOMPARE(ops->column("cxGridDBOperacjieNORMA")->caption(), QStringLiteral("Norma (sek)"));
 
         GridView* emp = m.grid("cxGrid3");
@@ -566,7 +566,7 @@ private slots:
         QCOMPARE(cols.size(), fields.size());
         for (int i = 0; i < cols.size(); ++i) {
             QCOMPARE(cols[i]->objectName(), QStringLiteral("cxGridDBTableView4") + fields[i]);
-            QCOMPARE(cols[i]->width(), widths[i]);
+            QCOMPARE(cols[i]->designWidth(), widths[i]);
         }
         QCOMPARE(emp->column("cxGridDBTableView4P1")->editor(), EditorKind::CheckBox);
         QCOMPARE(emp->column("cxGridDBTableView4VREDNOST_SATA")->editor(), EditorKind::Number);

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -47,6 +50,58 @@ private slots:
         const QStringList o = overviewStatement(false, QDate(2026, 12, 1), QDate(2026, 12, 1));
         QCOMPARE(o.size(), 14);
         QCOMPARE(o.last(), QString("and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)"));
+    }
+
+    // The columns' widths follow the font in use: the time column shows its whole text, the columns laid out
+    // side by side keep their proportions, and a width the user dragged stays as dragged.
+    void columnWidthsFollowTheFont_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("8 points") << 8;
+        QTest::newRow("11 points") << 11;
+        QTest::newRow("16 points") << 16;
+    }
+    void columnWidthsFollowTheFont()
+    {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        QFont f = before;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+        auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        WindowFixture fx(test::Schema::BeforeForeignKeys); // the seed holds a day of a deleted employee
+        seed(fx);
+        fx.open();
+        fx.login("sef", "sef");
+        show(fx, true, QDate(2026, 12, 13), QDate(2026, 12, 13));
+        auto* view = fx.find<GridView>("cxGrid");
+        QHeaderView* h = view->tableView()->header();
+        const QFontMetrics fm(view->tableView()->font());
+        auto shown = [&](const char* name) { return h->sectionSize(view->column(name)->index()); };
+
+        GridColumn* vreme = view->column("DBTableViewVREME");
+        const DataSet& t = *view->dataSet();
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QString text = vreme->displayText(r);
+            QVERIFY2(shown("DBTableViewVREME") > fm.horizontalAdvance(text), qPrintable(text));
+        }
+        // Name 287 and earnings 84 in the layout: the same proportion on any font.
+        const double ratio = double(shown("DBTableViewNAZIV")) / shown("DBTableViewVRED_ZARADE");
+        QVERIFY2(qAbs(ratio - 287.0 / 84.0) < 0.1, qPrintable(QString::number(ratio)));
+        QVERIFY(shown("DBTableViewNAZIV") >= 287 * fm.height() / 14);
+
+        // Dragged by the user: kept on a change of font and in the stored layout.
+        const int dragged = shown("DBTableViewVRED_ZARADE") + 17;
+        h->resizeSection(view->column("DBTableViewVRED_ZARADE")->index(), dragged);
+        f.setPointSize(points + 2);
+        view->setFont(f);
+        QCOMPARE(shown("DBTableViewVRED_ZARADE"), dragged);
+        QVERIFY(shown("DBTableViewVREME") > QFontMetrics(view->tableView()->font()).horizontalAdvance(vreme->displayText(0)));
+        const QByteArray layout = view->saveLayout(false);
+        view->column("DBTableViewVRED_ZARADE")->setWidth(0);
+        QVERIFY(shown("DBTableViewVRED_ZARADE") != dragged);
+        QVERIFY(view->restoreLayout(layout));
+        QCOMPARE(shown("DBTableViewVRED_ZARADE"), dragged);
     }
 
     void employeesAndOperationsOverview()

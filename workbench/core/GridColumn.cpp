@@ -65,6 +65,14 @@ void GridColumn::setVisible(bool visible)
     emit changed(Change::Visibility);
 }
 
+void GridColumn::setDesignWidth(int pixels)
+{
+    pixels = std::max(0, pixels);
+    if (m_designWidth == pixels) return;
+    m_designWidth = pixels;
+    emit changed(Change::Width);
+}
+
 void GridColumn::setWidth(int pixels)
 {
     pixels = std::max(0, pixels);

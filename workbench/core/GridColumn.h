@@ -59,8 +59,13 @@ public:
     void setCaption(const QString& caption);
     bool isVisible() const { return m_visible; }
     void setVisible(bool visible);
-    int width() const { return m_width; } // pixels; 0: the view's default
+    // The width the user gave the column (dragged, or kept in a stored layout), in pixels; 0: none, the
+    // view shows the design width fitted to its font.
+    int width() const { return m_width; }
     void setWidth(int pixels);
+    // The width the screen was laid out with, for the 8-point screen font; 0: the view's default.
+    int designWidth() const { return m_designWidth; }
+    void setDesignWidth(int pixels);
     bool isEditable() const { return m_editable; } // applies while the view allows editing
     void setEditable(bool on) { m_editable = on; }
     bool isFocusable() const { return m_focusable; } // false: the column never takes the focus
@@ -106,6 +111,7 @@ private:
     QString m_caption;
     bool m_visible = true;
     int m_width = 0;
+    int m_designWidth = 0;
     bool m_editable = true;
     bool m_focusable = true;
     EditorKind m_editor = EditorKind::Text;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/core/Field.h"
+
+#include <QString>
+#include <functional>
+
+namespace kel
+{
+
+// The screens' column widths were laid out for the 8-point screen font. On the font in use a width grows or
+// shrinks with the font's line height, so the columns keep their proportions, and a date or time column is
+// never narrower than the text its display pattern writes.
+class ColumnWidth
+{
+public:
+    // Line height, in pixels, of the 8-point font the widths were chosen for.
+    static constexpr int kDesignLineHeight = 13;
+    // Room around a cell's text (margins and the grid line).
+    static constexpr int kCellPadding = 12;
+
+    // Factor from the design font to a font of `lineHeight` pixels.
+    static double scale(int lineHeight);
+    // The widest text `pattern` writes for a value of `kind`; empty for kinds whose width the data decides
+    // (texts and numbers). `textWidth` measures a text in the font in use.
+    static QString widestText(FieldKind kind, const QString& pattern,
+                              const std::function<int(const QString&)>& textWidth);
+    // The width shown for a column laid out `designWidth` wide whose widest pattern text is `textWidth`.
+    static int fit(int designWidth, double scale, int textWidth);
+};
+
+} // namespace kel
