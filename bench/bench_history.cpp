@@ -89,8 +89,9 @@ int main(int argc, char** argv)
                 db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ISTORIJA_PROMENA")).toInt());
 
     const Case cases[] = {{"time record with its operations", "EVID_VREMENA", 12345},
-                          {"catalogue entry", "OPERACIJE", 17},
-                          {"employee", "ZAPOSLENI", 9},
+                          // Keys the fill changes: catalogue entries 3, 7, 11, ... and even employees.
+                          {"catalogue entry", "OPERACIJE", 19},
+                          {"employee", "ZAPOSLENI", 10},
                           {"row without history", "EVID_VREMENA", 999999}};
     for (const Case& c : cases) {
         std::vector<double> ms;
