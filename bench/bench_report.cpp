@@ -1,5 +1,6 @@
-// The printed employee report for one month of 50 employees (about 1,100 rows): layout of the pages and
-// rendering them to a PDF file. Prints seconds and pages.
+// The printed employee report for one month of 50 employees (about 1,100 rows), and with --year for a
+// whole year of them (about 13,000 rows): layout of the pages and rendering them to a PDF file. Prints
+// seconds and pages.
 #include "reports/core/EmployeeReport.h"
 #include "reports/core/ReportLayout.h"
 #include "reports/core/ReportRenderer.h"
@@ -17,44 +18,47 @@ using namespace kel;
 namespace
 {
 
-ReportTable monthOfRows(int employees, const QDate& month)
+ReportTable rowsOf(int employees, const QDate& first, int months)
 {
     ReportTable rows(employeeReportFields());
-    rows.reserve(employees * 23);
+    rows.reserve(employees * 23 * months);
     int evid = 0;
-    for (int e = 0; e < employees; ++e) {
-        const QString name = QStringLiteral("Zaposleni %1 Prezimenic").arg(e + 1, 2, 10, QLatin1Char('0'));
-        const double rate = 450 + 10 * e;
-        for (QDate d = month; d.month() == month.month(); d = d.addDays(1)) {
-            if (d.dayOfWeek() > 5) continue;
-            const double regular = (d.day() + e) % 7 == 0 ? 6.5 : 8.0;
-            const double overtime = (d.day() + e) % 5 == 0 ? 1.25 : 0.0;
-            const double additional = (d.day() * (e + 1)) % 3 * 0.5;
-            const double sick = (d.day() + e) % 11 == 0 ? 8.0 : 0.0;
-            QVariantHash v;
-            v["EVID"] = ++evid;
-            v["ZAPID"] = e + 1;
-            v["VREME"] = QDateTime(d, QTime(15, 30));
-            v["DATUM"] = d;
-            v["KORISNIK"] = name;
-            v["REDOVNI_SATI"] = regular;
-            v["PREKOVREMENI_SATI"] = overtime;
-            v["DODATNI_SATI"] = additional;
-            v["UKUP_SATI"] = regular + overtime + additional;
-            v["SATI_BOL"] = sick;
-            v["SATI_GOD"] = 0.0;
-            v["SATI_ODS"] = 0.0;
-            v["SATI_PR"] = 0.0;
-            v["FIKSNI_DEO"] = 0.0;
-            v["VRED_ZARADE"] = (regular + additional) * rate;
-            v["VRED_OT"] = overtime * rate * 1.5;
-            v["VRED_BOL"] = sick * rate * 0.65;
-            v["VRED_GOD"] = 0.0;
-            v["VRED_ODS"] = 0.0;
-            v["VRED_PR"] = 0.0;
-            rows.append(v);
+    for (int e = 0; e < employees; ++e)
+        for (int m = 0; m < months; ++m) {
+            const QDate month = first.addMonths(m);
+            const QString name =
+                QStringLiteral("Zaposleni %1 Prezimenic").arg(e + 1, 2, 10, QLatin1Char('0'));
+            const double rate = 450 + 10 * e;
+            for (QDate d = month; d.month() == month.month(); d = d.addDays(1)) {
+                if (d.dayOfWeek() > 5) continue;
+                const double regular = (d.day() + e) % 7 == 0 ? 6.5 : 8.0;
+                const double overtime = (d.day() + e) % 5 == 0 ? 1.25 : 0.0;
+                const double additional = (d.day() * (e + 1)) % 3 * 0.5;
+                const double sick = (d.day() + e) % 11 == 0 ? 8.0 : 0.0;
+                QVariantHash v;
+                v["EVID"] = ++evid;
+                v["ZAPID"] = e + 1;
+                v["VREME"] = QDateTime(d, QTime(15, 30));
+                v["DATUM"] = d;
+                v["KORISNIK"] = name;
+                v["REDOVNI_SATI"] = regular;
+                v["PREKOVREMENI_SATI"] = overtime;
+                v["DODATNI_SATI"] = additional;
+                v["UKUP_SATI"] = regular + overtime + additional;
+                v["SATI_BOL"] = sick;
+                v["SATI_GOD"] = 0.0;
+                v["SATI_ODS"] = 0.0;
+                v["SATI_PR"] = 0.0;
+                v["FIKSNI_DEO"] = 0.0;
+                v["VRED_ZARADE"] = (regular + additional) * rate;
+                v["VRED_OT"] = overtime * rate * 1.5;
+                v["VRED_BOL"] = sick * rate * 0.65;
+                v["VRED_GOD"] = 0.0;
+                v["VRED_ODS"] = 0.0;
+                v["VRED_PR"] = 0.0;
+                rows.append(v);
+            }
         }
-    }
     return rows;
 }
 
@@ -65,7 +69,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    const ReportTable rows = monthOfRows(50, QDate(2026, 12, 1));
+    const bool year = app.arguments().contains(QStringLiteral("--year"));
+    const ReportTable rows = year ? rowsOf(50, QDate(2026, 1, 1), 12) : rowsOf(50, QDate(2026, 12, 1), 1);
     const ReportDefinition def = makeQuickRep1();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
@@ -84,6 +89,6 @@ int main(int argc, char** argv)
                     layout + render, static_cast<long long>(QFileInfo(pdf).size() / 1024),
                     ok ? "" : " (PDF FAILED)");
     }
-    std::printf("target: layout and PDF under 1 s\n");
+    std::printf(year ? "target: layout and PDF under 2 s\n" : "target: layout and PDF under 1 s\n");
     return 0;
 }
