@@ -1,0 +1,177 @@
+// Opening a long period in the supervisor's overview, end to end through the window: "Prikazi" on the
+// operations overview, the rows grouped by employee and by month, the footer sums shown. Against the bare
+// fetch of the same statement through the client's OO API (rows counted, nothing decoded) in the same run,
+// and the process's peak memory against the raw row data.
+//   bench_period <database> [from dd.mm.yyyy] [to dd.mm.yyyy]
+// The database is a path (embedded engine) or host:path (ISC_USER / ISC_PASSWORD), filled with
+// kelmora_seed --history 5 --employees 50; a supervisor "sef" (password "sef") is added when missing.
+#include "access/AccessRoom.h"
+#include "access/core/PasswordHash.h"
+#include "app/TfrmKelmora.h"
+#include "data/core/DataModule.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Prompt.h"
+#include "kernel/core/SettingsStore.h"
+#include "reports/core/OverviewStatement.h"
+#include "workbench/DataGrid.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace kel;
+
+namespace
+{
+
+class ReportingPrompt final : public Prompt
+{
+protected:
+    PromptAnswer showMessage(PromptIcon, const QString& text, int buttons) override
+    {
+        std::fprintf(stderr, "bench_period: box: %s\n", qPrintable(text));
+        return buttons == ButtonOk ? PromptAnswer::Ok : PromptAnswer::No;
+    }
+    std::optional<QString> showInput(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};
+
+ConnectParams paramsFor(const QString& cs)
+{
+    ConnectParams p;
+    p.connectionString = cs;
+    p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    p.password = qEnvironmentVariable("ISC_PASSWORD");
+    return p;
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 2) {
+        std::fprintf(stderr, "usage: bench_period <database> [from dd.mm.yyyy] [to dd.mm.yyyy]\n");
+        return 2;
+    }
+    const QString cs = a[1];
+    const QDate to =
+        a.size() > 3 ? QDate::fromString(a[3], QStringLiteral("dd.MM.yyyy")) : QDate(2026, 12, 14);
+    const QDate from = a.size() > 2 ? QDate::fromString(a[2], QStringLiteral("dd.MM.yyyy")) : to.addYears(-5);
+    int rc = 0;
+    try {
+        // The bare fetch first: the same statement, rows counted, no value decoded.
+        double bare = 0, rawMiB = 0;
+        qint64 bareRows = 0;
+        {
+            Database db;
+            db.connect(paramsFor(cs));
+            // A supervisor to log in with (the benchmark fill has none).
+            if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ZAPOSLENI WHERE USERNAME = 'sef'"))
+                    .toInt() == 0) {
+                Transaction w(db, Transaction::Mode::ReadWrite);
+                w.start();
+                Statement add(
+                    db, w,
+                    QStringLiteral(
+                        "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) "
+                        "SELECT MAX(ZAPID) + 1, 'Sef Smene', 'sef', :PASS, 0, 0, 1 FROM ZAPOSLENI"));
+                add.setParam(QStringLiteral("PASS"), Value::fromText(hashPassword(QStringLiteral("sef"))));
+                add.execute();
+                w.commit();
+            }
+            Transaction tra(db, Transaction::Mode::ReadOnly);
+            tra.start();
+            QElapsedTimer t;
+            t.start();
+            Statement st(db, tra, overviewStatement(false, from, to).join(QLatin1Char('\n')));
+            st.open();
+            while (st.fetch())
+                ++bareRows;
+            bare = seconds(t);
+            unsigned rowBytes = 0;
+            for (int c = 0; c < int(st.columns().size()); ++c)
+                rowBytes = std::max(rowBytes, st.nullOffset(c) + 2);
+            rawMiB = double(rowBytes) * double(bareRows) / (1024.0 * 1024.0);
+            st.closeCursor();
+            tra.commit();
+            db.disconnect();
+        }
+        const double before = peakMiB();
+
+        QTemporaryDir tmp;
+        ReportingPrompt prompt;
+        SystemClock clock;
+        SettingsStore settings(tmp.filePath(QStringLiteral("settings.ini")));
+        TfrmKelmora w(prompt, clock, settings, [&cs](const TfrmKelmora&) { return paramsFor(cs); });
+        w.show();
+        QApplication::processEvents();
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("edtKorisnik"));
+        auto* pass = w.findChild<QLineEdit*>(QStringLiteral("edtLozinka"));
+        name->setText(QStringLiteral("sef"));
+        pass->setFocus();
+        QTest::keyClicks(pass, QStringLiteral("sef"));
+        QTest::keyClick(pass, Qt::Key_Return);
+        QApplication::processEvents();
+        if (!w.access->isLoggedIn()) throw DbError(QStringLiteral("the user sef could not log in"));
+
+        w.findChild<QRadioButton*>(QStringLiteral("rbIzvOp"))->setChecked(true);
+        w.findChild<QDateEdit*>(QStringLiteral("edtDatumOd"))->setDate(from);
+        w.findChild<QDateEdit*>(QStringLiteral("edtDatumDo"))->setDate(to);
+        auto* view = w.findChild<GridView*>(QStringLiteral("cxGrid"));
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnFiltriraj")), Qt::LeftButton);
+        QApplication::processEvents();
+        const double shown = seconds(t);
+        const int rows = view->dataSet()->rowCount();
+        GridColumn* vreme = view->column(QStringLiteral("DBTableViewVREME"));
+        vreme->setDateGrouping(DateGroupMode::Month);
+        view->groupBy(view->column(QStringLiteral("DBTableViewNAZIV")));
+        view->groupBy(vreme);
+        view->setFooterVisible(true);
+        QApplication::processEvents();
+        const double grouped = seconds(t);
+
+        std::printf("period %s .. %s, operations overview, database %s\n",
+                    qPrintable(from.toString("dd.MM.yyyy")), qPrintable(to.toString("dd.MM.yyyy")),
+                    qPrintable(cs));
+        std::printf("  bare fetch: %lld rows in %.3f s\n", static_cast<long long>(bareRows), bare);
+        std::printf(
+            "  window: %d rows shown in %.3f s; grouped by employee and month with footer sums at %.3f s\n",
+            rows, shown, grouped);
+        std::printf("  window / bare: %.2f (shown), %.2f (grouped)\n", shown / bare, grouped / bare);
+        std::printf(
+            "  peak memory: %.0f MiB (%.0f MiB before the window), raw row data %.0f MiB, peak / raw %.2f\n",
+            peakMiB(), before, rawMiB, peakMiB() / rawMiB);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_period: %s\n", e.what());
+        rc = 1;
+    }
+    shutdownClient();
+    return rc;
+}
