@@ -41,6 +41,12 @@ QString expectedText(const QString& s)
     return cut + QChar(0x2026);
 }
 
+// libfreexl decodes UTF-16 taking a leading U+FEFF for a byte-order mark and drops it; the workbook holds it.
+bool readsAs(const QString& got, const QString& written)
+{
+    return got == written || (written.startsWith(QChar(0xFEFF)) && got == written.mid(1));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -164,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool refusedByExcel = want.isEmpty() || want.size() > XlsWriter::MaxSheetName ||
                                 want.startsWith(u'\'') || want.endsWith(u'\'') ||
                                 want.contains(QRegularExpression(QStringLiteral("[:\\\\/?*\\[\\]]")));
-    if (QString::fromUtf8(name) != want || refusedByExcel)
+    if (!readsAs(QString::fromUtf8(name), want) || refusedByExcel)
         fail("sheet name",
              fuzz::show(QString::fromUtf8(name)) + QLatin1String(" against ") + fuzz::show(want));
     freexl_select_active_worksheet(h, 0);
@@ -172,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FreeXL_CellValue v;
         if (freexl_get_cell_value(h, 0, (unsigned short)(c), &v) != FREEXL_OK)
             fail("caption unreadable", QString());
-        if (cellText(v) != expectedText(columns[c].caption) && !columns[c].caption.isEmpty())
+        if (!readsAs(cellText(v), expectedText(columns[c].caption)) && !columns[c].caption.isEmpty())
             fail("caption",
                  fuzz::show(cellText(v)) + QLatin1String(" against ") + fuzz::show(columns[c].caption));
     }
@@ -183,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (freexl_get_cell_value(h, unsigned(r + 1), (unsigned short)(c), &v) != FREEXL_OK)
                 fail("cell unreadable", QStringLiteral("row %1 column %2").arg(r + 1).arg(c));
             if (cell.kind == Cell::Text) {
-                if (cellText(v) != expectedText(cell.text))
+                if (!readsAs(cellText(v), expectedText(cell.text)))
                     fail("text", QStringLiteral("row %1 column %2: %3 against %4")
                                      .arg(r + 1)
                                      .arg(c)

@@ -3,6 +3,11 @@
 # seed corpus (fuzz/corpus/<harness>/) for a bounded number of inputs. Fails when a harness finds a crash, a
 # hang (over 1 s for one input) or an oracle mismatch; the input is left in the log directory.
 #
+# libFuzzer's 1 s limit is wall-clock time, so on a loaded machine a quick input can be stopped as a "timeout".
+# Such an input is run again alone a few times; when every run ends well under the limit it is reported as
+# "slow only under load" (kept in the log directory) and the harness goes on from its working corpus for the
+# inputs still to do. An input that is slow alone too fails the run as a hang.
+#
 #   FUZZ_RUNS      inputs per harness; default: the small CI figure of each harness below
 #   FUZZ_MAX_TIME  seconds per harness at most (0: no limit); default 30
 #   FUZZ_SEED      libFuzzer's random seed (0: a new one each run); default 1, so CI runs are repeatable
@@ -34,23 +39,87 @@ mkdir -p "$logs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
+# A timed-out input counts as a real hang unless every one of these runs alone takes under this many ms.
+alone_runs=3
+alone_limit_ms=300
+# Restarts after load-induced timeouts, per harness, at most.
+max_restarts=20
+
+# Runs the input $2 alone with harness $1 a few times; succeeds when every run finishes under the limit.
+# Prints the times taken.
+quick_alone() {
+  local ms out times=() ok=0 i
+  for ((i = 0; i < alone_runs; i++)); do
+    if ! out=$("$build/fuzz/$1" -timeout=1 -rss_limit_mb=2560 "$2" 2>&1); then
+      times+=("failed")
+      ok=1
+      continue
+    fi
+    ms=$(grep -o 'Executed .* in [0-9]* ms' <<<"$out" | grep -o '[0-9]* ms$' | grep -o '^[0-9]*' || echo "")
+    if [ -z "$ms" ]; then
+      times+=("?")
+      ok=1
+    else
+      times+=("$ms ms")
+      [ "$ms" -lt "$alone_limit_ms" ] || ok=1
+    fi
+  done
+  local joined
+  printf -v joined '%s, ' "${times[@]}"
+  echo "${joined%, }"
+  return $ok
+}
+
 failed=()
 for name in $(tr ' ' '\n' <<<"$harnesses" | sort); do
   runs="${FUZZ_RUNS:-${ci_runs[$name]}}"
+  # The working corpus stays between the restarts of one harness.
   work="$(mktemp -d)"
   echo "== $name: $runs runs"
   start=$(date +%s)
-  set +e
-  "$build/fuzz/$name" -runs="$runs" -max_total_time="$max_time" -seed="$seed" -timeout=1 -rss_limit_mb=2560 \
-    -print_final_stats=1 -artifact_prefix="$logs/$name-" "$work" "fuzz/corpus/$name" >"$logs/$name.log" 2>&1
-  rc=$?
-  set -e
-  rm -rf "$work"
-  done_runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' || echo "?")
-  echo "   $done_runs inputs in $(( $(date +%s) - start )) s, exit $rc"
+  log="$logs/$name.log"
+  : >"$log"
+  total=0
+  restarts=0
+  seeds=()
+  slow=()
+  rc=0
+  while [ "$total" -lt "$runs" ]; do
+    left=$((runs - total))
+    time_arg=0
+    if [ "$max_time" -gt 0 ]; then
+      time_arg=$((max_time - ($(date +%s) - start)))
+      [ "$time_arg" -gt 0 ] || break
+    fi
+    set +e
+    "$build/fuzz/$name" -runs="$left" -max_total_time="$time_arg" -seed="$seed" -timeout=1 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$logs/$name-" "$work" "fuzz/corpus/$name" >"$log.part" 2>&1
+    rc=$?
+    set -e
+    cat "$log.part" >>"$log"
+    seeds+=("$(grep -o 'INFO: Seed: [0-9]*' "$log.part" | grep -o '[0-9]*$' | head -1 || true)")
+    part_runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log.part" | grep -o '[0-9]*$' || echo 0)
+    total=$((total + part_runs))
+    [ $rc -ne 0 ] || break
+    # A timeout: is the input slow alone too?
+    unit=$(grep -o 'Test unit written to .*timeout-[0-9a-f]*' "$log.part" | sed 's/^Test unit written to //' || true)
+    if [ -z "$unit" ] || ! grep -q 'ERROR: libFuzzer: timeout' "$log.part" || [ $restarts -ge $max_restarts ]; then
+      break
+    fi
+    if ! times=$(quick_alone "$name" "$unit"); then
+      echo "   timeout input $unit is slow alone too ($times)" | tee -a "$log"
+      break
+    fi
+    rc=0
+    restarts=$((restarts + 1))
+    slow+=("$unit")
+    echo "   slow only under load: $unit ($times alone), going on after $total inputs" | tee -a "$log"
+  done
+  rm -rf "$work" "$log.part"
+  echo "   $total inputs in $(($(date +%s) - start)) s, exit $rc, seed ${seeds[*]}${slow:+, ${#slow[@]} slow only under load}"
   if [ $rc -ne 0 ]; then
     failed+=("$name")
-    grep -E 'oracle mismatch|ERROR:|SUMMARY' -A2 "$logs/$name.log" | head -20 || true
+    grep -E 'oracle mismatch|ERROR:|SUMMARY' -A2 "$log" | tail -20 || true
     ls "$logs/$name-"* 2>/dev/null || true
   fi
 done
