@@ -105,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 cell = {Cell::Text, fuzz::text(in, 60, kAlphabet, false)};
                 w.addText(cell.text);
                 break;
-            case 2: // longer than a cell takes
+            case 2: // near or over what a cell takes; an emoji across the cut when there is one
                 cell = {Cell::Text, QString(in.ConsumeIntegralInRange(32000, 70000), QChar(0x0161))};
-                if (in.ConsumeBool())
+                if (in.ConsumeBool() && cell.text.size() >= XlsWriter::MaxCellText)
                     cell.text[XlsWriter::MaxCellText - 2] = QChar(0xD83D),
                                                        cell.text[XlsWriter::MaxCellText - 1] = QChar(0xDE00);
                 w.addText(cell.text);
