@@ -454,11 +454,17 @@ bool XlsWriter::Impl::open(const QString& path)
         return false;
     }
     for (int c = 0; c < m_ncols; ++c) {
-        if (XlsWriter::formatCode(m_columns[c]).size() > XlsWriter::MaxFormat) {
+        const QString code = XlsWriter::formatCode(m_columns[c]);
+        if (code.size() > XlsWriter::MaxFormat) {
             fail(
                 QStringLiteral("The number format of column %1 is longer than the %2 characters Excel takes.")
                     .arg(c + 1)
                     .arg(XlsWriter::MaxFormat));
+            return false;
+        }
+        // Half of a surrogate pair alone makes the FORMAT record unreadable to other programs.
+        if (!QStringView(code).isValidUtf16()) {
+            fail(QStringLiteral("The number format of column %1 holds a broken character.").arg(c + 1));
             return false;
         }
     }

@@ -865,7 +865,8 @@ void TestXlsWriter::tooLongTextIsCutWithMark()
     // and xlrd and the record walk above read them), so it is not asked here.
 }
 
-// A format code beyond Excel's 255 characters would not fit its record: refused at open, no file left.
+// A format code beyond Excel's 255 characters would not fit its record, one with half a surrogate pair
+// could not be read: refused at open, no file left.
 void TestXlsWriter::overlongNumberFormatIsAnError()
 {
     const QString file = path(QStringLiteral("format.xls"));
@@ -873,6 +874,13 @@ void TestXlsWriter::overlongNumberFormatIsAnError()
     QVERIFY(!w.open(file));
     QVERIFY2(w.errorString().contains(u"255"), qPrintable(w.errorString()));
     QVERIFY(!w.finish());
+    QVERIFY(entries(m_dir->path()).isEmpty());
+
+    const QString halfPair = u"0.00 "_qs + QChar(0xDF07);
+    XlsWriter broken({column(u"Sifra"_qs, XlsColumnKind::Text, 0, 0, QString()),
+                      column(u"Kolicina"_qs, XlsColumnKind::Number, 2, 0, halfPair)});
+    QVERIFY(!broken.open(file));
+    QVERIFY2(broken.errorString().contains(u"column 2"), qPrintable(broken.errorString()));
     QVERIFY(entries(m_dir->path()).isEmpty());
 
     XlsWriter fits({column(u"Kolicina"_qs, XlsColumnKind::Number, 2, 0, u"0."_qs + QString(253, u'0'))});
