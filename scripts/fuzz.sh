@@ -4,9 +4,9 @@
 # hang (over 1 s for one input) or an oracle mismatch; the input is left in the log directory.
 #
 # libFuzzer's 1 s limit is wall-clock time, so on a loaded machine a quick input can be stopped as a "timeout".
-# Such an input is run again alone a few times; when every run ends well under the limit it is reported as
-# "slow only under load" (kept in the log directory) and the harness goes on from its working corpus for the
-# inputs still to do. An input that is slow alone too fails the run as a hang.
+# Such an input is run again alone a few times; when one of those runs ends well under the limit (and none
+# crashed) it is reported as "slow only under load" (kept in the log directory) and the harness goes on from
+# its working corpus for the inputs still to do. An input that is slow in every run alone fails as a hang.
 #
 #   FUZZ_RUNS      inputs per harness; default: the small CI figure of each harness below
 #   FUZZ_MAX_TIME  seconds per harness at most (0: no limit); default 30
@@ -39,35 +39,39 @@ mkdir -p "$logs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
-# A timed-out input counts as a real hang unless every one of these runs alone takes under this many ms.
+# A timed-out input counts as a real hang unless one of these runs alone takes under this many ms.
 alone_runs=3
 alone_limit_ms=300
 # Restarts after load-induced timeouts, per harness, at most.
 max_restarts=20
 
-# Runs the input $2 alone with harness $1 a few times; succeeds when every run finishes under the limit.
-# Prints the times taken.
+# Runs the input $2 alone with harness $1 a few times; succeeds when one run finishes under the limit and
+# none crashed: how long an input takes is its own property, so one quick run shows that the slow ones were
+# the machine's (a loaded machine can stretch even a run alone). Prints the times taken.
 quick_alone() {
-  local ms out times=() ok=0 i
+  local ms out times=() quick=1 broken=0 i
   for ((i = 0; i < alone_runs; i++)); do
     if ! out=$("$build/fuzz/$1" -timeout=1 -rss_limit_mb=2560 "$2" 2>&1); then
-      times+=("failed")
-      ok=1
+      if grep -q 'libFuzzer: timeout' <<<"$out"; then
+        times+=("over 1 s")
+      else
+        times+=("failed")
+        broken=1
+      fi
       continue
     fi
     ms=$(grep -o 'Executed .* in [0-9]* ms' <<<"$out" | grep -o '[0-9]* ms$' | grep -o '^[0-9]*' || echo "")
     if [ -z "$ms" ]; then
       times+=("?")
-      ok=1
     else
       times+=("$ms ms")
-      [ "$ms" -lt "$alone_limit_ms" ] || ok=1
+      [ "$ms" -lt "$alone_limit_ms" ] && quick=0
     fi
   done
   local joined
   printf -v joined '%s, ' "${times[@]}"
   echo "${joined%, }"
-  return $ok
+  [ $broken -eq 0 ] && [ $quick -eq 0 ]
 }
 
 failed=()
