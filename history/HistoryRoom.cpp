@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeView>
@@ -109,6 +110,22 @@ HistoryRoom::HistoryRoom(Shell& shell, QObject* parent) : QObject(parent), m_she
     m_backup->setToolTip(QStringLiteral("Rezervna kopija baze podataka"));
     m_backup->setVisible(false);
     connect(m_backup, &QAction::triggered, this, [this] { makeBackup(); });
+    // The employee is named in the connection's session: a connection attached again after it was lost
+    // starts without it, so it is named again before anything else runs on it.
+    if (m_shell.dm) {
+        Database& db = m_shell.dm->FIBDatabase;
+        QPointer<HistoryRoom> self(this);
+        db.onReattached = [self, &db, before = std::move(db.onReattached)] {
+            if (self && self->m_loggedIn) {
+                try {
+                    ChangeHistory::setSessionUser(db, self->m_employee.ZAPID, self->m_employee.NAZIV);
+                } catch (const DbError&) {
+                    // Lost again: the statement that attached says so.
+                }
+            }
+            if (before) before();
+        };
+    }
     chooseBackupFile = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(m_shell.window, QStringLiteral("Rezervna kopija baze"), suggested,
                                             QStringLiteral("Rezervna kopija (*.fbk)"));

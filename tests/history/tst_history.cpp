@@ -394,6 +394,27 @@ private slots:
             }
     }
 
+    // A connection lost and attached again starts without the session that names the employee: the
+    // changes made on it still name the one logged in.
+    void employeeNamedAfterTheConnectionCameBack()
+    {
+        Workshop ws;
+        ws.open();
+        Database& db = ws.dm().FIBDatabase;
+        const qint64 before = ws.lastChange();
+        db.markBroken();
+        DataSet& ds = ws.dm().qryOperacije;
+        QVERIFY(ds.locate("OPID", Value::fromInt(2)));
+        ds.edit();
+        ds.setValue("NAZIV", Value::fromText("Posle prekida"));
+        post(ds);
+        QVERIFY(!db.isBroken());
+        const QList<Row> rows = ws.since(before, "OPERACIJE");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].korisnik, QString("Ana Admin"));
+        QVERIFY(rows[0].zapid > 0);
+    }
+
     // Ctrl+H on the focused row of the day view opens its history, newest change first, with the
     // operations recorded under it; the list is read-only. An ordinary employee has no such entry.
     void supervisorOpensTheHistoryOfTheFocusedRow()
