@@ -68,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             col.format =
                 XlsWriter::formatFromPattern(fuzz::text(in, 60, QStringLiteral("#0.,;'\"-dmyhnsAMP/ ")));
         if (fmt == 2) col.format = QString(in.ConsumeIntegralInRange(200, 40000), u'0');
-        plainNumbers.push_back(col.format.isEmpty() &&
-                               (col.kind == XlsColumnKind::Text || col.kind == XlsColumnKind::Integer ||
-                                (col.kind == XlsColumnKind::Number && col.decimals <= 30)));
+        // A number in a date column is written as a plain number (a count in a footer).
+        const bool dated = col.kind == XlsColumnKind::Date || col.kind == XlsColumnKind::DateTime;
+        plainNumbers.push_back(dated || (col.format.isEmpty() &&
+                                         (col.kind == XlsColumnKind::Text || col.kind == XlsColumnKind::Integer ||
+                                          (col.kind == XlsColumnKind::Number && col.decimals <= 30))));
         columns.append(col);
     }
 
@@ -147,10 +149,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!w.finish()) fuzz::mismatch("finish failed", w.errorString());
 
-    // libfreexl 1.0.6 refuses a text spanning more than two string records; such workbooks are only written.
+    // libfreexl 1.0.6 refuses a text spanning more than two string records, and turns a number shown with a
+    // date pattern into a date by stepping through its days (a number of billions takes it seconds): such
+    // workbooks are only written.
     for (const auto& row : rows)
-        for (const Cell& cell : row)
+        for (size_t c = 0; c < row.size(); ++c) {
+            const Cell& cell = row[c];
             if (cell.text.size() > 4000) return 0;
+            if (cell.kind == Cell::Number && !plainNumbers[c] && !columns[int(c)].format.isEmpty() &&
+                !(std::fabs(cell.number) < 1e7))
+                return 0;
+        }
+
+    // FUZZ_KEEP=1 keeps the workbook as fuzz-kept.xls in the working directory (to look into a slow read).
+    if (std::getenv("FUZZ_KEEP")) {
+        QFile::remove(QStringLiteral("fuzz-kept.xls"));
+        QFile::copy(path, QStringLiteral("fuzz-kept.xls"));
+    }
 
     // Read it back; a workbook that reads back wrong is kept beside the crash input.
     const auto fail = [&](const char* what, const QString& detail) {

@@ -413,7 +413,10 @@ XlsWriter::Impl::Impl(QList<XlsColumn> columns, const QString& sheetName)
         const XlsColumn& col = m_columns[c];
         const auto own = uint16_t(formatIndex(XlsWriter::formatCode(col)));
         const bool dated = col.kind == XlsColumnKind::Date || col.kind == XlsColumnKind::DateTime;
-        m_columnFormats[size_t(c)] = {0, own, dated ? own : defaultDate, dated ? own : defaultDateTime};
+        // A number in a date column (a count in its footer) is a number: shown as a date it would read as
+        // some day of 1900.
+        m_columnFormats[size_t(c)] = {0, dated ? uint16_t(0) : own, dated ? own : defaultDate,
+                                      dated ? own : defaultDateTime};
     }
     for (auto& byStyle : m_xfCache)
         for (auto& byClass : byStyle)

@@ -650,7 +650,7 @@ void TestXlsWriter::layoutOfCaptionGroupAndFooterRows()
     w.endRow();
     w.beginRow(XlsRowKind::Footer);
     w.addEmpty();
-    w.addEmpty();
+    w.addInteger(40000); // a count of the time column: a number, not a day
     w.addInteger(8);
     w.addNumber(7.5);
     w.addDecimal(12500, 3);
@@ -703,6 +703,9 @@ void TestXlsWriter::layoutOfCaptionGroupAndFooterRows()
     QCOMPARE(book.cell(0, 2, 4)[u"f"].toString(), QStringLiteral("#,##0.000"));
     QCOMPARE(book.cell(0, 2, 4)[u"v"].toDouble(), 12.5);
     QCOMPARE(book.cell(0, 3, 0)[u"t"].toInt(), int(XlBlank));
+    QCOMPARE(book.cell(0, 3, 1)[u"t"].toInt(), int(XlNumber));
+    QCOMPARE(book.cell(0, 3, 1)[u"f"].toString(), QStringLiteral("General"));
+    QCOMPARE(book.cell(0, 3, 1)[u"v"].toDouble(), 40000.0);
     QCOMPARE(book.cell(0, 3, 2)[u"v"].toDouble(), 8.0);
     QCOMPARE(book.cell(0, 3, 3)[u"f"].toString(), QStringLiteral("#,##0.00;-#,##0.00;"));
     QCOMPARE(book.cell(0, 3, 4)[u"f"].toString(), QStringLiteral("#,##0.000"));
@@ -712,6 +715,8 @@ void TestXlsWriter::layoutOfCaptionGroupAndFooterRows()
     QCOMPARE(fx.sheets[0].name, QStringLiteral("Pregled"));
     QCOMPARE(fx.sheets[0].cells[2][1].text, QStringLiteral("2024-05-06 07:00:00"));
     QCOMPARE(fx.sheets[0].cells[3][3].number, 7.5);
+    QCOMPARE(fx.sheets[0].cells[3][1].type, FREEXL_CELL_INT);
+    QCOMPARE(fx.sheets[0].cells[3][1].number, 40000.0);
 }
 
 // Enough unique text to need many CONTINUE records, with strings split across record boundaries in both
