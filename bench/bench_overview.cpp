@@ -1,6 +1,7 @@
 // Opens the operations overview over one year of history through our dataset layer and, in the same
 // run, through Qt's QIBASE driver fetching the same rows; prints rows, seconds and the ratio.
 //   bench_overview <database> [year-end date dd.mm.yyyy] [repeats]
+// BENCH_ONLY=bare, ours or qibase runs only that one (to profile it).
 // The database is a path (embedded engine) or host:path; the account comes from ISC_USER / ISC_PASSWORD.
 // Fill one with: kelmora_seed --database <db> --create --history 5 --employees 50
 #include "data/core/DataModule.h"
@@ -141,13 +142,15 @@ int main(int argc, char** argv)
     const QDate to = argc > 2 ? QDate::fromString(argv[2], "dd.MM.yyyy") : QDate::currentDate().addDays(-1);
     const int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
     const QStringList sql = overviewLines(to.addYears(-1).addDays(1), to);
+    // BENCH_ONLY=bare|ours|qibase runs one of the three alone (for a profiler).
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
     double bestOurs = 1e9, bestQt = 1e9, bestBare = 1e9;
     int rowsOurs = 0, rowsQt = 0, rowsBare = 0;
     try {
         for (int i = 0; i < repeats; ++i) {
-            bestBare = std::min(bestBare, bare(db, sql, &rowsBare));
-            bestOurs = std::min(bestOurs, ours(db, sql, &rowsOurs));
-            const double q = qibase(db, sql, &rowsQt);
+            if (only.isEmpty() || only == "bare") bestBare = std::min(bestBare, bare(db, sql, &rowsBare));
+            if (only.isEmpty() || only == "ours") bestOurs = std::min(bestOurs, ours(db, sql, &rowsOurs));
+            const double q = only.isEmpty() || only == "qibase" ? qibase(db, sql, &rowsQt) : -1;
             if (q >= 0)
                 bestQt = std::min(bestQt, q);
         }

@@ -104,21 +104,26 @@ int main(int argc, char** argv)
                 add.execute();
                 w.commit();
             }
-            Transaction tra(db, Transaction::Mode::ReadOnly);
-            tra.start();
-            QElapsedTimer t;
-            t.start();
-            Statement st(db, tra, overviewStatement(false, from, to).join(QLatin1Char('\n')));
-            st.open();
-            while (st.fetch())
-                ++bareRows;
-            bare = seconds(t);
-            unsigned rowBytes = 0;
-            for (int c = 0; c < int(st.columns().size()); ++c)
-                rowBytes = std::max(rowBytes, st.nullOffset(c) + 2);
-            rawMiB = double(rowBytes) * double(bareRows) / (1024.0 * 1024.0);
-            st.closeCursor();
-            tra.commit();
+            // Twice: the first run reads the database file into the engine's cache (the window's run
+            // finds it there too); the second is the one compared.
+            for (int run = 0; run < 2; ++run) {
+                Transaction tra(db, Transaction::Mode::ReadOnly);
+                tra.start();
+                QElapsedTimer t;
+                t.start();
+                Statement st(db, tra, overviewStatement(false, from, to).join(QLatin1Char('\n')));
+                st.open();
+                bareRows = 0;
+                while (st.fetch())
+                    ++bareRows;
+                bare = seconds(t);
+                unsigned rowBytes = 0;
+                for (int c = 0; c < int(st.columns().size()); ++c)
+                    rowBytes = std::max(rowBytes, st.nullOffset(c) + 2);
+                rawMiB = double(rowBytes) * double(bareRows) / (1024.0 * 1024.0);
+                st.closeCursor();
+                tra.commit();
+            }
             db.disconnect();
         }
         const double before = peakMiB();
@@ -165,6 +170,7 @@ int main(int argc, char** argv)
             "  window: %d rows shown in %.3f s; grouped by employee and month with footer sums at %.3f s\n",
             rows, shown, grouped);
         std::printf("  window / bare: %.2f (shown), %.2f (grouped)\n", shown / bare, grouped / bare);
+        std::printf("  dataset storage: %.1f MiB\n", double(view->dataSet()->bytesUsed()) / (1024.0 * 1024.0));
         std::printf(
             "  peak memory: %.0f MiB (%.0f MiB before the window), raw row data %.0f MiB, peak / raw %.2f\n",
             peakMiB(), before, rawMiB, peakMiB() / rawMiB);

@@ -14,11 +14,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -176,12 +178,45 @@ void ReportsRoom::buildOverviewColumns()
 
 void ReportsRoom::TableDataSetCalcFields(DataSet& ds, int row)
 {
-    static const char* const parts[] = {"VRED_ZARADE", "VRED_OT",  "VRED_BOL",  "VRED_GOD",
-                                        "VRED_PR",     "VRED_ODS", "FIKSNI_DEO"};
+    if (m_calcParts.empty()) {
+        for (const char* p : {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS", "FIKSNI_DEO",
+                              "UkupnaZarada"})
+            m_calcParts.push_back(ds.fieldIndex(QLatin1String(p)));
+    }
     double sum = 0;
-    for (const char* p : parts)
-        sum += ds.cell(row, ds.fieldIndex(QLatin1String(p))).toDouble();
-    ds.setCalculated(row, ds.fieldIndex(QStringLiteral("UkupnaZarada")), Value::fromDouble(sum));
+    for (size_t i = 0; i + 1 < m_calcParts.size(); ++i)
+        sum += ds.cell(row, m_calcParts[i]).toDouble();
+    ds.setCalculated(row, m_calcParts.back(), Value::fromDouble(sum));
+}
+
+// A long period shows how many rows have come so far, and the window keeps painting while they come; input
+// waits until the rows are all there.
+void ReportsRoom::openShowingProgress(DataSet& t)
+{
+    const QDateTime started = m_shell.clock->now();
+    qint64 shownAt = -1;
+    std::unique_ptr<QProgressDialog> progress;
+    t.onFetchProgress = [&](DataSet&, int rows) {
+        const qint64 ms = started.msecsTo(m_shell.clock->now());
+        if (ms < 500 || (shownAt >= 0 && ms - shownAt < 100)) return;
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(QString(), QString(), 0, 0,
+                                                         qobject_cast<QWidget*>(m_shell.window));
+            progress->setObjectName(QStringLiteral("dlgUcitavanje"));
+            progress->setWindowTitle(QStringLiteral("Prikaz podataka"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+        }
+        shownAt = ms;
+        progress->setLabelText(QStringLiteral("Ucitano redova: %1").arg(rows));
+        progress->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    struct Unhook {
+        DataSet& t;
+        ~Unhook() { t.onFetchProgress = nullptr; }
+    } unhook{t};
+    t.open();
 }
 
 void ReportsRoom::RefreshOverview()
@@ -202,7 +237,7 @@ void ReportsRoom::RefreshOverview()
         const QDate to = edtDatumDo->date();
         if (!from.isValid() || !to.isValid()) throw DbError(QStringLiteral("'' is not a valid date"));
         t.setSelectSql(overviewStatement(byEmployees, from, to));
-        t.open();
+        openShowingProgress(t);
         m_shownByEmployees = byEmployees;
         m_shownFrom = from;
         m_shownTo = to;

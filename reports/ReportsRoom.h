@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <optional>
+#include <vector>
 
 class QWidget;
 class QRadioButton;
@@ -58,6 +59,7 @@ public:
 
 private:
     void buildPage(QWidget* page);
+    void openShowingProgress(DataSet& t);
     void buildOverviewColumns();
 
     bool maySeePay() const { return m_employee && m_employee->supervisor(); }
@@ -66,6 +68,7 @@ private:
     GridView* m_view = nullptr;
     std::optional<Employee> m_employee;
     QPointer<PeriodChart> m_chart;
+    std::vector<int> m_calcParts; // field indexes the total pay adds up, then the total's own; found once
     // What the overview was last filled with.
     bool m_shownByEmployees = true;
     QDate m_shownFrom;

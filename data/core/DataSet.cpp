@@ -2,6 +2,11 @@
 
 #include <QThread>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace kel
 {
@@ -100,6 +105,125 @@ void DataSet::open()
     emit dataChange(-1);
 }
 
+namespace
+{
+
+// Rows fetched on the caller's thread, decoded on another: copies of fetched rows go over in batches, at most
+// a few batches ahead, so that the engine fetches the next rows while the ones before are decoded.
+class RowPipe
+{
+public:
+    explicit RowPipe(std::size_t rowLength) : m_rowLength(rowLength) {}
+
+    // The caller's side. False once the decoding side has failed: stop and let finish() report it.
+    bool put(const unsigned char* row)
+    {
+        if (m_filling.empty()) m_filling = takeEmpty();
+        m_filling.insert(m_filling.end(), row, row + m_rowLength);
+        if (m_filling.size() < kBatchRows * m_rowLength) return true;
+        return send();
+    }
+    // Sends what is left and waits for every row to be decoded; rethrows a failure of the decoding side.
+    void finish()
+    {
+        if (!m_filling.empty()) send();
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_all();
+        join();
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+    // The caller failed: the decoding side stops without decoding the rest.
+    void abandon()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_full.clear();
+        }
+        m_changed.notify_all();
+        join();
+    }
+    ~RowPipe() { abandon(); }
+
+    template <typename Decode> void start(Decode decode)
+    {
+        m_worker = std::thread([this, decode] {
+            try {
+                for (;;) {
+                    std::vector<unsigned char> batch;
+                    {
+                        std::unique_lock lock(m_mutex);
+                        m_changed.wait(lock, [this] { return !m_full.empty() || m_closed; });
+                        if (m_full.empty()) return;
+                        batch = std::move(m_full.front());
+                        m_full.pop_front();
+                    }
+                    m_changed.notify_all();
+                    for (std::size_t at = 0; at < batch.size(); at += m_rowLength)
+                        decode(batch.data() + at);
+                    batch.clear();
+                    std::lock_guard lock(m_mutex);
+                    m_empty.push_back(std::move(batch));
+                }
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                m_failure = std::current_exception();
+                m_full.clear();
+                m_closed = true;
+                m_changed.notify_all();
+            }
+        });
+    }
+
+private:
+    static constexpr std::size_t kBatchRows = 512;
+    static constexpr std::size_t kBatchesAhead = 8;
+
+    std::vector<unsigned char> takeEmpty()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_empty.empty()) {
+            std::vector<unsigned char> b;
+            b.reserve(kBatchRows * m_rowLength);
+            return b;
+        }
+        std::vector<unsigned char> b = std::move(m_empty.back());
+        m_empty.pop_back();
+        return b;
+    }
+    bool send()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_full.size() < kBatchesAhead || m_failure; });
+            if (m_failure) return false;
+            m_full.push_back(std::move(m_filling));
+        }
+        m_filling.clear();
+        m_changed.notify_all();
+        return true;
+    }
+    void join()
+    {
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+    const std::size_t m_rowLength;
+    std::vector<unsigned char> m_filling;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<unsigned char>> m_full;
+    std::vector<std::vector<unsigned char>> m_empty;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
+    std::thread m_worker;
+};
+
+} // namespace
+
 void DataSet::fetchAll(Statement& st)
 {
     std::vector<int> map(m_fields.size(), -1);
@@ -116,23 +240,46 @@ void DataSet::fetchAll(Statement& st)
         if (map[f] < 0)
             throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name(), m_fields[f].name));
     }
-    while (st.fetch()) {
+    const auto decodeRow = [this, &st, &map](const unsigned char* row) {
         for (size_t f = 0; f < m_fields.size(); ++f) {
             if (map[f] < 0)
                 m_columns[f].appendNull();
             else
-                appendCell(st, map[f], int(f));
+                appendCell(st, map[f], int(f), row);
         }
-        ++m_rowCount;
+    };
+    // A short result is decoded as it comes; the rows of a long one are decoded on a second thread while the
+    // engine fetches on. Until the fetch ends only that thread touches the columns, and the row count stays
+    // where it was, so that a repaint while progress is shown reads nothing half-made.
+    constexpr int kDecodedHere = 2048;
+    constexpr int kProgressEvery = 4096;
+    int rows = 0;
+    std::unique_ptr<RowPipe> pipe;
+    while (st.fetch()) {
+        ++rows;
+        if (rows <= kDecodedHere) {
+            decodeRow(st.rowBuffer());
+        } else {
+            if (!pipe) {
+                pipe = std::make_unique<RowPipe>(st.rowLength());
+                pipe->start(decodeRow);
+            }
+            if (!pipe->put(st.rowBuffer())) break;
+        }
+        if (rows % kProgressEvery == 0 && onFetchProgress) onFetchProgress(*this, rows);
     }
+    if (pipe) pipe->finish();
+    for (ColumnStore& c : m_columns)
+        c.endFetch();
+    m_rowCount = rows;
 }
 
-// Decodes one cell of the fetched row into a field's column, without a Value where the kinds allow.
-void DataSet::appendCell(const Statement& st, int column, int f)
+// Decodes one cell of a fetched row into a field's column, without a Value where the kinds allow.
+void DataSet::appendCell(const Statement& st, int column, int f, const unsigned char* row)
 {
     ColumnStore& col = m_columns[size_t(f)];
     const FieldDef& def = m_fields[size_t(f)];
-    const RawCell c = st.raw(column);
+    const RawCell c = st.raw(column, row);
     if (c.kind == RawCell::Null) {
         col.appendNull();
         return;
@@ -153,7 +300,7 @@ void DataSet::appendCell(const Statement& st, int column, int f)
         if (c.kind == RawCell::Integer) return col.appendDouble(Decimal{c.integer, c.scale}.toDouble());
         break;
     case FieldKind::Text:
-        if (c.kind == RawCell::Text) return col.appendText(QString::fromUtf8(c.text, c.length));
+        if (c.kind == RawCell::Text) return col.appendUtf8(c.text, c.length);
         break;
     case FieldKind::Timestamp:
         if (c.kind == RawCell::WallMs) return col.appendInt(c.integer);
@@ -162,7 +309,7 @@ void DataSet::appendCell(const Statement& st, int column, int f)
         if (c.kind == RawCell::WallMs) return col.appendInt(c.integer - c.integer % wall::msPerDay);
         break;
     }
-    col.append(def.coerce(st.value(column)));
+    col.append(def.coerce(st.value(column, row)));
 }
 
 // Re-reads one row with the refresh statement in the read transaction; false when the row is gone.

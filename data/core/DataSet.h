@@ -145,6 +145,9 @@ public:
     std::function<void(DataSet&)> afterOpen;
     std::function<void(DataSet&)> afterClose;
     std::function<void(DataSet&, int row)> onCalcFields;
+    // While rows are fetched, every few thousand rows, with the number fetched so far (the dataset is not
+    // open yet: it has no rows to read).
+    std::function<void(DataSet&, int rows)> onFetchProgress;
 
     std::size_t bytesUsed() const;
 
@@ -162,7 +165,7 @@ private:
     void checkBrowse(); // posts a pending edit
     void setState(State s);
     void fetchAll(Statement& st);
-    void appendCell(const Statement& st, int column, int field);
+    void appendCell(const Statement& st, int column, int field, const unsigned char* row);
     bool reReadRow(int row, const Value& key);
     enum class Write { Insert, Update, Delete };
     void runWrite(Write kind);

@@ -86,39 +86,92 @@ ColumnStore::ColumnStore(const FieldDef& def) : m_kind(def.kind), m_scale(def.sc
         break;
     case FieldKind::Text:
         m_store = Store::Texts;
+        m_texts.emplace_back();
         break;
     default:
         m_store = Store::Ints;
+        // Wall times never fit 32 bits.
+        m_wide = def.kind == FieldKind::Date || def.kind == FieldKind::Timestamp;
         break;
     }
 }
 
 void ColumnStore::clear()
 {
-    m_ints.clear();
+    m_ints32.clear();
+    m_ints64.clear();
     m_doubles.clear();
-    m_texts.clear();
+    m_textIndex.clear();
     m_null.clear();
-    m_ints.shrink_to_fit();
-    m_doubles.shrink_to_fit();
-    m_texts.shrink_to_fit();
-    m_null.shrink_to_fit();
+    if (m_store == Store::Texts) {
+        m_texts.clear();
+        m_texts.shrink_to_fit();
+        m_texts.emplace_back();
+    }
+    endFetch();
+    if (m_store == Store::Ints) m_wide = m_kind == FieldKind::Date || m_kind == FieldKind::Timestamp;
 }
 
-void ColumnStore::reserve(int n)
+void ColumnStore::pushWide(qint64 v)
 {
-    m_null.reserve(size_t(n));
-    switch (m_store) {
-    case Store::Ints:
-        m_ints.reserve(size_t(n));
-        break;
-    case Store::Doubles:
-        m_doubles.reserve(size_t(n));
-        break;
-    case Store::Texts:
-        m_texts.reserve(size_t(n));
-        break;
+    if (!m_wide) widen();
+    m_ints64.push_back(v);
+}
+
+void ColumnStore::widen()
+{
+    for (std::size_t i = 0; i < m_ints32.size(); ++i)
+        m_ints64.push_back(m_ints32[i]);
+    m_ints32.clear();
+    m_wide = true;
+}
+
+void ColumnStore::setInt(std::size_t row, qint64 v)
+{
+    if (!m_wide && v != qint64(qint32(v))) widen();
+    if (m_wide)
+        m_ints64[row] = v;
+    else
+        m_ints32[row] = qint32(v);
+}
+
+quint32 ColumnStore::addText(QString&& v)
+{
+    if (v.isEmpty()) return 0;
+    m_texts.push_back(std::move(v));
+    return quint32(m_texts.size() - 1);
+}
+
+void ColumnStore::appendText(QString&& v)
+{
+    const quint32 i = addText(std::move(v));
+    m_null.push_back(i == 0 ? 1 : 0);
+    m_textIndex.push_back(i);
+}
+
+void ColumnStore::appendUtf8(const char* text, int length)
+{
+    if (length <= 0) return appendText(QString());
+    // The table of texts seen stops growing at this many; later new texts are still stored, only not looked
+    // up again (a column of notes is mostly distinct and would only fill the table).
+    constexpr std::size_t kSeenLimit = 8192;
+    m_key.assign(text, size_t(length));
+    const auto it = m_seen.find(m_key);
+    quint32 i;
+    if (it != m_seen.end()) {
+        i = it->second;
+    } else {
+        i = addText(QString::fromUtf8(text, length));
+        if (m_seen.size() < kSeenLimit) m_seen.emplace(m_key, i);
     }
+    m_null.push_back(0);
+    m_textIndex.push_back(i);
+}
+
+void ColumnStore::endFetch()
+{
+    std::unordered_map<std::string, quint32>().swap(m_seen);
+    std::string().swap(m_key);
 }
 
 void ColumnStore::appendNull()
@@ -126,13 +179,13 @@ void ColumnStore::appendNull()
     m_null.push_back(1);
     switch (m_store) {
     case Store::Ints:
-        m_ints.push_back(0);
+        pushInt(0);
         break;
     case Store::Doubles:
         m_doubles.push_back(0);
         break;
     case Store::Texts:
-        m_texts.emplace_back();
+        m_textIndex.push_back(0);
         break;
     }
 }
@@ -145,32 +198,40 @@ void ColumnStore::append(const Value& v)
 
 void ColumnStore::insertNull(int row)
 {
-    m_null.insert(m_null.begin() + row, 1);
+    const std::size_t r = size_t(row);
+    m_null.insert(r, 1);
     switch (m_store) {
     case Store::Ints:
-        m_ints.insert(m_ints.begin() + row, 0);
+        if (m_wide)
+            m_ints64.insert(r, 0);
+        else
+            m_ints32.insert(r, 0);
         break;
     case Store::Doubles:
-        m_doubles.insert(m_doubles.begin() + row, 0);
+        m_doubles.insert(r, 0);
         break;
     case Store::Texts:
-        m_texts.insert(m_texts.begin() + row, QString());
+        m_textIndex.insert(r, 0);
         break;
     }
 }
 
 void ColumnStore::remove(int row)
 {
-    m_null.erase(m_null.begin() + row);
+    const std::size_t r = size_t(row);
+    m_null.erase(r);
     switch (m_store) {
     case Store::Ints:
-        m_ints.erase(m_ints.begin() + row);
+        if (m_wide)
+            m_ints64.erase(r);
+        else
+            m_ints32.erase(r);
         break;
     case Store::Doubles:
-        m_doubles.erase(m_doubles.begin() + row);
+        m_doubles.erase(r);
         break;
     case Store::Texts:
-        m_texts.erase(m_texts.begin() + row);
+        m_textIndex.erase(r);
         break;
     }
 }
@@ -183,17 +244,17 @@ Value ColumnStore::get(int row) const
     case FieldKind::Int16:
     case FieldKind::Int32:
     case FieldKind::Int64:
-        return Value::fromInt(m_ints[r]);
+        return Value::fromInt(rawInt(row));
     case FieldKind::Decimal:
-        return Value::fromDecimal(m_ints[r], m_scale);
+        return Value::fromDecimal(rawInt(row), m_scale);
     case FieldKind::Date:
-        return Value::fromDate(wall::toDate(m_ints[r]));
+        return Value::fromDate(wall::toDate(rawInt(row)));
     case FieldKind::Timestamp:
-        return Value::fromWallMs(m_ints[r]);
+        return Value::fromWallMs(rawInt(row));
     case FieldKind::Double:
         return Value::fromDouble(m_doubles[r]);
     case FieldKind::Text:
-        return Value::fromText(m_texts[r]);
+        return Value::fromText(rawText(row));
     }
     return {};
 }
@@ -205,27 +266,31 @@ void ColumnStore::set(int row, const Value& v)
     switch (m_store) {
     case Store::Ints:
         if (v.isNull())
-            m_ints[r] = 0;
+            setInt(r, 0);
         else if (m_kind == FieldKind::Decimal)
-            m_ints[r] = v.toDecimal(m_scale).units;
+            setInt(r, v.toDecimal(m_scale).units);
         else if (m_kind == FieldKind::Date || m_kind == FieldKind::Timestamp)
-            m_ints[r] = v.wallMs();
+            setInt(r, v.wallMs());
         else
-            m_ints[r] = v.toInt();
+            setInt(r, v.toInt());
         break;
     case Store::Doubles:
         m_doubles[r] = v.isNull() ? 0 : v.toDouble();
         break;
-    case Store::Texts:
-        m_texts[r] = v.isNull() ? QString() : v.toString();
+    case Store::Texts: {
+        QString s = v.isNull() ? QString() : v.toString();
+        // Setting a row to the text it holds (a re-read row) keeps its entry.
+        if (s == m_texts[m_textIndex[r]]) break;
+        m_textIndex[r] = addText(std::move(s));
         break;
+    }
     }
 }
 
 std::size_t ColumnStore::bytesUsed() const
 {
-    std::size_t n = m_null.capacity() + m_ints.capacity() * sizeof(qint64) +
-                    m_doubles.capacity() * sizeof(double) + m_texts.capacity() * sizeof(QString);
+    std::size_t n = m_null.bytesUsed() + m_ints32.bytesUsed() + m_ints64.bytesUsed() + m_doubles.bytesUsed() +
+                    m_textIndex.bytesUsed() + m_texts.size() * sizeof(QString);
     for (const QString& s : m_texts)
         if (!s.isNull()) n += size_t(s.capacity()) * 2 + 24;
     return n;

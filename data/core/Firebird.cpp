@@ -808,9 +808,13 @@ void Statement::closeCursor()
 
 RawCell Statement::raw(int column) const
 {
+    return raw(column, m_outBuf.data());
+}
+
+RawCell Statement::raw(int column, const unsigned char* base) const
+{
     RawCell r;
     const ColumnInfo& c = m_columns[size_t(column)];
-    const unsigned char* base = m_outBuf.data();
     short nullInd;
     std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
     if (nullInd) return r;
@@ -877,8 +881,12 @@ RawCell Statement::raw(int column) const
 
 Value Statement::value(int column) const
 {
+    return value(column, m_outBuf.data());
+}
+
+Value Statement::value(int column, const unsigned char* base) const
+{
     const ColumnInfo& c = m_columns[size_t(column)];
-    const unsigned char* base = m_outBuf.data();
     short nullInd;
     std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
     if (nullInd) return {};

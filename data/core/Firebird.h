@@ -148,6 +148,11 @@ public:
     void closeCursor();
     Value value(int column) const;
     RawCell raw(int column) const;
+    // The same for a copy of a fetched row (rowLength() bytes of rowBuffer()); safe on another thread while
+    // this statement fetches on.
+    Value value(int column, const unsigned char* row) const;
+    RawCell raw(int column, const unsigned char* row) const;
+    std::size_t rowLength() const { return m_outBuf.size(); }
     // Fast path: decodes column i of the current row into the sink without building a Value.
     const unsigned char* rowBuffer() const { return m_outBuf.data(); }
     unsigned offset(int column) const;

@@ -16,16 +16,24 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// A clock that stands still until told to move.
+// A clock that stands still until told to move, or moves on by a step at every reading (for work that
+// reads the time while it runs).
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(9, 0))) : m_now(std::move(start)) {}
-    QDateTime now() const override { return m_now; }
+    QDateTime now() const override
+    {
+        const QDateTime t = m_now;
+        if (m_stepMs) m_now = m_now.addMSecs(m_stepMs);
+        return t;
+    }
     void set(const QDateTime& t) { m_now = t; }
     void advanceSecs(qint64 s) { m_now = m_now.addSecs(s); }
+    void setStepMs(qint64 ms) { m_stepMs = ms; }
 
 private:
-    QDateTime m_now;
+    mutable QDateTime m_now;
+    qint64 m_stepMs = 0;
 };
 
 } // namespace kel

@@ -3,9 +3,22 @@
 
 #include <QApplication>
 #include <QtTest>
+#include <QRandomGenerator>
 #include <optional>
 
 using namespace kel;
+
+namespace {
+FieldDef field(const char* name, FieldKind kind, int size = 0, int scale = 0)
+{
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.kind = kind;
+    d.size = size;
+    d.scale = scale;
+    return d;
+}
+} // namespace
 
 class TestDataSet : public QObject {
     Q_OBJECT
@@ -256,6 +269,145 @@ private slots:
         QCOMPARE(deleted, 1);
         QCOMPARE(q.rowCount(), 1);
         QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), qint64(1));
+    }
+
+    // A result long enough to be decoded on the second thread, with repeated and distinct texts, nulls,
+    // decimals, a whole-number column that outgrows 32 bits part way, and time stamps: every row as selected.
+    void longResultIsReadWhole()
+    {
+        DataSet ds("dsLong", &dm->FIBDatabase);
+        ds.setFields({field("ID", FieldKind::Int32),
+                      field("IME", FieldKind::Text, 50),
+                      field("NAPOMENA", FieldKind::Text, 50),
+                      field("IZNOS", FieldKind::Decimal, 0, 2),
+                      field("VELIKI", FieldKind::Int64),
+                      field("SATI", FieldKind::Double),
+                      field("VREME", FieldKind::Timestamp)});
+        ds.setSelectSql({"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
+                         "WHERE I < 199)",
+                         "SELECT A.I * 200 + B.I AS ID,",
+                         "  CASE WHEN MOD(A.I * 200 + B.I, 7) = 0 THEN NULL ELSE 'Ime ' || MOD(A.I * 200 + B.I, 37) "
+                         "END AS IME,",
+                         "  'Napomena ' || (A.I * 200 + B.I) AS NAPOMENA,",
+                         "  CAST(A.I * 200 + B.I AS NUMERIC(18, 2)) / 100 AS IZNOS,",
+                         "  CASE WHEN A.I * 200 + B.I >= 30000 THEN 5000000000 + A.I * 200 + B.I ELSE -(A.I * 200 "
+                         "+ B.I) END AS VELIKI,",
+                         "  (A.I * 200 + B.I) / 8.0e0 AS SATI,",
+                         "  DATEADD((A.I * 200 + B.I) MINUTE TO TIMESTAMP '2026-01-01 00:00:00') AS VREME",
+                         "FROM N A CROSS JOIN N B ORDER BY 1"});
+        int progress = 0;
+        ds.onFetchProgress = [&](DataSet& d, int rows) {
+            QVERIFY(!d.isOpen());
+            QVERIFY(rows > progress);
+            progress = rows;
+        };
+        ds.open();
+        QCOMPARE(ds.rowCount(), 40000);
+        QVERIFY(progress > 40000 - 4096);
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+        for (int r = 0; r < 40000; ++r) {
+            const ColumnStore& name = ds.column(1);
+            if (r % 7 == 0)
+                QVERIFY2(name.isNull(r), qPrintable(QString::number(r)));
+            else
+                QCOMPARE(name.rawText(r), QStringLiteral("Ime %1").arg(r % 37));
+            QCOMPARE(ds.column(0).rawInt(r), qint64(r));
+            QCOMPARE(ds.column(2).rawText(r), QStringLiteral("Napomena %1").arg(r));
+            QCOMPARE(ds.column(3).rawInt(r), qint64(r));
+            QCOMPARE(ds.column(4).rawInt(r), r >= 30000 ? 5000000000LL + r : -qint64(r));
+            QCOMPARE(ds.column(5).rawDouble(r), r / 8.0);
+            QCOMPARE(ds.column(6).get(r).toDateTime(), start.addSecs(60LL * r));
+        }
+    }
+
+    // The column storage against a plain list of values: rows added, inserted, changed and removed around
+    // its chunk borders, whole numbers outgrowing 32 bits, texts repeated, emptied and replaced.
+    void columnStorageKeepsEveryRowInPlace_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("whole numbers") << int(FieldKind::Int64);
+        QTest::newRow("decimals") << int(FieldKind::Decimal);
+        QTest::newRow("texts") << int(FieldKind::Text);
+        QTest::newRow("doubles") << int(FieldKind::Double);
+    }
+    void columnStorageKeepsEveryRowInPlace()
+    {
+        QFETCH(int, kind);
+        const FieldDef def = field("F", FieldKind(kind), 20, 2);
+        ColumnStore col(def);
+        std::vector<Value> model;
+        QRandomGenerator rnd(7);
+        auto make = [&](int i) -> Value {
+            if (i % 11 == 0) return {};
+            switch (def.kind) {
+            case FieldKind::Text: return Value::fromText(QStringLiteral("t%1").arg(i % 50));
+            case FieldKind::Double: return Value::fromDouble(i / 4.0);
+            case FieldKind::Decimal: return Value::fromDecimal(i, 2);
+            default: return Value::fromInt(i > 40000 ? 10000000000LL + i : i);
+            }
+        };
+        for (int i = 0; i < 33000; ++i) {
+            const Value v = make(i);
+            if (def.kind == FieldKind::Text && !v.isNull() && i % 2)
+                col.appendUtf8(v.toString().toUtf8().constData(), int(v.toString().toUtf8().size()));
+            else
+                col.append(v);
+            model.push_back(v);
+        }
+        for (int step = 0; step < 400; ++step) {
+            // Most changes near the borders of the first chunks.
+            const int border = (1 + int(rnd.bounded(2))) * 16384;
+            const int row = std::clamp(border - 3 + int(rnd.bounded(6)), 0, int(model.size()) - 1);
+            switch (rnd.bounded(3)) {
+            case 0:
+                col.insertNull(row);
+                model.insert(model.begin() + row, Value());
+                break;
+            case 1:
+                col.remove(row);
+                model.erase(model.begin() + row);
+                break;
+            default: {
+                const Value v = make(int(rnd.bounded(50000)));
+                col.set(row, v);
+                model[size_t(row)] = v;
+            }
+            }
+        }
+        QCOMPARE(col.size(), int(model.size()));
+        for (int r = 0; r < col.size(); ++r) {
+            QCOMPARE(col.isNull(r), model[size_t(r)].isNull());
+            if (!model[size_t(r)].isNull()) QCOMPARE(col.get(r), model[size_t(r)]);
+        }
+    }
+
+    // The engine fails part way through a long result: the error comes out, the dataset stays closed with
+    // no rows, and it opens again.
+    void failureWhileFetchingLeavesTheDatasetClosed()
+    {
+        DataSet ds("dsFails", &dm->FIBDatabase);
+        ds.setFields({field("ID", FieldKind::Int32), field("X", FieldKind::Int32), field("IME", FieldKind::Text, 20)});
+        ds.setSelectSql({"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
+                         "WHERE I < 199)",
+                         "SELECT A.I * 200 + B.I AS ID, 100 / (A.I * 200 + B.I - CAST(:BAD AS INTEGER)) AS X, 'a' || B.I AS IME",
+                         "FROM N A CROSS JOIN N B ORDER BY 1"});
+        ds.setParam("BAD", Value::fromInt(30000));
+        bool failed = false;
+        try {
+            ds.open();
+        } catch (const DbError& e) {
+            failed = true;
+            QVERIFY2(e.text().contains("zero", Qt::CaseInsensitive), qPrintable(e.text()));
+        }
+        QVERIFY(failed);
+        QVERIFY(!ds.isOpen());
+        QCOMPARE(ds.rowCount(), 0);
+        QCOMPARE(ds.column(0).size(), 0);
+        ds.setParam("BAD", Value::fromInt(-1));
+        ds.open();
+        QCOMPARE(ds.rowCount(), 40000);
+        QCOMPARE(ds.column(1).rawInt(0), 100);
+        QCOMPARE(ds.column(2).rawText(39999), QStringLiteral("a199"));
     }
 
     void lostConnectionGivesAnErrorNotACrash()

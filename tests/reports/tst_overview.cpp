@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QScopeGuard>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -102,6 +103,50 @@ private slots:
         QVERIFY(shown("DBTableViewVRED_ZARADE") != dragged);
         QVERIFY(view->restoreLayout(layout));
         QCOMPARE(shown("DBTableViewVRED_ZARADE"), dragged);
+    }
+
+    // A long period: after half a second the rows fetched so far are shown and queued events run while the
+    // rows come (the window paints); the dialog is gone with the rows, and a short period shows none.
+    void longPeriodShowsRowsFetched()
+    {
+        WindowFixture fx;
+        fx.addEmployee(1, "Šef Smene", "sef", "sef", 0, 0, 1);
+        fx.addEmployee(2, "Ana Ćirić", "ana", "ana");
+        fx.exec("insert into evid_vremena values (1, 2, '13.12.2026 08:00', 9, 30, 8, 1, 0.5, 0, 2, 0, 9.5, 0, 0)");
+        fx.exec("execute block as declare i integer = 0; begin while (i < 12000) do begin "
+                "insert into evid_vremena values (:i + 2, 2, dateadd(-mod(:i, 300) day to timestamp '13.12.2026 "
+                "08:00'), 8, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0); i = i + 1; end end");
+        fx.open();
+        fx.login("sef", "sef");
+        DataSet& t = fx.window->dm().TableDataSet;
+
+        QStringList seen; // what queued calls found while the rows came
+        auto watch = [&] {
+            QMetaObject::invokeMethod(
+                &t,
+                [&] {
+                    auto* d = fx.window->findChild<QProgressDialog*>("dlgUcitavanje");
+                    seen << QString("%1 %2").arg(t.isOpen() ? "open" : "fetching",
+                                                  d && d->isVisible() ? d->labelText() : "-");
+                },
+                Qt::QueuedConnection);
+        };
+        watch();
+        fx.clock.setStepMs(0);
+        show(fx, true, QDate(2026, 12, 13), QDate(2026, 12, 13));
+        QApplication::processEvents();
+        QCOMPARE(seen, QStringList{"open -"}); // a short period: no dialog, nothing run meanwhile
+
+        seen.clear();
+        watch();
+        fx.clock.setStepMs(300);
+        show(fx, true, QDate(2025, 12, 1), QDate(2026, 12, 13));
+        fx.clock.setStepMs(0);
+        QCOMPARE(t.rowCount(), 12001);
+        // The first report comes at 300 ms, the second at 600 ms: shown.
+        QCOMPARE(seen, QStringList{"fetching Ucitano redova: 8192"});
+        QVERIFY(!fx.window->findChild<QProgressDialog*>("dlgUcitavanje"));
+        QVERIFY(!t.onFetchProgress);
     }
 
     void employeesAndOperationsOverview()
