@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kel;
 
@@ -58,6 +60,15 @@ ConnectParams paramsFor(const QString& cs)
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Resident memory now (the peak is the high-water mark of it).
+double residentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 double peakMiB()
@@ -148,11 +159,13 @@ int main(int argc, char** argv)
         w.findChild<QDateEdit*>(QStringLiteral("edtDatumOd"))->setDate(from);
         w.findChild<QDateEdit*>(QStringLiteral("edtDatumDo"))->setDate(to);
         auto* view = w.findChild<GridView*>(QStringLiteral("cxGrid"));
+        const double loggedIn = residentMiB();
         QElapsedTimer t;
         t.start();
         QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnFiltriraj")), Qt::LeftButton);
         QApplication::processEvents();
         const double shown = seconds(t);
+        const double residentShown = residentMiB();
         const int rows = view->dataSet()->rowCount();
         GridColumn* vreme = view->column(QStringLiteral("DBTableViewVREME"));
         vreme->setDateGrouping(DateGroupMode::Month);
@@ -170,7 +183,10 @@ int main(int argc, char** argv)
             "  window: %d rows shown in %.3f s; grouped by employee and month with footer sums at %.3f s\n",
             rows, shown, grouped);
         std::printf("  window / bare: %.2f (shown), %.2f (grouped)\n", shown / bare, grouped / bare);
-        std::printf("  dataset storage: %.1f MiB\n", double(view->dataSet()->bytesUsed()) / (1024.0 * 1024.0));
+        std::printf("  dataset storage: %.1f MiB; resident: %.0f MiB logged in, %.0f MiB rows shown, %.0f MiB "
+                    "grouped\n",
+                    double(view->dataSet()->bytesUsed()) / (1024.0 * 1024.0), loggedIn, residentShown,
+                    residentMiB());
         std::printf(
             "  peak memory: %.0f MiB (%.0f MiB before the window), raw row data %.0f MiB, peak / raw %.2f\n",
             peakMiB(), before, rawMiB, peakMiB() / rawMiB);

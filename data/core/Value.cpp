@@ -64,6 +64,11 @@ Decimal Decimal::fromDouble(double v, int scale)
         const double frac = std::fabs(x - std::trunc(x));
         if (std::fabs(frac - 0.5) > 1e-6)
             return Decimal{qint64(std::llround(x)), scale};
+        // An exact tie (hours of 0.125 to two places): when the tie's decimal rounds to this very double, it is
+        // the double's shortest text (any shorter one lies half a unit of the last place away, far more than
+        // the double's spacing at these sizes), and that text rounds half away from zero.
+        if (frac == 0.5 && std::fabs(x) < 1e12 && x / double(pow10(scale)) == v)
+            return Decimal{qint64(std::llround(x)), scale};
     }
     // The shortest round-trip text of the double, then decimal rounding on that text.
     char buf[64];

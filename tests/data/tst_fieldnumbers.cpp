@@ -5,7 +5,11 @@
 #include "workbench/core/GridModel.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace kel;
 
@@ -90,6 +94,56 @@ private slots:
             QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
             QCOMPARE(ds.value(fieldIndex), before); // nothing changed
         }
+    }
+
+    // Doubles to decimals as the double's shortest text rounds, half away from zero: ties that are exact in
+    // binary, ties that are not (0.285), and random values, against a reference working on the text.
+    void decimalsFromDoublesRoundAsTheirShortestText()
+    {
+        auto reference = [](double v, int scale) {
+            char buf[64];
+            for (int prec = 1; prec <= 17; ++prec) {
+                std::snprintf(buf, sizeof buf, "%.*e", prec - 1, v);
+                if (std::strtod(buf, nullptr) == v) break;
+            }
+            // Exact decimal arithmetic on the text: digits and a power of ten.
+            QString t = QString::fromLatin1(buf);
+            const bool neg = t.startsWith('-');
+            if (neg) t.remove(0, 1);
+            const int e = t.indexOf('e');
+            const int exp10 = t.mid(e + 1).toInt();
+            QString digits = t.left(e).remove('.');
+            const int point = exp10 + 1; // digits before the point
+            const int keep = point + scale;
+            if (keep < 0) return qint64(0);
+            while (digits.size() <= keep)
+                digits.append('0');
+            qint64 units = digits.left(keep).isEmpty() ? 0 : digits.left(keep).toLongLong();
+            if (digits[keep] >= '5') ++units;
+            return neg ? -units : units;
+        };
+        QRandomGenerator rnd(11);
+        for (int scale = 0; scale <= 4; ++scale) {
+            const double p = std::pow(10.0, scale);
+            for (int i = 0; i < 20000; ++i) {
+                const qint64 k = qint64(rnd.bounded(2000000)) - 1000000;
+                const double values[] = {(double(k) + 0.5) / p, double(k) / p + 0.005, rnd.generateDouble() * 1e6 - 5e5,
+                                         double(k) / 8.0, double(k) / p};
+                for (double v : values) {
+                    const qint64 want = reference(v, scale);
+                    if (Decimal::fromDouble(v, scale).units != want)
+                        QFAIL(qPrintable(QString("%1 to %2 places: %3, the text gives %4")
+                                             .arg(v, 0, 'g', 17)
+                                             .arg(scale)
+                                             .arg(Decimal::fromDouble(v, scale).units)
+                                             .arg(want)));
+                }
+            }
+        }
+        QCOMPARE(Decimal::fromDouble(0.285, 2).units, 29);
+        QCOMPARE(Decimal::fromDouble(0.125, 2).units, 13);
+        QCOMPARE(Decimal::fromDouble(-0.125, 2).units, -13);
+        QCOMPARE(Decimal::fromDouble(2.675, 2).units, 268);
     }
 
     void layoutGroupingTwiceIsRefused()
