@@ -2,6 +2,7 @@
 #include "app/TfrmKelmora.h"
 #include "kernel/DialogPrompt.h"
 #include "kernel/TerminationWatch.h"
+#include "kernel/core/Allocator.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
 
@@ -46,6 +47,7 @@ bool printOption(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (printOption(argc, argv)) return 0;
+    kel::tuneAllocator();
     // Name the local zone once, so that local date-times do not make the C library re-read it each time.
     if (!qEnvironmentVariableIsSet("TZ")) {
         const QByteArray zone = QTimeZone::systemTimeZoneId();

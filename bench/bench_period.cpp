@@ -5,6 +5,7 @@
 //   bench_period <database> [from dd.mm.yyyy] [to dd.mm.yyyy]
 // The database is a path (embedded engine) or host:path (ISC_USER / ISC_PASSWORD), filled with
 // kelmora_seed --history 5 --employees 50; a supervisor "sef" (password "sef") is added when missing.
+#include "kernel/core/Allocator.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
 #include "app/TfrmKelmora.h"
@@ -83,6 +84,7 @@ double peakMiB()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    kel::tuneAllocator(); // as the program does
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 2) {

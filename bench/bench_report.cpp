@@ -1,6 +1,7 @@
 // The printed employee report for one month of 50 employees (about 1,100 rows), and with --year for a
 // whole year of them (about 13,000 rows): layout of the pages and rendering them to a PDF file. Prints
 // seconds and pages.
+#include "kernel/core/Allocator.h"
 #include "reports/core/EmployeeReport.h"
 #include "reports/core/ReportLayout.h"
 #include "reports/core/ReportRenderer.h"
@@ -67,6 +68,7 @@ ReportTable rowsOf(int employees, const QDate& first, int months)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    kel::tuneAllocator(); // as the program does
     QGuiApplication app(argc, argv);
 
     const bool year = app.arguments().contains(QStringLiteral("--year"));
