@@ -171,7 +171,14 @@ private:
 
     void newPage()
     {
+        // Pages of one report hold about as many items as the page before.
+        const qsizetype texts = m_doc.pages.isEmpty() ? 64 : page().texts.size();
+        const qsizetype lines = m_doc.pages.isEmpty() ? 16 : page().lines.size();
+        const qsizetype bands = m_doc.pages.isEmpty() ? 16 : page().bands.size();
         m_doc.pages.append(ReportPage{});
+        page().texts.reserve(texts);
+        page().lines.reserve(lines);
+        page().bands.reserve(bands);
         m_y = m_def.margins.top();
     }
 
