@@ -1,6 +1,6 @@
 // The printed employee report for one month of 50 employees (about 1,100 rows), and with --year for a
-// whole year of them (about 13,000 rows): layout of the pages and rendering them to a PDF file. Prints
-// seconds and pages.
+// whole year of them (about 13,000 rows; --employees=N for another number of employees): layout of the
+// pages and rendering them to a PDF file. Prints seconds and pages.
 #include "kernel/core/Allocator.h"
 #include "reports/core/EmployeeReport.h"
 #include "reports/core/ReportLayout.h"
@@ -8,6 +8,7 @@
 #include "reports/core/ReportRows.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -72,7 +73,12 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     const bool year = app.arguments().contains(QStringLiteral("--year"));
-    const ReportTable rows = year ? rowsOf(50, QDate(2026, 1, 1), 12) : rowsOf(50, QDate(2026, 12, 1), 1);
+    // --employees=N: more or fewer employees than the 50 of a workshop (75 over a year make 600 pages).
+    int employees = 50;
+    for (const QString& a : app.arguments())
+        if (a.startsWith(QLatin1String("--employees="))) employees = std::max(1, a.mid(12).toInt());
+    const ReportTable rows =
+        year ? rowsOf(employees, QDate(2026, 1, 1), 12) : rowsOf(employees, QDate(2026, 12, 1), 1);
     const ReportDefinition def = makeQuickRep1();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
