@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     std::vector<std::vector<Cell>> rows;
+    bool patternedBigNumber = false; // a number of 10^7 or more under a user's own pattern (maybe a date's)
     const int nrows = in.ConsumeIntegralInRange(0, 12);
     for (int r = 0; r < nrows; ++r) {
         w.beginRow(XlsRowKind(in.ConsumeIntegralInRange(0, 2)));
@@ -132,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const auto units = in.ConsumeIntegral<qint64>();
                 const int scale = in.ConsumeIntegralInRange(0, 18);
                 w.addDecimal(units, scale);
+                patternedBigNumber |= c < ncols && !columns[c].format.isEmpty() &&
+                                      !(std::fabs(double(units) / std::pow(10.0, scale)) < 1e7);
                 break;
             }
             case 6:
@@ -142,6 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 w.addWallTime(in.ConsumeIntegral<qint64>(), in.ConsumeBool());
                 break;
             }
+            if (cell.kind == Cell::Number)
+                patternedBigNumber |=
+                    c < ncols && !columns[c].format.isEmpty() && !(std::fabs(cell.number) < 1e7);
             if (c < ncols) row[size_t(c)] = cell;
         }
         w.endRow();
@@ -152,14 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // libfreexl 1.0.6 refuses a text spanning more than two string records, and turns a number shown with a
     // date pattern into a date by stepping through its days (a number of billions takes it seconds): such
     // workbooks are only written.
+    if (patternedBigNumber) return 0;
     for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) {
-            const Cell& cell = row[c];
+        for (const Cell& cell : row)
             if (cell.text.size() > 4000) return 0;
-            if (cell.kind == Cell::Number && !plainNumbers[c] && !columns[int(c)].format.isEmpty() &&
-                !(std::fabs(cell.number) < 1e7))
-                return 0;
-        }
 
     // FUZZ_KEEP=1 keeps the workbook as fuzz-kept.xls in the working directory (to look into a slow read).
     if (std::getenv("FUZZ_KEEP")) {
