@@ -107,7 +107,6 @@ public:
     FieldKind kind() const { return m_kind; }
     int size() const { return int(m_null.size()); }
     void clear();
-    void reserve(int) {}
     void appendNull();
     void append(const Value& v); // v already coerced
     // Fast appends for values already in this column's storage form.
