@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace kel
@@ -212,10 +213,7 @@ void ReportsRoom::openShowingProgress(DataSet& t)
         progress->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    struct Unhook {
-        DataSet& t;
-        ~Unhook() { t.onFetchProgress = nullptr; }
-    } unhook{t};
+    const auto unhook = qScopeGuard([&t] { t.onFetchProgress = nullptr; });
     t.open();
 }
 

@@ -78,6 +78,15 @@ Value FieldDef::coerce(const Value& v) const
     return {};
 }
 
+namespace
+{
+// Dates and time stamps are stored as wall-clock milliseconds, which never fit 32 bits.
+bool isWallTime(FieldKind k)
+{
+    return k == FieldKind::Date || k == FieldKind::Timestamp;
+}
+} // namespace
+
 ColumnStore::ColumnStore(const FieldDef& def) : m_kind(def.kind), m_scale(def.scale)
 {
     switch (def.kind) {
@@ -90,8 +99,7 @@ ColumnStore::ColumnStore(const FieldDef& def) : m_kind(def.kind), m_scale(def.sc
         break;
     default:
         m_store = Store::Ints;
-        // Wall times never fit 32 bits.
-        m_wide = def.kind == FieldKind::Date || def.kind == FieldKind::Timestamp;
+        m_wide = isWallTime(def.kind);
         break;
     }
 }
@@ -109,7 +117,7 @@ void ColumnStore::clear()
         m_texts.emplace_back();
     }
     endFetch();
-    if (m_store == Store::Ints) m_wide = m_kind == FieldKind::Date || m_kind == FieldKind::Timestamp;
+    if (m_store == Store::Ints) m_wide = isWallTime(m_kind);
 }
 
 void ColumnStore::pushWide(qint64 v)
@@ -269,7 +277,7 @@ void ColumnStore::set(int row, const Value& v)
             setInt(r, 0);
         else if (m_kind == FieldKind::Decimal)
             setInt(r, v.toDecimal(m_scale).units);
-        else if (m_kind == FieldKind::Date || m_kind == FieldKind::Timestamp)
+        else if (isWallTime(m_kind))
             setInt(r, v.wallMs());
         else
             setInt(r, v.toInt());
