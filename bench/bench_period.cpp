@@ -5,6 +5,7 @@
 //   bench_period <database> [from dd.mm.yyyy] [to dd.mm.yyyy]
 // The database is a path (embedded engine) or host:path (ISC_USER / ISC_PASSWORD), filled with
 // kelmora_seed --history 5 --employees 50; a supervisor "sef" (password "sef") is added when missing.
+// BENCH_COLUMNS=1 also prints the storage each column of the dataset takes.
 #include "kernel/core/Allocator.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
@@ -189,6 +190,12 @@ int main(int argc, char** argv)
                     "grouped\n",
                     double(view->dataSet()->bytesUsed()) / (1024.0 * 1024.0), loggedIn, residentShown,
                     residentMiB());
+        if (qEnvironmentVariableIsSet("BENCH_COLUMNS")) {
+            const DataSet* ds = view->dataSet();
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                std::printf("    %-20s kind %d  %.2f MiB\n", qPrintable(ds->field(i).name),
+                            int(ds->field(i).kind), double(ds->column(i).bytesUsed()) / (1024.0 * 1024.0));
+        }
         std::printf(
             "  peak memory: %.0f MiB (%.0f MiB before the window), raw row data %.0f MiB, peak / raw %.2f\n",
             peakMiB(), before, rawMiB, peakMiB() / rawMiB);

@@ -87,6 +87,155 @@ bool isWallTime(FieldKind k)
 }
 } // namespace
 
+void PackedInts::widen(int width)
+{
+    PackedInts wider;
+    wider.m_width = width;
+    for (std::size_t i = 0; i < m_size; ++i)
+        wider.push_back((*this)[i]);
+    *this = std::move(wider);
+}
+
+void PackedInts::set(std::size_t i, qint64 v)
+{
+    fit(v);
+    switch (m_width) {
+    case 1:
+        m_8[i] = std::int8_t(v);
+        break;
+    case 2:
+        m_16[i] = std::int16_t(v);
+        break;
+    case 4:
+        m_32[i] = std::int32_t(v);
+        break;
+    default:
+        m_64[i] = v;
+    }
+}
+
+void PackedInts::insert(std::size_t at, qint64 v)
+{
+    fit(v);
+    switch (m_width) {
+    case 1:
+        m_8.insert(at, std::int8_t(v));
+        break;
+    case 2:
+        m_16.insert(at, std::int16_t(v));
+        break;
+    case 4:
+        m_32.insert(at, std::int32_t(v));
+        break;
+    default:
+        m_64.insert(at, v);
+    }
+    ++m_size;
+}
+
+void PackedInts::erase(std::size_t at)
+{
+    switch (m_width) {
+    case 1:
+        m_8.erase(at);
+        break;
+    case 2:
+        m_16.erase(at);
+        break;
+    case 4:
+        m_32.erase(at);
+        break;
+    default:
+        m_64.erase(at);
+    }
+    --m_size;
+}
+
+void PackedInts::clear()
+{
+    *this = PackedInts();
+}
+
+void PackedReals::pushWide(double v)
+{
+    if (!m_wide) widen();
+    m_64.push_back(v);
+}
+
+void PackedReals::widen()
+{
+    for (std::size_t i = 0; i < m_32.size(); ++i)
+        m_64.push_back(double(m_32[i]));
+    m_32.clear();
+    m_wide = true;
+}
+
+void PackedReals::set(std::size_t i, double v)
+{
+    if (!m_wide && !isFloat(v)) widen();
+    if (m_wide)
+        m_64[i] = v;
+    else
+        m_32[i] = float(v);
+}
+
+void PackedReals::insert(std::size_t at, double v)
+{
+    if (!m_wide && !isFloat(v)) widen();
+    if (m_wide)
+        m_64.insert(at, v);
+    else
+        m_32.insert(at, float(v));
+}
+
+void PackedReals::erase(std::size_t at)
+{
+    if (m_wide)
+        m_64.erase(at);
+    else
+        m_32.erase(at);
+}
+
+void PackedReals::clear()
+{
+    m_32.clear();
+    m_64.clear();
+    m_wide = false;
+}
+
+void RowFlags::set(std::size_t row, bool on)
+{
+    const std::size_t w = row >> 6;
+    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+    if (!on) {
+        if (w < m_words.size()) m_words[w] &= ~bit;
+        return;
+    }
+    while (m_words.size() <= w)
+        m_words.push_back(0);
+    m_words[w] |= bit;
+}
+
+void RowFlags::insert(std::size_t row, bool on, std::size_t rows)
+{
+    if (m_words.size() * 64 > row) {
+        // Some row at or after the insert may be flagged: move every flag above it up by one.
+        while (m_words.size() * 64 < rows + 1)
+            m_words.push_back(0);
+        for (std::size_t i = rows; i > row; --i)
+            set(i, test(i - 1));
+    }
+    set(row, on);
+}
+
+void RowFlags::erase(std::size_t row, std::size_t rows)
+{
+    if (m_words.size() * 64 <= row) return;
+    for (std::size_t i = row; i + 1 < rows; ++i)
+        set(i, test(i + 1));
+    if (rows > 0) set(rows - 1, false);
+}
+
 ColumnStore::ColumnStore(const FieldDef& def) : m_kind(def.kind), m_scale(def.scale)
 {
     switch (def.kind) {
@@ -99,48 +248,23 @@ ColumnStore::ColumnStore(const FieldDef& def) : m_kind(def.kind), m_scale(def.sc
         break;
     default:
         m_store = Store::Ints;
-        m_wide = isWallTime(def.kind);
         break;
     }
 }
 
 void ColumnStore::clear()
 {
-    m_ints32.clear();
-    m_ints64.clear();
-    m_doubles.clear();
+    m_ints.clear();
+    m_reals.clear();
     m_textIndex.clear();
     m_null.clear();
+    m_rows = 0;
     if (m_store == Store::Texts) {
         m_texts.clear();
         m_texts.shrink_to_fit();
         m_texts.emplace_back();
     }
     endFetch();
-    if (m_store == Store::Ints) m_wide = isWallTime(m_kind);
-}
-
-void ColumnStore::pushWide(qint64 v)
-{
-    if (!m_wide) widen();
-    m_ints64.push_back(v);
-}
-
-void ColumnStore::widen()
-{
-    for (std::size_t i = 0; i < m_ints32.size(); ++i)
-        m_ints64.push_back(m_ints32[i]);
-    m_ints32.clear();
-    m_wide = true;
-}
-
-void ColumnStore::setInt(std::size_t row, qint64 v)
-{
-    if (!m_wide && v != qint64(qint32(v))) widen();
-    if (m_wide)
-        m_ints64[row] = v;
-    else
-        m_ints32[row] = qint32(v);
 }
 
 quint32 ColumnStore::addText(QString&& v)
@@ -153,8 +277,9 @@ quint32 ColumnStore::addText(QString&& v)
 void ColumnStore::appendText(QString&& v)
 {
     const quint32 i = addText(std::move(v));
-    m_null.push_back(i == 0 ? 1 : 0);
+    if (i == 0) m_null.set(m_rows, true);
     m_textIndex.push_back(i);
+    ++m_rows;
 }
 
 void ColumnStore::appendUtf8(const char* text, int length)
@@ -172,8 +297,8 @@ void ColumnStore::appendUtf8(const char* text, int length)
         i = addText(QString::fromUtf8(text, length));
         if (m_seen.size() < kSeenLimit) m_seen.emplace(m_key, i);
     }
-    m_null.push_back(0);
     m_textIndex.push_back(i);
+    ++m_rows;
 }
 
 void ColumnStore::endFetch()
@@ -184,18 +309,19 @@ void ColumnStore::endFetch()
 
 void ColumnStore::appendNull()
 {
-    m_null.push_back(1);
+    m_null.set(m_rows, true);
     switch (m_store) {
     case Store::Ints:
-        pushInt(0);
+        m_ints.push_back(0);
         break;
     case Store::Doubles:
-        m_doubles.push_back(0);
+        m_reals.push_back(0);
         break;
     case Store::Texts:
         m_textIndex.push_back(0);
         break;
     }
+    ++m_rows;
 }
 
 void ColumnStore::append(const Value& v)
@@ -207,47 +333,42 @@ void ColumnStore::append(const Value& v)
 void ColumnStore::insertNull(int row)
 {
     const std::size_t r = size_t(row);
-    m_null.insert(r, 1);
+    m_null.insert(r, true, m_rows);
     switch (m_store) {
     case Store::Ints:
-        if (m_wide)
-            m_ints64.insert(r, 0);
-        else
-            m_ints32.insert(r, 0);
+        m_ints.insert(r, 0);
         break;
     case Store::Doubles:
-        m_doubles.insert(r, 0);
+        m_reals.insert(r, 0);
         break;
     case Store::Texts:
         m_textIndex.insert(r, 0);
         break;
     }
+    ++m_rows;
 }
 
 void ColumnStore::remove(int row)
 {
     const std::size_t r = size_t(row);
-    m_null.erase(r);
+    m_null.erase(r, m_rows);
     switch (m_store) {
     case Store::Ints:
-        if (m_wide)
-            m_ints64.erase(r);
-        else
-            m_ints32.erase(r);
+        m_ints.erase(r);
         break;
     case Store::Doubles:
-        m_doubles.erase(r);
+        m_reals.erase(r);
         break;
     case Store::Texts:
         m_textIndex.erase(r);
         break;
     }
+    --m_rows;
 }
 
 Value ColumnStore::get(int row) const
 {
-    const size_t r = size_t(row);
-    if (m_null[r]) return {};
+    if (isNull(row)) return {};
     switch (m_kind) {
     case FieldKind::Int16:
     case FieldKind::Int32:
@@ -260,7 +381,7 @@ Value ColumnStore::get(int row) const
     case FieldKind::Timestamp:
         return Value::fromWallMs(rawInt(row));
     case FieldKind::Double:
-        return Value::fromDouble(m_doubles[r]);
+        return Value::fromDouble(rawDouble(row));
     case FieldKind::Text:
         return Value::fromText(rawText(row));
     }
@@ -270,26 +391,26 @@ Value ColumnStore::get(int row) const
 void ColumnStore::set(int row, const Value& v)
 {
     const size_t r = size_t(row);
-    m_null[r] = v.isNull() ? 1 : 0;
+    m_null.set(r, v.isNull());
     switch (m_store) {
     case Store::Ints:
         if (v.isNull())
-            setInt(r, 0);
+            m_ints.set(r, 0);
         else if (m_kind == FieldKind::Decimal)
-            setInt(r, v.toDecimal(m_scale).units);
+            m_ints.set(r, v.toDecimal(m_scale).units);
         else if (isWallTime(m_kind))
-            setInt(r, v.wallMs());
+            m_ints.set(r, v.wallMs());
         else
-            setInt(r, v.toInt());
+            m_ints.set(r, v.toInt());
         break;
     case Store::Doubles:
-        m_doubles[r] = v.isNull() ? 0 : v.toDouble();
+        m_reals.set(r, v.isNull() ? 0 : v.toDouble());
         break;
     case Store::Texts: {
         QString s = v.isNull() ? QString() : v.toString();
         // Setting a row to the text it holds (a re-read row) keeps its entry.
-        if (s == m_texts[m_textIndex[r]]) break;
-        m_textIndex[r] = addText(std::move(s));
+        if (s == m_texts[size_t(m_textIndex[r])]) break;
+        m_textIndex.set(r, addText(std::move(s)));
         break;
     }
     }
@@ -297,8 +418,8 @@ void ColumnStore::set(int row, const Value& v)
 
 std::size_t ColumnStore::bytesUsed() const
 {
-    std::size_t n = m_null.bytesUsed() + m_ints32.bytesUsed() + m_ints64.bytesUsed() + m_doubles.bytesUsed() +
-                    m_textIndex.bytesUsed() + m_texts.size() * sizeof(QString);
+    std::size_t n = m_null.bytesUsed() + m_ints.bytesUsed() + m_reals.bytesUsed() + m_textIndex.bytesUsed() +
+                    m_texts.size() * sizeof(QString);
     for (const QString& s : m_texts)
         if (!s.isNull()) n += size_t(s.capacity()) * 2 + 24;
     return n;

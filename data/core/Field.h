@@ -97,28 +97,151 @@ private:
     std::size_t m_size = 0;
 };
 
+// Whole numbers kept as narrow as the widest value stored so far needs: 8, 16, 32 or 64 bits. A value that
+// needs more widens the whole array once; clearing starts again at 8 bits.
+class PackedInts
+{
+public:
+    std::size_t size() const { return m_size; }
+    int width() const { return m_width; }
+    qint64 operator[](std::size_t i) const
+    {
+        switch (m_width) {
+        case 1:
+            return m_8[i];
+        case 2:
+            return m_16[i];
+        case 4:
+            return m_32[i];
+        default:
+            return m_64[i];
+        }
+    }
+    void push_back(qint64 v)
+    {
+        fit(v);
+        switch (m_width) {
+        case 1:
+            m_8.push_back(std::int8_t(v));
+            break;
+        case 2:
+            m_16.push_back(std::int16_t(v));
+            break;
+        case 4:
+            m_32.push_back(std::int32_t(v));
+            break;
+        default:
+            m_64.push_back(v);
+        }
+        ++m_size;
+    }
+    void set(std::size_t i, qint64 v);
+    void insert(std::size_t at, qint64 v);
+    void erase(std::size_t at);
+    void clear();
+    std::size_t bytesUsed() const
+    {
+        return m_8.bytesUsed() + m_16.bytesUsed() + m_32.bytesUsed() + m_64.bytesUsed();
+    }
+
+private:
+    static int widthOf(qint64 v)
+    {
+        if (v == std::int8_t(v)) return 1;
+        if (v == std::int16_t(v)) return 2;
+        if (v == std::int32_t(v)) return 4;
+        return 8;
+    }
+    void fit(qint64 v)
+    {
+        const int w = widthOf(v);
+        if (w > m_width) widen(w);
+    }
+    void widen(int width);
+
+    int m_width = 1;
+    std::size_t m_size = 0;
+    ChunkedArray<std::int8_t> m_8;
+    ChunkedArray<std::int16_t> m_16;
+    ChunkedArray<std::int32_t> m_32;
+    ChunkedArray<qint64> m_64;
+};
+
+// Reals kept in single precision while every value stored so far is exactly a float (hours and minutes
+// as fractions are); the first value that is not widens the whole array to double precision once.
+class PackedReals
+{
+public:
+    std::size_t size() const { return m_wide ? m_64.size() : m_32.size(); }
+    double operator[](std::size_t i) const { return m_wide ? m_64[i] : double(m_32[i]); }
+    void push_back(double v)
+    {
+        if (!m_wide && isFloat(v))
+            m_32.push_back(float(v));
+        else
+            pushWide(v);
+    }
+    void set(std::size_t i, double v);
+    void insert(std::size_t at, double v);
+    void erase(std::size_t at);
+    void clear();
+    std::size_t bytesUsed() const { return m_32.bytesUsed() + m_64.bytesUsed(); }
+
+private:
+    // NaN never compares equal, so it takes the wide store (and keeps its payload).
+    static bool isFloat(double v) { return double(float(v)) == v; }
+    void pushWide(double v);
+    void widen();
+
+    bool m_wide = false;
+    ChunkedArray<float> m_32;
+    ChunkedArray<double> m_64;
+};
+
+// One flag per row, a bit each; no room at all while no row is flagged, and only up to the last flagged row.
+class RowFlags
+{
+public:
+    bool test(std::size_t row) const
+    {
+        const std::size_t w = row >> 6;
+        return w < m_words.size() && ((m_words[w] >> (row & 63)) & 1);
+    }
+    void set(std::size_t row, bool on);
+    // Rows from `row` on move up by one; the new row gets `on`. `rows` is the count before the insert.
+    void insert(std::size_t row, bool on, std::size_t rows);
+    // Rows after `row` move down by one. `rows` is the count before the removal.
+    void erase(std::size_t row, std::size_t rows);
+    void clear() { m_words.clear(); }
+    std::size_t bytesUsed() const { return m_words.bytesUsed(); }
+
+private:
+    ChunkedArray<std::uint64_t> m_words;
+};
+
 // Typed storage of one field's values for all rows of a dataset. Whole numbers, decimal units and wall
-// times share one integer store that stays 32 bits wide until a value needs 64; texts are kept once per
-// distinct value while rows are fetched (names repeat on every row of an overview) and rows hold an index.
+// times share one integer store as narrow as its values allow; reals stay single precision while exact;
+// texts are kept once per distinct value while rows are fetched (names repeat on every row of an overview)
+// and rows hold an index; the null flags are bits, kept only from the first null row on.
 class ColumnStore
 {
 public:
     explicit ColumnStore(const FieldDef& def);
     FieldKind kind() const { return m_kind; }
-    int size() const { return int(m_null.size()); }
+    int size() const { return int(m_rows); }
     void clear();
     void appendNull();
     void append(const Value& v); // v already coerced
     // Fast appends for values already in this column's storage form.
     void appendInt(qint64 v)
     {
-        m_null.push_back(0);
-        pushInt(v);
+        m_ints.push_back(v);
+        ++m_rows;
     }
     void appendDouble(double v)
     {
-        m_null.push_back(0);
-        m_doubles.push_back(v);
+        m_reals.push_back(v);
+        ++m_rows;
     }
     void appendText(QString&& v);
     // UTF-8 text as the database delivered it; a text seen before in this column is shared, not decoded again.
@@ -129,40 +252,29 @@ public:
     void remove(int row);
     Value get(int row) const;
     void set(int row, const Value& v); // v already coerced
-    bool isNull(int row) const { return m_null[size_t(row)] != 0; }
+    bool isNull(int row) const { return m_null.test(size_t(row)); }
     // Raw access for fast views: integers, decimal units, wall ms.
-    qint64 rawInt(int row) const { return m_wide ? m_ints64[size_t(row)] : m_ints32[size_t(row)]; }
-    double rawDouble(int row) const { return m_doubles[size_t(row)]; }
-    const QString& rawText(int row) const { return m_texts[m_textIndex[size_t(row)]]; }
+    qint64 rawInt(int row) const { return m_ints[size_t(row)]; }
+    double rawDouble(int row) const { return m_reals[size_t(row)]; }
+    const QString& rawText(int row) const { return m_texts[size_t(m_textIndex[size_t(row)])]; }
     int scale() const { return m_scale; }
     std::size_t bytesUsed() const;
 
 private:
     enum class Store { Ints, Doubles, Texts };
-    void pushInt(qint64 v)
-    {
-        if (!m_wide && v == qint64(qint32(v)))
-            m_ints32.push_back(qint32(v));
-        else
-            pushWide(v);
-    }
-    void pushWide(qint64 v);
-    void widen();
-    void setInt(std::size_t row, qint64 v);
     quint32 addText(QString&& v);
 
     FieldKind m_kind;
     int m_scale;
     Store m_store;
-    bool m_wide = false;
-    ChunkedArray<qint32> m_ints32;
-    ChunkedArray<qint64> m_ints64;
-    ChunkedArray<double> m_doubles;
-    ChunkedArray<quint32> m_textIndex;   // into m_texts; 0 is the null text
+    std::size_t m_rows = 0;
+    PackedInts m_ints;
+    PackedReals m_reals;
+    PackedInts m_textIndex;              // into m_texts; 0 is the null text
     std::deque<QString> m_texts;         // distinct texts (references stay valid as it grows)
     std::unordered_map<std::string, quint32> m_seen; // while fetching: UTF-8 bytes -> index
     std::string m_key;
-    ChunkedArray<std::uint8_t> m_null;
+    RowFlags m_null;
 };
 
 } // namespace kel

@@ -321,42 +321,72 @@ private slots:
     }
 
     // The column storage against a plain list of values: rows added, inserted, changed and removed around
-    // its chunk borders, whole numbers outgrowing 32 bits, texts repeated, emptied and replaced.
+    // its chunk borders; whole numbers outgrowing 8, 16 and 32 bits part way (also straight from 8 to 64),
+    // reals that stop being exact in single precision, nulls only from late rows on, texts repeated, emptied
+    // and replaced.
     void columnStorageKeepsEveryRowInPlace_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("whole numbers") << int(FieldKind::Int64);
-        QTest::newRow("decimals") << int(FieldKind::Decimal);
-        QTest::newRow("texts") << int(FieldKind::Text);
-        QTest::newRow("doubles") << int(FieldKind::Double);
+        QTest::addColumn<int>("shape");
+        enum { Dense = 0, LateWide = 1, LateNulls = 2, Jump = 3 };
+        QTest::newRow("whole numbers") << int(FieldKind::Int64) << int(Dense);
+        QTest::newRow("whole numbers, widening late") << int(FieldKind::Int64) << int(LateWide);
+        QTest::newRow("whole numbers, 8 to 64 bits") << int(FieldKind::Int64) << int(Jump);
+        QTest::newRow("whole numbers, late nulls") << int(FieldKind::Int32) << int(LateNulls);
+        QTest::newRow("decimals") << int(FieldKind::Decimal) << int(Dense);
+        QTest::newRow("decimals, widening late") << int(FieldKind::Decimal) << int(LateWide);
+        QTest::newRow("texts") << int(FieldKind::Text) << int(Dense);
+        QTest::newRow("texts, many distinct") << int(FieldKind::Text) << int(LateWide);
+        QTest::newRow("doubles") << int(FieldKind::Double) << int(Dense);
+        QTest::newRow("doubles, inexact late") << int(FieldKind::Double) << int(LateWide);
+        QTest::newRow("doubles, late nulls") << int(FieldKind::Double) << int(LateNulls);
+        QTest::newRow("time stamps") << int(FieldKind::Timestamp) << int(LateNulls);
     }
     void columnStorageKeepsEveryRowInPlace()
     {
         QFETCH(int, kind);
+        QFETCH(int, shape);
         const FieldDef def = field("F", FieldKind(kind), 20, 2);
         ColumnStore col(def);
         std::vector<Value> model;
         QRandomGenerator rnd(7);
+        const bool dense = shape == 0, late = shape == 1, lateNulls = shape == 2, jump = shape == 3;
         auto make = [&](int i) -> Value {
-            if (i % 11 == 0) return {};
+            if (dense && i % 11 == 0) return {};
+            if (lateNulls && i > 20000 && i % 5 == 0) return {};
             switch (def.kind) {
-            case FieldKind::Text: return Value::fromText(QStringLiteral("t%1").arg(i % 50));
-            case FieldKind::Double: return Value::fromDouble(i / 4.0);
-            case FieldKind::Decimal: return Value::fromDecimal(i, 2);
-            default: return Value::fromInt(i > 40000 ? 10000000000LL + i : i);
+            case FieldKind::Text:
+                return Value::fromText(late && i > 100 ? QStringLiteral("t%1").arg(i)
+                                                       : QStringLiteral("t%1").arg(i % 50));
+            case FieldKind::Double:
+                return Value::fromDouble(late && i > 17000 ? i / 3.0 : i / 4.0);
+            case FieldKind::Decimal:
+                return Value::fromDecimal(late && i > 30000 ? 3000000000LL * i : i % 100, 2);
+            case FieldKind::Timestamp:
+                return Value::fromWallMs(63900000000000LL + 60000LL * i);
+            default:
+                if (jump) return Value::fromInt(i > 20000 ? -10000000000LL - i : i % 100);
+                if (late) return Value::fromInt(i < 100 ? i : i < 20000 ? 100 * i : 10000000000LL + i);
+                return Value::fromInt(i > 40000 ? 10000000000LL + i : i);
             }
         };
         for (int i = 0; i < 33000; ++i) {
             const Value v = make(i);
             if (def.kind == FieldKind::Text && !v.isNull() && i % 2)
                 col.appendUtf8(v.toString().toUtf8().constData(), int(v.toString().toUtf8().size()));
+            else if (i % 3 == 0 && !v.isNull() && def.kind == FieldKind::Double)
+                col.appendDouble(v.toDouble());
             else
                 col.append(v);
             model.push_back(v);
         }
+        if (lateNulls) {
+            for (int r = 0; r < 20000; ++r)
+                QVERIFY(!col.isNull(r));
+        }
         for (int step = 0; step < 400; ++step) {
-            // Most changes near the borders of the first chunks.
-            const int border = (1 + int(rnd.bounded(2))) * 16384;
+            // Most changes near the borders of the first chunks and of the first null rows.
+            const int border = (1 + int(rnd.bounded(2))) * 16384 + (step % 4 == 0 ? 20000 - 16384 : 0);
             const int row = std::clamp(border - 3 + int(rnd.bounded(6)), 0, int(model.size()) - 1);
             switch (rnd.bounded(3)) {
             case 0:
