@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -108,25 +109,31 @@ void DataSet::open()
 namespace
 {
 
-// Rows fetched on the caller's thread, decoded on another: copies of fetched rows go over in batches, at most
-// a few batches ahead, so that the engine fetches the next rows while the ones before are decoded.
+// Rows fetched on the caller's thread, decoded on another: the engine fetches straight into batches of rows
+// that go over to the decoding side, at most a few batches ahead, so that the engine fetches the next rows
+// while the ones before are decoded.
 class RowPipe
 {
 public:
-    explicit RowPipe(std::size_t rowLength) : m_rowLength(rowLength) {}
+    // Rows sit 8-byte aligned in a batch, as the engine's own message buffer is.
+    explicit RowPipe(std::size_t rowLength) : m_stride((rowLength + 7) & ~std::size_t(7)) {}
 
-    // The caller's side. False once the decoding side has failed: stop and let finish() report it.
-    bool put(const unsigned char* row)
+    // The caller's side: where the next row is to be fetched; commit() hands it over once it is there.
+    unsigned char* slot()
     {
-        if (m_filling.empty()) m_filling = takeEmpty();
-        m_filling.insert(m_filling.end(), row, row + m_rowLength);
-        if (m_filling.size() < kBatchRows * m_rowLength) return true;
+        if (!m_filling.bytes) m_filling = takeEmpty();
+        return m_filling.bytes.get() + m_filling.rows * m_stride;
+    }
+    // False once the decoding side has failed: stop and let finish() report it.
+    bool commit()
+    {
+        if (++m_filling.rows < kBatchRows) return true;
         return send();
     }
     // Sends what is left and waits for every row to be decoded; rethrows a failure of the decoding side.
     void finish()
     {
-        if (!m_filling.empty()) send();
+        if (m_filling.rows > 0) send();
         {
             std::lock_guard lock(m_mutex);
             m_closed = true;
@@ -153,7 +160,7 @@ public:
         m_worker = std::thread([this, decode] {
             try {
                 for (;;) {
-                    std::vector<unsigned char> batch;
+                    Batch batch;
                     {
                         std::unique_lock lock(m_mutex);
                         m_changed.wait(lock, [this] { return !m_full.empty() || m_closed; });
@@ -162,9 +169,9 @@ public:
                         m_full.pop_front();
                     }
                     m_changed.notify_all();
-                    for (std::size_t at = 0; at < batch.size(); at += m_rowLength)
-                        decode(batch.data() + at);
-                    batch.clear();
+                    for (std::size_t r = 0; r < batch.rows; ++r)
+                        decode(batch.bytes.get() + r * m_stride);
+                    batch.rows = 0;
                     std::lock_guard lock(m_mutex);
                     m_empty.push_back(std::move(batch));
                 }
@@ -182,15 +189,17 @@ private:
     static constexpr std::size_t kBatchRows = 512;
     static constexpr std::size_t kBatchesAhead = 8;
 
-    std::vector<unsigned char> takeEmpty()
+    struct Batch {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t rows = 0;
+    };
+
+    Batch takeEmpty()
     {
         std::lock_guard lock(m_mutex);
-        if (m_empty.empty()) {
-            std::vector<unsigned char> b;
-            b.reserve(kBatchRows * m_rowLength);
-            return b;
-        }
-        std::vector<unsigned char> b = std::move(m_empty.back());
+        if (m_empty.empty())
+            return Batch{std::make_unique_for_overwrite<unsigned char[]>(kBatchRows * m_stride), 0};
+        Batch b = std::move(m_empty.back());
         m_empty.pop_back();
         return b;
     }
@@ -202,7 +211,7 @@ private:
             if (m_failure) return false;
             m_full.push_back(std::move(m_filling));
         }
-        m_filling.clear();
+        m_filling = Batch();
         m_changed.notify_all();
         return true;
     }
@@ -211,12 +220,12 @@ private:
         if (m_worker.joinable()) m_worker.join();
     }
 
-    const std::size_t m_rowLength;
-    std::vector<unsigned char> m_filling;
+    const std::size_t m_stride;
+    Batch m_filling;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<unsigned char>> m_full;
-    std::vector<std::vector<unsigned char>> m_empty;
+    std::deque<Batch> m_full;
+    std::vector<Batch> m_empty;
     bool m_closed = false;
     std::exception_ptr m_failure;
     std::thread m_worker;
@@ -255,17 +264,19 @@ void DataSet::fetchAll(Statement& st)
     constexpr int kProgressEvery = 4096;
     int rows = 0;
     std::unique_ptr<RowPipe> pipe;
-    while (st.fetch()) {
-        ++rows;
-        if (rows <= kDecodedHere) {
+    for (;;) {
+        if (rows < kDecodedHere) {
+            if (!st.fetch()) break;
             decodeRow(st.rowBuffer());
         } else {
             if (!pipe) {
                 pipe = std::make_unique<RowPipe>(st.rowLength());
                 pipe->start(decodeRow);
             }
-            if (!pipe->put(st.rowBuffer())) break;
+            if (!st.fetch(pipe->slot())) break;
+            if (!pipe->commit()) break;
         }
+        ++rows;
         if (rows % kProgressEvery == 0 && onFetchProgress) onFetchProgress(*this, rows);
     }
     if (pipe) pipe->finish();

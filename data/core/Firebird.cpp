@@ -777,11 +777,15 @@ void Statement::open()
 
 bool Statement::fetch()
 {
+    return fetch(m_outBuf.data());
+}
+
+bool Statement::fetch(unsigned char* row)
+{
     if (!m_cursor || !m_cursor->rs) return false;
     try {
-        return call([&](ThrowStatusWrapper& st) {
-            return m_cursor->rs->fetchNext(&st, m_outBuf.data()) == IStatus::RESULT_OK;
-        });
+        return call(
+            [&](ThrowStatusWrapper& st) { return m_cursor->rs->fetchNext(&st, row) == IStatus::RESULT_OK; });
     } catch (const DbError& e) {
         if (e.connectionLost()) {
             m_cursor->rs->release();

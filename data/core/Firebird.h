@@ -145,6 +145,9 @@ public:
     // Opens a cursor; call fetch() until it returns false. Values of the current row: value(i).
     void open();
     bool fetch();
+    // Fetches the next row into `row` (rowLength() bytes, 8-byte aligned) instead of the statement's own
+    // buffer: read it with value(column, row) or raw(column, row).
+    bool fetch(unsigned char* row);
     void closeCursor();
     Value value(int column) const;
     RawCell raw(int column) const;
