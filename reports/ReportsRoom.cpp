@@ -180,8 +180,8 @@ void ReportsRoom::buildOverviewColumns()
 void ReportsRoom::TableDataSetCalcFields(DataSet& ds, int row)
 {
     if (m_calcParts.empty()) {
-        for (const char* p : {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS", "FIKSNI_DEO",
-                              "UkupnaZarada"})
+        for (const char* p : {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS",
+                              "FIKSNI_DEO", "UkupnaZarada"})
             m_calcParts.push_back(ds.fieldIndex(QLatin1String(p)));
     }
     double sum = 0;
@@ -224,11 +224,7 @@ void ReportsRoom::RefreshOverview()
     t.close();
     auto scroll = std::move(t.afterScroll);
     t.afterScroll = nullptr;
-    struct Restore {
-        DataSet& t;
-        std::function<void(DataSet&)>& saved;
-        ~Restore() { t.afterScroll = std::move(saved); }
-    } restore{t, scroll};
+    const auto restore = qScopeGuard([&t, &scroll] { t.afterScroll = std::move(scroll); });
     if (maySeePay()) {
         const bool byEmployees = rbIzvZap->isChecked();
         const QDate from = edtDatumOd->date();
@@ -263,7 +259,10 @@ void ReportsRoom::btnFiltrirajClick()
     }
 }
 
-PeriodChart* ReportsRoom::chart() const { return m_chart.data(); }
+PeriodChart* ReportsRoom::chart() const
+{
+    return m_chart.data();
+}
 
 void ReportsRoom::btnGrafikonClick()
 {
