@@ -78,82 +78,13 @@ Value FieldDef::coerce(const Value& v) const
     return {};
 }
 
-namespace
-{
-// Dates and time stamps are stored as wall-clock milliseconds, which never fit 32 bits.
-bool isWallTime(FieldKind k)
-{
-    return k == FieldKind::Date || k == FieldKind::Timestamp;
-}
-} // namespace
-
 void PackedInts::widen(int width)
 {
     PackedInts wider;
     wider.m_width = width;
-    for (std::size_t i = 0; i < m_size; ++i)
+    for (std::size_t i = 0, n = size(); i < n; ++i)
         wider.push_back((*this)[i]);
     *this = std::move(wider);
-}
-
-void PackedInts::set(std::size_t i, qint64 v)
-{
-    fit(v);
-    switch (m_width) {
-    case 1:
-        m_8[i] = std::int8_t(v);
-        break;
-    case 2:
-        m_16[i] = std::int16_t(v);
-        break;
-    case 4:
-        m_32[i] = std::int32_t(v);
-        break;
-    default:
-        m_64[i] = v;
-    }
-}
-
-void PackedInts::insert(std::size_t at, qint64 v)
-{
-    fit(v);
-    switch (m_width) {
-    case 1:
-        m_8.insert(at, std::int8_t(v));
-        break;
-    case 2:
-        m_16.insert(at, std::int16_t(v));
-        break;
-    case 4:
-        m_32.insert(at, std::int32_t(v));
-        break;
-    default:
-        m_64.insert(at, v);
-    }
-    ++m_size;
-}
-
-void PackedInts::erase(std::size_t at)
-{
-    switch (m_width) {
-    case 1:
-        m_8.erase(at);
-        break;
-    case 2:
-        m_16.erase(at);
-        break;
-    case 4:
-        m_32.erase(at);
-        break;
-    default:
-        m_64.erase(at);
-    }
-    --m_size;
-}
-
-void PackedInts::clear()
-{
-    *this = PackedInts();
 }
 
 void PackedReals::pushWide(double v)
@@ -258,7 +189,6 @@ void ColumnStore::clear()
     m_reals.clear();
     m_textIndex.clear();
     m_null.clear();
-    m_rows = 0;
     if (m_store == Store::Texts) {
         m_texts.clear();
         m_texts.shrink_to_fit();
@@ -277,9 +207,8 @@ quint32 ColumnStore::addText(QString&& v)
 void ColumnStore::appendText(QString&& v)
 {
     const quint32 i = addText(std::move(v));
-    if (i == 0) m_null.set(m_rows, true);
+    if (i == 0) m_null.set(m_textIndex.size(), true);
     m_textIndex.push_back(i);
-    ++m_rows;
 }
 
 void ColumnStore::appendUtf8(const char* text, int length)
@@ -298,7 +227,6 @@ void ColumnStore::appendUtf8(const char* text, int length)
         if (m_seen.size() < kSeenLimit) m_seen.emplace(m_key, i);
     }
     m_textIndex.push_back(i);
-    ++m_rows;
 }
 
 void ColumnStore::endFetch()
@@ -307,9 +235,22 @@ void ColumnStore::endFetch()
     std::string().swap(m_key);
 }
 
+int ColumnStore::size() const
+{
+    switch (m_store) {
+    case Store::Ints:
+        return int(m_ints.size());
+    case Store::Doubles:
+        return int(m_reals.size());
+    case Store::Texts:
+        break;
+    }
+    return int(m_textIndex.size());
+}
+
 void ColumnStore::appendNull()
 {
-    m_null.set(m_rows, true);
+    m_null.set(size_t(size()), true);
     switch (m_store) {
     case Store::Ints:
         m_ints.push_back(0);
@@ -321,7 +262,6 @@ void ColumnStore::appendNull()
         m_textIndex.push_back(0);
         break;
     }
-    ++m_rows;
 }
 
 void ColumnStore::append(const Value& v)
@@ -333,7 +273,7 @@ void ColumnStore::append(const Value& v)
 void ColumnStore::insertNull(int row)
 {
     const std::size_t r = size_t(row);
-    m_null.insert(r, true, m_rows);
+    m_null.insert(r, true, size_t(size()));
     switch (m_store) {
     case Store::Ints:
         m_ints.insert(r, 0);
@@ -345,13 +285,12 @@ void ColumnStore::insertNull(int row)
         m_textIndex.insert(r, 0);
         break;
     }
-    ++m_rows;
 }
 
 void ColumnStore::remove(int row)
 {
     const std::size_t r = size_t(row);
-    m_null.erase(r, m_rows);
+    m_null.erase(r, size_t(size()));
     switch (m_store) {
     case Store::Ints:
         m_ints.erase(r);
@@ -363,7 +302,6 @@ void ColumnStore::remove(int row)
         m_textIndex.erase(r);
         break;
     }
-    --m_rows;
 }
 
 Value ColumnStore::get(int row) const
@@ -398,7 +336,7 @@ void ColumnStore::set(int row, const Value& v)
             m_ints.set(r, 0);
         else if (m_kind == FieldKind::Decimal)
             m_ints.set(r, v.toDecimal(m_scale).units);
-        else if (isWallTime(m_kind))
+        else if (m_kind == FieldKind::Date || m_kind == FieldKind::Timestamp)
             m_ints.set(r, v.wallMs());
         else
             m_ints.set(r, v.toInt());

@@ -43,6 +43,7 @@ struct FieldDef {
 template <typename T> class ChunkedArray
 {
 public:
+    using value_type = T;
     static constexpr int kShift = 14;
     static constexpr std::size_t kChunk = std::size_t(1) << kShift;
 
@@ -101,50 +102,64 @@ private:
 // needs more widens the whole array once; clearing starts again at 8 bits.
 class PackedInts
 {
-public:
-    std::size_t size() const { return m_size; }
-    int width() const { return m_width; }
-    qint64 operator[](std::size_t i) const
+    // Calls f with the array of the present width (defined first: the members below deduce from it).
+    template <typename F> decltype(auto) visit(F&& f)
     {
         switch (m_width) {
         case 1:
-            return m_8[i];
+            return f(m_8);
         case 2:
-            return m_16[i];
+            return f(m_16);
         case 4:
-            return m_32[i];
+            return f(m_32);
         default:
-            return m_64[i];
+            return f(m_64);
         }
+    }
+    template <typename F> decltype(auto) visit(F&& f) const
+    {
+        return const_cast<PackedInts*>(this)->visit([&f](const auto& a) { return f(a); });
+    }
+
+public:
+    std::size_t size() const
+    {
+        return visit([](const auto& a) { return a.size(); });
+    }
+    qint64 operator[](std::size_t i) const
+    {
+        return visit([i](const auto& a) { return qint64(a[i]); });
     }
     void push_back(qint64 v)
     {
         fit(v);
-        switch (m_width) {
-        case 1:
-            m_8.push_back(std::int8_t(v));
-            break;
-        case 2:
-            m_16.push_back(std::int16_t(v));
-            break;
-        case 4:
-            m_32.push_back(std::int32_t(v));
-            break;
-        default:
-            m_64.push_back(v);
-        }
-        ++m_size;
+        visit([v](auto& a) { a.push_back(narrow(a, v)); });
     }
-    void set(std::size_t i, qint64 v);
-    void insert(std::size_t at, qint64 v);
-    void erase(std::size_t at);
-    void clear();
+    void set(std::size_t i, qint64 v)
+    {
+        fit(v);
+        visit([i, v](auto& a) { a[i] = narrow(a, v); });
+    }
+    void insert(std::size_t at, qint64 v)
+    {
+        fit(v);
+        visit([at, v](auto& a) { a.insert(at, narrow(a, v)); });
+    }
+    void erase(std::size_t at)
+    {
+        visit([at](auto& a) { a.erase(at); });
+    }
+    void clear() { *this = PackedInts(); }
     std::size_t bytesUsed() const
     {
-        return m_8.bytesUsed() + m_16.bytesUsed() + m_32.bytesUsed() + m_64.bytesUsed();
+        return visit([](const auto& a) { return a.bytesUsed(); });
     }
 
 private:
+    template <typename A> static typename A::value_type narrow(const A&, qint64 v)
+    {
+        return typename A::value_type(v);
+    }
     static int widthOf(qint64 v)
     {
         if (v == std::int8_t(v)) return 1;
@@ -160,7 +175,6 @@ private:
     void widen(int width);
 
     int m_width = 1;
-    std::size_t m_size = 0;
     ChunkedArray<std::int8_t> m_8;
     ChunkedArray<std::int16_t> m_16;
     ChunkedArray<std::int32_t> m_32;
@@ -228,23 +242,16 @@ class ColumnStore
 public:
     explicit ColumnStore(const FieldDef& def);
     FieldKind kind() const { return m_kind; }
-    int size() const { return int(m_rows); }
+    int size() const;
     void clear();
     void appendNull();
     void append(const Value& v); // v already coerced
     // Fast appends for values already in this column's storage form.
-    void appendInt(qint64 v)
-    {
-        m_ints.push_back(v);
-        ++m_rows;
-    }
-    void appendDouble(double v)
-    {
-        m_reals.push_back(v);
-        ++m_rows;
-    }
+    void appendInt(qint64 v) { m_ints.push_back(v); }
+    void appendDouble(double v) { m_reals.push_back(v); }
     void appendText(QString&& v);
-    // UTF-8 text as the database delivered it; a text seen before in this column is shared, not decoded again.
+    // UTF-8 text as the database delivered it; a text seen before in this column is shared, not decoded
+    // again.
     void appendUtf8(const char* text, int length);
     // Ends a fetch: forgets the table that finds texts seen before.
     void endFetch();
@@ -267,11 +274,10 @@ private:
     FieldKind m_kind;
     int m_scale;
     Store m_store;
-    std::size_t m_rows = 0;
     PackedInts m_ints;
     PackedReals m_reals;
-    PackedInts m_textIndex;              // into m_texts; 0 is the null text
-    std::deque<QString> m_texts;         // distinct texts (references stay valid as it grows)
+    PackedInts m_textIndex;                          // into m_texts; 0 is the null text
+    std::deque<QString> m_texts;                     // distinct texts (references stay valid as it grows)
     std::unordered_map<std::string, quint32> m_seen; // while fetching: UTF-8 bytes -> index
     std::string m_key;
     RowFlags m_null;
