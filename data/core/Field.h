@@ -59,6 +59,14 @@ public:
         m_chunks.back().push_back(std::move(v));
         ++m_size;
     }
+    // f(index, value) for every element in order, a chunk at a time.
+    template <typename F> void forEach(F&& f) const
+    {
+        std::size_t i = 0;
+        for (const auto& c : m_chunks)
+            for (const T& v : c)
+                f(i++, v);
+    }
     void pop_back()
     {
         m_chunks.back().pop_back();
@@ -154,6 +162,11 @@ public:
     {
         return visit([](const auto& a) { return a.bytesUsed(); });
     }
+    // f(index, value) for every value in order: one dispatch on the width for the whole array.
+    template <typename F> void forEach(F&& f) const
+    {
+        visit([&f](const auto& a) { a.forEach([&f](std::size_t i, auto v) { f(i, qint64(v)); }); });
+    }
 
 private:
     template <typename A> static typename A::value_type narrow(const A&, qint64 v)
@@ -200,6 +213,13 @@ public:
     void erase(std::size_t at);
     void clear();
     std::size_t bytesUsed() const { return m_32.bytesUsed() + m_64.bytesUsed(); }
+    template <typename F> void forEach(F&& f) const
+    {
+        if (m_wide)
+            m_64.forEach(f);
+        else
+            m_32.forEach([&f](std::size_t i, float v) { f(i, double(v)); });
+    }
 
 private:
     // NaN never compares equal, so it takes the wide store (and keeps its payload).
@@ -227,6 +247,7 @@ public:
     // Rows after `row` move down by one. `rows` is the count before the removal.
     void erase(std::size_t row, std::size_t rows);
     void clear() { m_words.clear(); }
+    bool empty() const { return m_words.size() == 0; } // true: no row was ever flagged
     std::size_t bytesUsed() const { return m_words.bytesUsed(); }
 
 private:
@@ -264,6 +285,16 @@ public:
     qint64 rawInt(int row) const { return m_ints[size_t(row)]; }
     double rawDouble(int row) const { return m_reals[size_t(row)]; }
     const QString& rawText(int row) const { return m_texts[size_t(m_textIndex[size_t(row)])]; }
+    // Whole columns in row order, f(row, value); null rows pass their stored 0 (test isNull where it
+    // matters). One dispatch on the storage form per column instead of one per row.
+    template <typename F> void forEachInt(F&& f) const { m_ints.forEach(f); }
+    template <typename F> void forEachDouble(F&& f) const { m_reals.forEach(f); }
+    // Text columns: every row's index into the column's texts (0: null). Equal texts may sit at more than
+    // one index (texts set after the fetch are not looked up).
+    template <typename F> void forEachTextIndex(F&& f) const { m_textIndex.forEach(f); }
+    int textCount() const { return int(m_texts.size()); }
+    const QString& textAt(int index) const { return m_texts[size_t(index)]; }
+    bool mayHaveNulls() const { return !m_null.empty(); } // false: no row is null
     int scale() const { return m_scale; }
     std::size_t bytesUsed() const;
 

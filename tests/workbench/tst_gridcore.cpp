@@ -8,6 +8,8 @@
 #include "workbench/core/StoredText.h"
 
 #include <QtTest>
+#include <functional>
+#include <numeric>
 
 using namespace kel;
 
@@ -230,6 +232,154 @@ private slots:
         // A letter can never be part of a number's text: the column is skipped at once.
         QVERIFY(!sm.mayContain(u"RADNIK"));
         QVERIFY(sd.mayContain(u"12"));
+    }
+
+    // The engine's order, groups and sums against a plain stable sort of the values and sums added up
+    // directly. Enough rows to be counted into place as well as few enough to be merge sorted; texts
+    // that repeat at different places of the column's store (every appended text is stored anew), empty
+    // texts, nulls in every key, descending levels, a sort key too wide to count.
+    void orderGroupsAndSumsMatchAPlainSort_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("levels"); // field, or -field - 1 for descending
+        QTest::addColumn<QList<int>>("sortBy"); // likewise
+        enum { Naziv, Vreme, Kol, Siroko };
+        for (int rows : {40, 3000}) {
+            const QByteArray n = QByteArray::number(rows);
+            QTest::newRow("names, months " + n) << rows << QList<int>{Naziv, Vreme} << QList<int>{};
+            QTest::newRow("names desc, months desc " + n)
+                << rows << QList<int>{-Naziv - 1, -Vreme - 1} << QList<int>{};
+            QTest::newRow("months, wide numbers " + n) << rows << QList<int>{Vreme} << QList<int>{Siroko};
+            QTest::newRow("numbers desc, ungrouped " + n) << rows << QList<int>{} << QList<int>{-Kol - 1};
+            QTest::newRow("numbers, names desc " + n) << rows << QList<int>{Kol} << QList<int>{-Naziv - 1};
+        }
+    }
+
+    void orderGroupsAndSumsMatchAPlainSort()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, levels);
+        QFETCH(QList<int>, sortBy);
+        DataSet ds(QStringLiteral("t"), nullptr);
+        auto def = [](const char* name, FieldKind kind, int scale = 0) {
+            FieldDef d;
+            d.name = QString::fromLatin1(name);
+            d.kind = kind;
+            d.scale = scale;
+            return d;
+        };
+        ds.setFields({def("NAZIV", FieldKind::Text), def("VREME", FieldKind::Timestamp),
+                      def("KOL", FieldKind::Int32), def("SIROKO", FieldKind::Int64),
+                      def("IZNOS", FieldKind::Decimal, 2), def("SATI", FieldKind::Double)});
+        const QStringList names{QStringLiteral("Petar"), QStringLiteral("ana"),   QStringLiteral("Ana"),
+                                QStringLiteral("Đorđe"), QStringLiteral("Zoran"), QString()};
+        quint32 seed = 7;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, int((seed >> 8) % 100000); };
+        for (int r = 0; r < rows; ++r) {
+            const int a = next(), b = next(), c = next();
+            const int name = a % 7; // 6: null
+            ds.appendFetched({name == 6 ? Value() : Value::fromText(names[name]),
+                              b % 13 == 0 ? Value()
+                                          : Value::fromDateTime(QDateTime(QDate(2024, 1, 1).addDays(b % 900),
+                                                                          QTime(c % 24, c % 60))),
+                              c % 11 == 0 ? Value() : Value::fromInt(c % 25 - 5),
+                              Value::fromInt(qint64(a) * 1000003 - qint64(b) * 99991),
+                              a % 17 == 0 ? Value() : Value::fromDecimal(a % 5000 - 1000, 2),
+                              Value::fromDouble((b % 1000) / 7.0)});
+        }
+        // Texts changed after the fetch: equal texts at more than one place of the store.
+        for (int r = 0; r < rows; r += 5)
+            ds.setCalculated(r, 0, Value::fromText(names[(r / 5) % 5]));
+
+        // The keys, as values: text by the locale, time stamps by month, numbers as they are.
+        auto month = [](const Value& v) {
+            const QDate d = v.toDateTime().date();
+            return d.year() * 12 + d.month() - 1;
+        };
+        auto compare = [&](int field, int x, int y) {
+            const Value a = ds.cell(x, field), b = ds.cell(y, field);
+            if (a.isNull() || b.isNull()) return int(b.isNull()) - int(a.isNull()); // nulls first
+            if (field == 0) {
+                const int c = QString::localeAwareCompare(a.toString(), b.toString());
+                return c != 0 ? c
+                              : (a.toString() < b.toString() ? -1 : (b.toString() < a.toString() ? 1 : 0));
+            }
+            const qint64 p = field == 1 ? month(a) : a.toInt(), q = field == 1 ? month(b) : b.toInt();
+            return p < q ? -1 : (p > q ? 1 : 0);
+        };
+        QList<int> keys = levels + sortBy;
+        std::vector<int> expected(static_cast<size_t>(rows));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) {
+            for (int k : keys) {
+                const int field = k < 0 ? -k - 1 : k;
+                const int c = compare(field, x, y);
+                if (c != 0) return k < 0 ? c > 0 : c < 0;
+            }
+            return false;
+        });
+
+        GridEngine e;
+        e.setDataSet(&ds);
+        std::vector<GroupLevelSpec> specs;
+        for (int l : levels)
+            specs.push_back({l < 0 ? -l - 1 : l, DateGroupMode::Month, l < 0});
+        e.setGrouping(specs, QDate(2026, 12, 15), Qt::Monday);
+        std::vector<SortSpec> sorts;
+        for (int s : sortBy)
+            sorts.push_back({s < 0 ? -s - 1 : s, s < 0});
+        e.setSorting(sorts);
+        e.setGroupSummaries({{4, SummaryKind::Sum}, {5, SummaryKind::Sum}, {2, SummaryKind::Count}});
+        e.setFooterSummaries(
+            {{4, SummaryKind::Sum}, {5, SummaryKind::Sum}, {2, SummaryKind::Count}, {4, SummaryKind::Max}});
+        e.rebuild();
+        QCOMPARE(e.order(), expected);
+
+        // Groups: runs of equal level keys in that order, each with its own sums.
+        std::function<void(const GroupNode*)> check = [&](const GroupNode* g) {
+            if (g->level >= 0) {
+                const int field = specs[size_t(g->level)].field;
+                for (int i = g->begin + 1; i < g->end; ++i)
+                    QCOMPARE(compare(field, expected[size_t(i - 1)], expected[size_t(i)]), 0);
+                if (g->end < e.root()->end && g->parent->end > g->end)
+                    QVERIFY(compare(field, expected[size_t(g->end - 1)], expected[size_t(g->end)]) != 0);
+                qint64 units = 0, counted = 0;
+                double hours = 0;
+                for (int i = g->begin; i < g->end; ++i) {
+                    const int r = expected[size_t(i)];
+                    units += ds.cell(r, 4).isNull() ? 0 : ds.cell(r, 4).toDecimal(2).units;
+                    hours += ds.cell(r, 5).toDouble();
+                    counted += ds.cell(r, 2).isNull() ? 0 : 1;
+                }
+                QCOMPARE(g->sums[0].toDecimal(2).units, units);
+                QCOMPARE(g->sums[1].toDouble(), hours);
+                QCOMPARE(g->sums[2].toInt(), counted);
+            }
+            int covered = g->begin;
+            for (const auto& c : g->groups) {
+                QCOMPARE(c->begin, covered);
+                covered = c->end;
+                check(c.get());
+            }
+            if (!g->groups.empty()) QCOMPARE(covered, g->end);
+        };
+        check(e.root());
+
+        // The footer: every row, reals added up in the rows' own order.
+        qint64 units = 0, counted = 0, most = std::numeric_limits<qint64>::min();
+        double hours = 0;
+        for (int r = 0; r < rows; ++r) {
+            if (!ds.cell(r, 4).isNull()) {
+                units += ds.cell(r, 4).toDecimal(2).units;
+                most = std::max(most, ds.cell(r, 4).toDecimal(2).units);
+            }
+            hours += ds.cell(r, 5).toDouble();
+            counted += ds.cell(r, 2).isNull() ? 0 : 1;
+        }
+        QCOMPARE(e.footer()[0].toDecimal(2).units, units);
+        QCOMPARE(e.footer()[1].toDouble(), hours);
+        QCOMPARE(e.footer()[2].toInt(), counted);
+        QCOMPARE(e.footer()[3].toDecimal(2).units, most);
     }
 
     void layoutBytes()

@@ -49,6 +49,12 @@ public:
     DateGroupMode mode() const { return m_mode; }
     // Equal keys: one group; keys order the groups (relative ranges in their order, then own days).
     qint64 key(qint64 wallMs) const;
+    // True when the key depends on the calendar day only (all time stamps of one day share it).
+    bool keyedByDay() const
+    {
+        return m_mode == DateGroupMode::Date || m_mode == DateGroupMode::Month ||
+               m_mode == DateGroupMode::Year || m_mode == DateGroupMode::Relative;
+    }
     RelativeRange relativeRange(const QDate& d) const;
 
 private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <numeric>
 
 namespace kel
 {
@@ -14,6 +15,7 @@ namespace
 {
 
 constexpr qint64 kNullKey = std::numeric_limits<qint64>::min();
+constexpr qint64 kMsPerDay = 86400000;
 
 qint64 orderedDouble(double v)
 {
@@ -21,6 +23,45 @@ qint64 orderedDouble(double v)
     const quint64 u = std::bit_cast<quint64>(v);
     const quint64 m = (u >> 63) ? ~u : (u | (quint64(1) << 63));
     return qint64(m ^ (quint64(1) << 63));
+}
+
+// Stable sort of records by one key each. Keys that span no wider a range than there are records (group
+// keys: employees, months) are counted into place in two linear passes; others are merge sorted. Null keys
+// come first, or last when descending.
+void sortByKey(std::vector<int>& order, const std::vector<qint64>& k, bool desc)
+{
+    const size_t n = order.size();
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+    for (int r : order) {
+        const qint64 x = k[size_t(r)];
+        if (x == kNullKey) continue;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    const quint64 span = hi >= lo ? quint64(hi) - quint64(lo) : 0;
+    if (n < 64 || span > quint64(n) * 2 + 1024) {
+        if (desc)
+            std::stable_sort(order.begin(), order.end(),
+                             [&k](int a, int b) { return k[size_t(a)] > k[size_t(b)]; });
+        else
+            std::stable_sort(order.begin(), order.end(),
+                             [&k](int a, int b) { return k[size_t(a)] < k[size_t(b)]; });
+        return;
+    }
+    const size_t buckets = size_t(span) + 2; // bucket 0 holds the nulls
+    auto bucketOf = [&](qint64 x) {
+        const size_t b = x == kNullKey ? 0 : size_t(quint64(x) - quint64(lo)) + 1;
+        return desc ? buckets - 1 - b : b;
+    };
+    std::vector<int> start(buckets + 1, 0);
+    for (int r : order)
+        ++start[bucketOf(k[size_t(r)]) + 1];
+    for (size_t b = 1; b <= buckets; ++b)
+        start[b] += start[b - 1];
+    std::vector<int> sorted(n);
+    for (int r : order)
+        sorted[size_t(start[bucketOf(k[size_t(r)])]++)] = r;
+    order.swap(sorted);
 }
 
 bool intStore(FieldKind k)
@@ -50,50 +91,61 @@ void GridEngine::buildKeys(std::vector<qint64>& keys, int field, const DateBucke
     keys.assign(size_t(n), kNullKey);
     const ColumnStore& c = m_ds->column(field);
     const FieldKind kind = c.kind();
+    if (n == 0) return;
     if (kind == FieldKind::Text) {
-        // Rank the distinct texts once; rows then compare as numbers.
-        QHash<QString, int> ids;
-        std::vector<const QString*> distinct;
-        std::vector<int> idOfRow(size_t(n), -1);
-        for (int r = 0; r < n; ++r) {
-            if (c.isNull(r)) continue;
-            const QString& s = c.rawText(r);
-            auto it = ids.constFind(s);
+        // Rank the texts the rows use once; rows then compare as numbers. The column keeps its texts by
+        // index, a fetched text once; texts stored one by one may repeat at several indexes, so the indexes
+        // in use are first joined by text.
+        std::vector<qint64> rank(size_t(c.textCount()), -1);
+        c.forEachTextIndex([&rank](size_t, qint64 i) { rank[size_t(i)] = 0; });
+        QHash<QStringView, int> ids;
+        std::vector<int> distinct; // an index per distinct text
+        for (int i = 0; i < int(rank.size()); ++i) {
+            if (rank[size_t(i)] < 0) continue;
+            auto it = ids.constFind(QStringView(c.textAt(i)));
             if (it == ids.constEnd()) {
-                it = ids.insert(s, int(distinct.size()));
-                distinct.push_back(&s);
+                it = ids.insert(QStringView(c.textAt(i)), int(distinct.size()));
+                distinct.push_back(i);
             }
-            idOfRow[size_t(r)] = *it;
+            rank[size_t(i)] = *it; // the text's id for now
         }
         std::vector<int> byText(distinct.size());
-        for (size_t i = 0; i < byText.size(); ++i)
-            byText[i] = int(i);
+        std::iota(byText.begin(), byText.end(), 0);
         const bool aware = distinct.size() <= 20000;
         std::sort(byText.begin(), byText.end(), [&](int a, int b) {
-            const int cmp = aware ? QString::localeAwareCompare(*distinct[size_t(a)], *distinct[size_t(b)])
-                                  : QString::compare(*distinct[size_t(a)], *distinct[size_t(b)]);
+            const QString &x = c.textAt(distinct[size_t(a)]), &y = c.textAt(distinct[size_t(b)]);
+            const int cmp = aware ? QString::localeAwareCompare(x, y) : QString::compare(x, y);
             if (cmp != 0) return cmp < 0;
-            return *distinct[size_t(a)] < *distinct[size_t(b)];
+            return x < y;
         });
-        std::vector<qint64> rank(distinct.size());
+        std::vector<qint64> rankOfId(distinct.size());
         for (size_t i = 0; i < byText.size(); ++i)
-            rank[size_t(byText[i])] = qint64(i);
-        for (int r = 0; r < n; ++r)
-            if (idOfRow[size_t(r)] >= 0) keys[size_t(r)] = rank[size_t(idOfRow[size_t(r)])];
-        return;
+            rankOfId[size_t(byText[i])] = qint64(i);
+        for (qint64& r : rank)
+            if (r >= 0) r = rankOfId[size_t(r)];
+        c.forEachTextIndex([&](size_t r, qint64 i) { keys[r] = rank[size_t(i)]; });
+    } else if (kind == FieldKind::Double) {
+        c.forEachDouble([&keys](size_t r, double v) { keys[r] = orderedDouble(v); });
+    } else if (buckets && buckets->keyedByDay()) {
+        // Rows of one day share a key, and neighbouring rows mostly fall on one day: the calendar is
+        // consulted once per run of a day.
+        qint64 lastDay = std::numeric_limits<qint64>::min(), lastKey = 0;
+        c.forEachInt([&](size_t r, qint64 ms) {
+            const qint64 day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+            if (day != lastDay) {
+                lastDay = day;
+                lastKey = buckets->key(ms);
+            }
+            keys[r] = lastKey;
+        });
+    } else if (buckets) {
+        c.forEachInt([&keys, buckets](size_t r, qint64 ms) { keys[r] = buckets->key(ms); });
+    } else {
+        c.forEachInt([&keys](size_t r, qint64 v) { keys[r] = v; });
     }
-    if (kind == FieldKind::Double) {
+    if (c.mayHaveNulls())
         for (int r = 0; r < n; ++r)
-            if (!c.isNull(r)) keys[size_t(r)] = orderedDouble(c.rawDouble(r));
-        return;
-    }
-    if (buckets) {
-        for (int r = 0; r < n; ++r)
-            if (!c.isNull(r)) keys[size_t(r)] = buckets->key(c.rawInt(r));
-        return;
-    }
-    for (int r = 0; r < n; ++r)
-        if (!c.isNull(r)) keys[size_t(r)] = c.rawInt(r);
+            if (c.isNull(r)) keys[size_t(r)] = kNullKey;
 }
 
 void GridEngine::setSearch(const QString& text, std::vector<int> fields)
@@ -349,23 +401,10 @@ void GridEngine::rebuild()
         buildKeys(sortKeys.back(), s.field, nullptr);
         keys.push_back(Key{&sortKeys.back(), s.descending});
     }
-    if (keys.size() == 1) {
-        const std::vector<qint64>& k = *keys[0].keys;
-        if (keys[0].desc)
-            std::stable_sort(m_order.begin(), m_order.end(),
-                             [&k](int a, int b) { return k[size_t(a)] > k[size_t(b)]; });
-        else
-            std::stable_sort(m_order.begin(), m_order.end(),
-                             [&k](int a, int b) { return k[size_t(a)] < k[size_t(b)]; });
-    } else if (!keys.empty()) {
-        std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) {
-            for (const Key& k : keys) {
-                const qint64 x = (*k.keys)[size_t(a)], y = (*k.keys)[size_t(b)];
-                if (x != y) return k.desc ? x > y : x < y;
-            }
-            return false;
-        });
-    }
+    // One stable pass per key, the least significant first: the order ends up by the first key, then the
+    // second, and so on, with equal rows in the dataset's order.
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        sortByKey(m_order, *it->keys, it->desc);
 
     // 3. Groups and sums.
     m_root.begin = 0;
@@ -487,29 +526,26 @@ void GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slot
 {
     // One sequential pass over the records in storage order: each record adds to the slot of its group.
     const ColumnStore& c = m_ds->column(item.field);
-    const int n = std::min<int>(int(slotOf.size()), c.size());
+    const size_t n = std::min(slotOf.size(), size_t(c.size()));
+    const bool nulls = c.mayHaveNulls();
     const bool plainSum =
         item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average || item.kind == SummaryKind::Count;
+    auto add = [&](size_t r, auto v, auto Acc::*total) {
+        if (r >= n) return;
+        const int slot = slotOf[r];
+        if (slot < 0 || (nulls && c.isNull(int(r)))) return;
+        Acc& a = acc[size_t(slot)];
+        a.*total += v;
+        ++a.count;
+    };
     if (plainSum && c.kind() == FieldKind::Double) {
-        for (int r = 0; r < n; ++r) {
-            const int slot = slotOf[size_t(r)];
-            if (slot < 0 || c.isNull(r)) continue;
-            Acc& a = acc[size_t(slot)];
-            a.d += c.rawDouble(r);
-            ++a.count;
-        }
+        c.forEachDouble([&](size_t r, double v) { add(r, v, &Acc::d); });
     } else if (plainSum && intStore(c.kind())) {
-        for (int r = 0; r < n; ++r) {
-            const int slot = slotOf[size_t(r)];
-            if (slot < 0 || c.isNull(r)) continue;
-            Acc& a = acc[size_t(slot)];
-            a.i += c.rawInt(r);
-            ++a.count;
-        }
+        c.forEachInt([&](size_t r, qint64 v) { add(r, v, &Acc::i); });
     } else {
-        for (int r = 0; r < n; ++r) {
-            const int slot = slotOf[size_t(r)];
-            if (slot >= 0) accumulate(item, acc[size_t(slot)], r);
+        for (size_t r = 0; r < n; ++r) {
+            const int slot = slotOf[r];
+            if (slot >= 0) accumulate(item, acc[size_t(slot)], int(r));
         }
     }
 }
@@ -583,12 +619,32 @@ void GridEngine::recomputeSums()
         int leaf = 0;
         sumUp(&m_root, leafAcc, leaf);
     }
-    // The footer: every record that passes, whatever its group.
-    for (int& slot : slotOf)
-        if (slot > 0) slot = 0;
+    // The footer: every record that passes, whatever its group. A footer item that a group summary
+    // already totals exactly (whole numbers, decimals, counts, least and greatest) is read from the root
+    // of the groups; sums of reals are added up in storage order, as ungrouped.
+    auto fromGroups = [this](const SummarySpec& item) -> const Acc* {
+        if (m_root.groups.empty() || m_root.acc.size() != m_groupSummaries.size()) return nullptr;
+        const bool exact = intStore(m_ds->field(item.field).kind) || item.kind == SummaryKind::Count ||
+                           item.kind == SummaryKind::Min || item.kind == SummaryKind::Max;
+        if (!exact) return nullptr;
+        for (size_t g = 0; g < m_groupSummaries.size(); ++g)
+            if (m_groupSummaries[g].field == item.field && m_groupSummaries[g].kind == item.kind)
+                return &m_root.acc[g];
+        return nullptr;
+    };
+    bool slotsMerged = false;
     for (size_t s = 0; s < m_footerSummaries.size(); ++s) {
         const SummarySpec& item = m_footerSummaries[s];
         if (item.field < 0 || item.field >= m_ds->fieldCount()) continue;
+        if (const Acc* a = fromGroups(item)) {
+            m_footer[s] = result(item, *a);
+            continue;
+        }
+        if (!slotsMerged) {
+            for (int& slot : slotOf)
+                if (slot > 0) slot = 0;
+            slotsMerged = true;
+        }
         std::vector<Acc> acc(1);
         sumColumn(item, slotOf, acc);
         m_footer[s] = result(item, acc[0]);
