@@ -101,8 +101,11 @@ int main(int argc, char** argv)
         // The bare fetch first: the same statement, rows counted, no value decoded.
         double bare = 0, rawMiB = 0;
         qint64 bareRows = 0;
+        // The bare run's attachment stays until the window's run is over: with no attachment left the engine
+        // closes the database and drops its page cache, and the window would start cold where the bare
+        // run was warm.
+        Database db;
         {
-            Database db;
             db.connect(paramsFor(cs));
             // A supervisor to log in with (the benchmark fill has none).
             if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ZAPOSLENI WHERE USERNAME = 'sef'"))
@@ -138,7 +141,6 @@ int main(int argc, char** argv)
                 st.closeCursor();
                 tra.commit();
             }
-            db.disconnect();
         }
         const double before = peakMiB();
 

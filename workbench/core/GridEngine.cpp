@@ -521,8 +521,8 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
     return {};
 }
 
-void GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
-                           std::vector<Acc>& acc) const
+bool GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
+                           const std::vector<qint64>& slotRows, std::vector<Acc>& acc, Acc* whole) const
 {
     // One sequential pass over the records in storage order: each record adds to the slot of its group.
     const ColumnStore& c = m_ds->column(item.field);
@@ -530,24 +530,48 @@ void GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slot
     const bool nulls = c.mayHaveNulls();
     const bool plainSum =
         item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average || item.kind == SummaryKind::Count;
-    auto add = [&](size_t r, auto v, auto Acc::*total) {
-        if (r >= n) return;
-        const int slot = slotOf[r];
-        if (slot < 0 || (nulls && c.isNull(int(r)))) return;
-        Acc& a = acc[size_t(slot)];
-        a.*total += v;
-        ++a.count;
-    };
-    if (plainSum && c.kind() == FieldKind::Double) {
-        c.forEachDouble([&](size_t r, double v) { add(r, v, &Acc::d); });
-    } else if (plainSum && intStore(c.kind())) {
-        c.forEachInt([&](size_t r, qint64 v) { add(r, v, &Acc::i); });
-    } else {
-        for (size_t r = 0; r < n; ++r) {
+    // Plain sums go into a tight array per slot (a slot is a few bytes, not a whole accumulator); without
+    // null rows a slot's count is its number of rows.
+    auto sumInto = [&](auto zero, auto forEach, auto Acc::*total) {
+        using T = decltype(zero);
+        std::vector<T> sum(acc.size(), zero);
+        std::vector<qint64> counted(nulls ? acc.size() : 0, 0);
+        T all = zero; // every slot's records, in storage order as an ungrouped sum adds them
+        forEach([&](size_t r, T v) {
+            if (r >= n) return;
             const int slot = slotOf[r];
-            if (slot >= 0) accumulate(item, acc[size_t(slot)], int(r));
+            if (slot < 0) return;
+            if (nulls) {
+                if (c.isNull(int(r))) return;
+                ++counted[size_t(slot)];
+            }
+            sum[size_t(slot)] += v;
+            all += v;
+        });
+        qint64 allCount = 0;
+        for (size_t s = 0; s < acc.size(); ++s) {
+            const qint64 rows = nulls ? counted[s] : slotRows[s];
+            acc[s].*total += sum[s];
+            acc[s].count += rows;
+            allCount += rows;
         }
+        if (whole) {
+            whole->*total += all;
+            whole->count += allCount;
+        }
+        return true;
+    };
+    if (plainSum && c.kind() == FieldKind::Double)
+        return sumInto(
+            0.0, [&c](auto&& f) { c.forEachDouble(f); }, &Acc::d);
+    if (plainSum && intStore(c.kind()))
+        return sumInto(
+            qint64(0), [&c](auto&& f) { c.forEachInt(f); }, &Acc::i);
+    for (size_t r = 0; r < n; ++r) {
+        const int slot = slotOf[r];
+        if (slot >= 0) accumulate(item, acc[size_t(slot)], int(r));
     }
+    return false;
 }
 
 void GridEngine::sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf)
@@ -565,13 +589,14 @@ void GridEngine::sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, 
                 merge(m_groupSummaries[s], acc[s], g->acc[s]);
         }
     }
-    node->acc = acc;
+    node->acc = std::move(acc);
     node->sums.clear();
+    if (node->level >= 0) node->sums.reserve(ns);
     if (node->level >= 0)
         for (size_t s = 0; s < ns; ++s)
             node->sums.push_back(m_groupSummaries[s].field >= 0 &&
                                          m_groupSummaries[s].field < m_ds->fieldCount()
-                                     ? result(m_groupSummaries[s], acc[s])
+                                     ? result(m_groupSummaries[s], node->acc[s])
                                      : Value());
 }
 
@@ -583,6 +608,7 @@ void GridEngine::recomputeSums()
     // The slot of every record: its innermost group (0 when not grouped), -1 when it does not pass the
     // filter.
     std::vector<int> slotOf(size_t(n), -1);
+    std::vector<qint64> slotRows; // records per slot
     int leaves = 0;
     if (!m_root.groups.empty()) {
         std::vector<const GroupNode*> stack{&m_root};
@@ -598,38 +624,57 @@ void GridEngine::recomputeSums()
                 stack.push_back(it->get());
         }
         for (const GroupNode* g : leafNodes) {
+            qint64 rows = 0;
             for (int i = g->begin; i < g->end; ++i) {
                 const int r = m_order[size_t(i)];
-                if (r < n) slotOf[size_t(r)] = leaves;
+                if (r < n) {
+                    slotOf[size_t(r)] = leaves;
+                    ++rows;
+                }
             }
+            slotRows.push_back(rows);
             ++leaves;
         }
     } else {
+        qint64 rows = 0;
         for (int r : m_order)
-            if (r < n) slotOf[size_t(r)] = 0;
+            if (r < n) {
+                slotOf[size_t(r)] = 0;
+                ++rows;
+            }
+        slotRows.push_back(rows);
         leaves = 1;
     }
-    if (!m_root.groups.empty() && !m_groupSummaries.empty()) {
-        std::vector<std::vector<Acc>> leafAcc(m_groupSummaries.size());
-        for (size_t s = 0; s < m_groupSummaries.size(); ++s) {
+    qint64 passing = 0;
+    for (qint64 rows : slotRows)
+        passing += rows;
+    // Group sums: a pass over each summed column adds every record to its innermost group's slot, and
+    // plain sums and counts also to a total of all records in storage order (the footer's, when the
+    // footer sums the same column the same way).
+    const size_t ns = m_groupSummaries.size();
+    std::vector<Acc> whole(ns);
+    std::vector<char> hasWhole(ns, 0);
+    if (!m_root.groups.empty() && ns > 0) {
+        std::vector<std::vector<Acc>> leafAcc(ns);
+        for (size_t s = 0; s < ns; ++s) {
             leafAcc[s].assign(size_t(leaves), Acc());
             const SummarySpec& item = m_groupSummaries[s];
-            if (item.field >= 0 && item.field < m_ds->fieldCount()) sumColumn(item, slotOf, leafAcc[s]);
+            if (item.field >= 0 && item.field < m_ds->fieldCount())
+                hasWhole[s] = sumColumn(item, slotOf, slotRows, leafAcc[s], &whole[s]);
         }
         int leaf = 0;
         sumUp(&m_root, leafAcc, leaf);
     }
-    // The footer: every record that passes, whatever its group. A footer item that a group summary
-    // already totals exactly (whole numbers, decimals, counts, least and greatest) is read from the root
-    // of the groups; sums of reals are added up in storage order, as ungrouped.
-    auto fromGroups = [this](const SummarySpec& item) -> const Acc* {
-        if (m_root.groups.empty() || m_root.acc.size() != m_groupSummaries.size()) return nullptr;
-        const bool exact = intStore(m_ds->field(item.field).kind) || item.kind == SummaryKind::Count ||
-                           item.kind == SummaryKind::Min || item.kind == SummaryKind::Max;
-        if (!exact) return nullptr;
-        for (size_t g = 0; g < m_groupSummaries.size(); ++g)
-            if (m_groupSummaries[g].field == item.field && m_groupSummaries[g].kind == item.kind)
+    // The footer: every record that passes, whatever its group; from the group passes where they have it
+    // (least and greatest from the groups' own).
+    auto fromGroups = [&](const SummarySpec& item) -> const Acc* {
+        if (m_root.groups.empty()) return nullptr;
+        for (size_t g = 0; g < ns; ++g) {
+            if (m_groupSummaries[g].field != item.field || m_groupSummaries[g].kind != item.kind) continue;
+            if (hasWhole[g]) return &whole[g];
+            if ((item.kind == SummaryKind::Min || item.kind == SummaryKind::Max) && m_root.acc.size() == ns)
                 return &m_root.acc[g];
+        }
         return nullptr;
     };
     bool slotsMerged = false;
@@ -646,7 +691,7 @@ void GridEngine::recomputeSums()
             slotsMerged = true;
         }
         std::vector<Acc> acc(1);
-        sumColumn(item, slotOf, acc);
+        sumColumn(item, slotOf, {passing}, acc);
         m_footer[s] = result(item, acc[0]);
     }
 }

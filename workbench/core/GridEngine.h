@@ -123,7 +123,10 @@ private:
     using Acc = SummaryAcc;
     void buildKeys(std::vector<qint64>& keys, int field, const DateBuckets* buckets) const;
     void buildGroups(GroupNode* node, int level, int begin, int end);
-    void sumColumn(const SummarySpec& item, const std::vector<int>& slotOf, std::vector<Acc>& acc) const;
+    // Adds the column's values into the slots' accumulators; for plain sums and counts also every slot's
+    // records together into `whole` (in storage order, as the footer adds them) and returns true.
+    bool sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
+                   const std::vector<qint64>& slotRows, std::vector<Acc>& acc, Acc* whole = nullptr) const;
     void sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf);
     void accumulate(const SummarySpec& s, Acc& a, int record) const;
     void merge(const SummarySpec& s, Acc& into, const Acc& from) const;
