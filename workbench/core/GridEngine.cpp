@@ -591,13 +591,13 @@ void GridEngine::sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, 
     }
     node->acc = std::move(acc);
     node->sums.clear();
-    if (node->level >= 0) node->sums.reserve(ns);
-    if (node->level >= 0)
-        for (size_t s = 0; s < ns; ++s)
-            node->sums.push_back(m_groupSummaries[s].field >= 0 &&
-                                         m_groupSummaries[s].field < m_ds->fieldCount()
-                                     ? result(m_groupSummaries[s], node->acc[s])
-                                     : Value());
+    if (node->level < 0) return; // the root's totals serve the footer
+    node->sums.reserve(ns);
+    for (size_t s = 0; s < ns; ++s) {
+        const SummarySpec& item = m_groupSummaries[s];
+        node->sums.push_back(item.field >= 0 && item.field < m_ds->fieldCount() ? result(item, node->acc[s])
+                                                                                : Value());
+    }
 }
 
 void GridEngine::recomputeSums()

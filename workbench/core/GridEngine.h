@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a grid view over a DataSet: which records pass the filter, their order, the group tree
 // with its sums and the footer sums. Works on the dataset's typed columns: sorting and grouping sort
-// row indices on 64-bit keys built once per column, and sums are one pass over each group's rows.
+// row indices on 64-bit keys built once per column (a stable pass per key), and the sums are one pass
+// over each summed column, every row adding to its innermost group.
 #include "data/core/DataSet.h"
 #include "workbench/core/DateGrouping.h"
 #include "workbench/core/LikeMatch.h"
