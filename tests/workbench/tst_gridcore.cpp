@@ -321,10 +321,10 @@ private slots:
 
         GridEngine e;
         e.setDataSet(&ds);
-        std::vector<GroupLevelSpec> specs;
+        std::vector<GroupLevelSpec> groupLevels;
         for (int l : levels)
-            specs.push_back({l < 0 ? -l - 1 : l, DateGroupMode::Month, l < 0});
-        e.setGrouping(specs, QDate(2026, 12, 15), Qt::Monday);
+            groupLevels.push_back({l < 0 ? -l - 1 : l, DateGroupMode::Month, l < 0});
+        e.setGrouping(groupLevels, QDate(2026, 12, 15), Qt::Monday);
         std::vector<SortSpec> sorts;
         for (int s : sortBy)
             sorts.push_back({s < 0 ? -s - 1 : s, s < 0});
@@ -338,7 +338,7 @@ private slots:
         // Groups: runs of equal level keys in that order, each with its own sums.
         std::function<void(const GroupNode*)> check = [&](const GroupNode* g) {
             if (g->level >= 0) {
-                const int field = specs[size_t(g->level)].field;
+                const int field = groupLevels[size_t(g->level)].field;
                 for (int i = g->begin + 1; i < g->end; ++i)
                     QCOMPARE(compare(field, expected[size_t(i - 1)], expected[size_t(i)]), 0);
                 if (g->end < e.root()->end && g->parent->end > g->end)
