@@ -89,9 +89,14 @@ RelativeRange DateBuckets::relativeRange(const QDate& d) const
     return RelativeRange::OwnDay;
 }
 
+qint64 DateBuckets::dayOf(qint64 wallMs)
+{
+    return floorDiv(wallMs, kMsPerDay);
+}
+
 qint64 DateBuckets::key(qint64 ms) const
 {
-    const qint64 day = floorDiv(ms, kMsPerDay);
+    const qint64 day = dayOf(ms);
     switch (m_mode) {
     case DateGroupMode::Default:
     case DateGroupMode::DateTime:

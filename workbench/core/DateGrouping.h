@@ -49,6 +49,8 @@ public:
     DateGroupMode mode() const { return m_mode; }
     // Equal keys: one group; keys order the groups (relative ranges in their order, then own days).
     qint64 key(qint64 wallMs) const;
+    // The calendar day (Julian day) of a time stamp, also before Julian day 0.
+    static qint64 dayOf(qint64 wallMs);
     // True when the key depends on the calendar day only (all time stamps of one day share it).
     bool keyedByDay() const
     {

@@ -15,7 +15,6 @@ namespace
 {
 
 constexpr qint64 kNullKey = std::numeric_limits<qint64>::min();
-constexpr qint64 kMsPerDay = 86400000;
 
 qint64 orderedDouble(double v)
 {
@@ -131,7 +130,7 @@ void GridEngine::buildKeys(std::vector<qint64>& keys, int field, const DateBucke
         // consulted once per run of a day.
         qint64 lastDay = std::numeric_limits<qint64>::min(), lastKey = 0;
         c.forEachInt([&](size_t r, qint64 ms) {
-            const qint64 day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+            const qint64 day = DateBuckets::dayOf(ms);
             if (day != lastDay) {
                 lastDay = day;
                 lastKey = buckets->key(ms);
