@@ -1,9 +1,8 @@
 #include "data/core/Value.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace kel {
@@ -70,21 +69,18 @@ Decimal Decimal::fromDouble(double v, int scale)
         if (frac == 0.5 && std::fabs(x) < 1e12 && x / double(pow10(scale)) == v)
             return Decimal{qint64(std::llround(x)), scale};
     }
-    // The shortest round-trip text of the double, then decimal rounding on that text.
+    // The shortest text that reads back as the same double, then decimal rounding on that text.
     char buf[64];
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*e", prec - 1, v);
-        if (std::strtod(buf, nullptr) == v)
-            break;
-    }
-    // buf holds d.ddddde±XX
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+    *written.ptr = '\0';
+    // buf holds d.dddde±XX (no point when there is one digit)
     const bool neg = buf[0] == '-';
     const char* p = buf + (neg ? 1 : 0);
-    std::string digits;
+    char digits[24]; // at most 17 significant digits
+    int count = 0;
     int exp10 = 0;
     for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits.push_back(*p);
+        if (*p >= '0' && *p <= '9') digits[count++] = *p;
     if (*p == 'e')
         exp10 = std::atoi(p + 1);
     // value = 0.digits * 10^(exp10+1)
@@ -93,16 +89,14 @@ Decimal Decimal::fromDouble(double v, int scale)
     qint64 units = 0;
     if (keep >= 0) {
         for (int i = 0; i < keep; ++i) {
-            const int d = i < static_cast<int>(digits.size()) ? digits[i] - '0' : 0;
+            const int d = i < count ? digits[i] - '0' : 0;
             if (units > (std::numeric_limits<qint64>::max() - 9) / 10)
                 return Decimal{neg ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max(),
                                scale};
             units = units * 10 + d;
         }
-        if (keep < static_cast<int>(digits.size()) && digits[keep] >= '5')
+        if (keep < count && digits[keep] >= '5')
             ++units;
-    } else if (keep == -0) {
-        // unreachable
     }
     return Decimal{neg ? -units : units, scale};
 }

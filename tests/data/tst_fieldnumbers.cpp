@@ -97,7 +97,8 @@ private slots:
     }
 
     // Doubles to decimals as the double's shortest text rounds, half away from zero: ties that are exact in
-    // binary, ties that are not (0.285), and random values, against a reference working on the text.
+    // binary, ties that are not (0.285), random values, values too large for the product's shortcut and tiny
+    // ones, against a reference that finds the shortest text by printing and reading back.
     void decimalsFromDoublesRoundAsTheirShortestText()
     {
         auto reference = [](double v, int scale) {
@@ -128,7 +129,8 @@ private slots:
             for (int i = 0; i < 20000; ++i) {
                 const qint64 k = qint64(rnd.bounded(2000000)) - 1000000;
                 const double values[] = {(double(k) + 0.5) / p, double(k) / p + 0.005, rnd.generateDouble() * 1e6 - 5e5,
-                                         double(k) / 8.0, double(k) / p};
+                                         double(k) / 8.0, double(k) / p, double(k) * 1e11 / p + 0.5,
+                                         double(k) * 1e-12};
                 for (double v : values) {
                     const qint64 want = reference(v, scale);
                     if (Decimal::fromDouble(v, scale).units != want)
