@@ -142,6 +142,19 @@ public:
         join();
         if (m_failure) std::rethrow_exception(m_failure);
     }
+    // Decodes on the caller's thread what was committed when the second thread was never started.
+    template <typename Decode> void decodeHere(Decode decode)
+    {
+        if (m_filling.rows > 0) {
+            m_full.push_back(std::move(m_filling));
+            m_filling = Batch();
+        }
+        for (const Batch& batch : m_full)
+            for (std::size_t r = 0; r < batch.rows; ++r)
+                decode(batch.bytes.get() + r * m_stride);
+        m_full.clear();
+    }
+    bool started() const { return m_worker.joinable(); }
     // The caller failed: the decoding side stops without decoding the rest.
     void abandon()
     {
@@ -257,29 +270,33 @@ void DataSet::fetchAll(Statement& st)
                 appendCell(st, map[f], int(f), row);
         }
     };
-    // A short result is decoded as it comes; the rows of a long one are decoded on a second thread while the
-    // engine fetches on. Until the fetch ends only that thread touches the columns, and the row count stays
-    // where it was, so that a repaint while progress is shown reads nothing half-made.
+    // The first rows are decoded as they come. Further rows are fetched into batches: once there are more
+    // than a short result has, a second thread decodes them, those already fetched first, while the engine
+    // fetches on; a result that ends before is decoded here. Until the fetch ends only that thread touches the
+    // columns, and the row count stays where it was, so that a repaint while progress is shown reads nothing
+    // half-made.
+    constexpr int kDecodedAsTheyCome = 256;
     constexpr int kDecodedHere = 2048;
     constexpr int kProgressEvery = 4096;
     int rows = 0;
     std::unique_ptr<RowPipe> pipe;
     for (;;) {
-        if (rows < kDecodedHere) {
+        if (rows < kDecodedAsTheyCome) {
             if (!st.fetch()) break;
             decodeRow(st.rowBuffer());
         } else {
-            if (!pipe) {
-                pipe = std::make_unique<RowPipe>(st.rowLength());
-                pipe->start(decodeRow);
-            }
+            if (!pipe) pipe = std::make_unique<RowPipe>(st.rowLength());
             if (!st.fetch(pipe->slot())) break;
             if (!pipe->commit()) break;
+            if (rows == kDecodedHere) pipe->start(decodeRow); // this row is one more than a short result has
         }
         ++rows;
         if (rows % kProgressEvery == 0 && onFetchProgress) onFetchProgress(*this, rows);
     }
-    if (pipe) pipe->finish();
+    if (pipe && pipe->started())
+        pipe->finish();
+    else if (pipe)
+        pipe->decodeHere(decodeRow);
     for (ColumnStore& c : m_columns)
         c.endFetch();
     m_rowCount = rows;

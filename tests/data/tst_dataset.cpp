@@ -271,10 +271,20 @@ private slots:
         QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), qint64(1));
     }
 
-    // A result long enough to be decoded on the second thread, with repeated and distinct texts, nulls,
-    // decimals, a whole-number column that outgrows 32 bits part way, and time stamps: every row as selected.
+    // Results decoded as the rows come, from batches on this thread, and on the second thread (the rows
+    // fetched before it started first), each at and just past its border, with repeated and distinct texts,
+    // nulls, decimals, a whole-number column that outgrows 32 bits part way, and time stamps: every row as
+    // selected.
+    void longResultIsReadWhole_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int n : {100, 256, 257, 1500, 2048, 2049, 40000})
+            QTest::addRow("%d rows", n) << n;
+    }
     void longResultIsReadWhole()
     {
+        QFETCH(int, count);
+        const int wide = count * 3 / 4; // from this row on the whole numbers need 64 bits
         DataSet ds("dsLong", &dm->FIBDatabase);
         ds.setFields({field("ID", FieldKind::Int32),
                       field("IME", FieldKind::Text, 50),
@@ -290,11 +300,14 @@ private slots:
                          "END AS IME,",
                          "  'Napomena ' || (A.I * 200 + B.I) AS NAPOMENA,",
                          "  CAST(A.I * 200 + B.I AS NUMERIC(18, 2)) / 100 AS IZNOS,",
-                         "  CASE WHEN A.I * 200 + B.I >= 30000 THEN 5000000000 + A.I * 200 + B.I ELSE -(A.I * 200 "
-                         "+ B.I) END AS VELIKI,",
+                         QStringLiteral("  CASE WHEN A.I * 200 + B.I >= %1 THEN 5000000000 + A.I * 200 + B.I "
+                                        "ELSE -(A.I * 200 + B.I) END AS VELIKI,")
+                             .arg(wide),
                          "  (A.I * 200 + B.I) / 8.0e0 AS SATI,",
                          "  DATEADD((A.I * 200 + B.I) MINUTE TO TIMESTAMP '2026-01-01 00:00:00') AS VREME",
-                         "FROM N A CROSS JOIN N B ORDER BY 1"});
+                         "FROM N A CROSS JOIN N B",
+                         // the program's own number, not text from outside
+                         QStringLiteral("WHERE A.I * 200 + B.I < %1 ORDER BY 1").arg(count)});
         int progress = 0;
         ds.onFetchProgress = [&](DataSet& d, int rows) {
             QVERIFY(!d.isOpen());
@@ -302,10 +315,10 @@ private slots:
             progress = rows;
         };
         ds.open();
-        QCOMPARE(ds.rowCount(), 40000);
-        QVERIFY(progress > 40000 - 4096);
+        QCOMPARE(ds.rowCount(), count);
+        QVERIFY(progress > count - 4096);
         const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
-        for (int r = 0; r < 40000; ++r) {
+        for (int r = 0; r < count; ++r) {
             const ColumnStore& name = ds.column(1);
             if (r % 7 == 0)
                 QVERIFY2(name.isNull(r), qPrintable(QString::number(r)));
@@ -314,7 +327,7 @@ private slots:
             QCOMPARE(ds.column(0).rawInt(r), qint64(r));
             QCOMPARE(ds.column(2).rawText(r), QStringLiteral("Napomena %1").arg(r));
             QCOMPARE(ds.column(3).rawInt(r), qint64(r));
-            QCOMPARE(ds.column(4).rawInt(r), r >= 30000 ? 5000000000LL + r : -qint64(r));
+            QCOMPARE(ds.column(4).rawInt(r), r >= wide ? 5000000000LL + r : -qint64(r));
             QCOMPARE(ds.column(5).rawDouble(r), r / 8.0);
             QCOMPARE(ds.column(6).get(r).toDateTime(), start.addSecs(60LL * r));
         }
