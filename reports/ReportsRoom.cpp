@@ -186,7 +186,7 @@ void ReportsRoom::TableDataSetCalcFields(DataSet& ds, int row)
     }
     double sum = 0;
     for (size_t i = 0; i + 1 < m_calcParts.size(); ++i)
-        sum += ds.cell(row, m_calcParts[i]).toDouble();
+        sum += ds.number(row, m_calcParts[i]);
     ds.setCalculated(row, m_calcParts.back(), Value::fromDouble(sum));
 }
 

@@ -479,6 +479,12 @@ Value DataSet::cell(int row, int f) const
     return m_columns[size_t(f)].get(row);
 }
 
+double DataSet::number(int row, int f) const
+{
+    if (isEditing() && row == m_current) return m_buffer[size_t(f)].toDouble();
+    return m_columns[size_t(f)].number(row);
+}
+
 void DataSet::setCalculated(int row, int f, const Value& v)
 {
     const Value c = m_fields[size_t(f)].coerce(v);

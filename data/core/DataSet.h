@@ -110,6 +110,8 @@ public:
     void clearValue(const QString& field) { setValue(field, Value()); }
     // Any row, as shown by views.
     Value cell(int row, int field) const;
+    // cell(row, field).toDouble() without making the value: for handlers that add up many rows.
+    double number(int row, int field) const;
     const ColumnStore& column(int field) const { return m_columns[size_t(field)]; }
     // Values for a calculated field, set by the calculation handler.
     void setCalculated(int row, int field, const Value& v);

@@ -326,6 +326,26 @@ Value ColumnStore::get(int row) const
     return {};
 }
 
+double ColumnStore::number(int row) const
+{
+    if (isNull(row)) return 0;
+    switch (m_kind) {
+    case FieldKind::Int16:
+    case FieldKind::Int32:
+    case FieldKind::Int64:
+        return double(rawInt(row));
+    case FieldKind::Decimal:
+        return Decimal{rawInt(row), m_scale}.toDouble();
+    case FieldKind::Double:
+        return rawDouble(row);
+    case FieldKind::Text:
+    case FieldKind::Date:
+    case FieldKind::Timestamp:
+        break;
+    }
+    return get(row).toDouble();
+}
+
 void ColumnStore::set(int row, const Value& v)
 {
     const size_t r = size_t(row);

@@ -279,6 +279,8 @@ public:
     void insertNull(int row);
     void remove(int row);
     Value get(int row) const;
+    // The row's value as get(row).toDouble() gives it, without making the value (null is 0).
+    double number(int row) const;
     void set(int row, const Value& v); // v already coerced
     bool isNull(int row) const { return m_null.test(size_t(row)); }
     // Raw access for fast views: integers, decimal units, wall ms.

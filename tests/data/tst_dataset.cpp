@@ -333,6 +333,35 @@ private slots:
         }
     }
 
+    // A number read straight from a column is what the cell's value gives, for every kind, with nulls,
+    // decimals of several scales, whole numbers past 32 bits, texts and time stamps.
+    void numbersAreWhatTheCellsGive()
+    {
+        DataSet ds("dsNumbers", nullptr);
+        ds.setFields({field("I", FieldKind::Int64), field("D2", FieldKind::Decimal, 0, 2),
+                      field("D4", FieldKind::Decimal, 0, 4), field("R", FieldKind::Double),
+                      field("T", FieldKind::Text, 20), field("S", FieldKind::Timestamp),
+                      field("DT", FieldKind::Date)});
+        const QDateTime t(QDate(2026, 3, 9), QTime(7, 30));
+        ds.appendFetched({Value::fromInt(7), Value::fromDecimal(12345, 2), Value::fromDecimal(-5, 4),
+                          Value::fromDouble(0.1), Value::fromText(" 2.5 "), Value::fromDateTime(t),
+                          Value::fromDate(t.date())});
+        ds.appendFetched({Value(), Value(), Value(), Value(), Value(), Value(), Value()});
+        ds.appendFetched({Value::fromInt(6000000000LL), Value::fromDecimal(-1, 2), Value::fromDecimal(123456789, 4),
+                          Value::fromDouble(-3.75), Value::fromText("x"), Value::fromDateTime(t.addDays(-40000)),
+                          Value::fromDate(t.date().addDays(1))});
+        for (int r = 0; r < ds.rowCount(); ++r)
+            for (int f = 0; f < 7; ++f)
+                QVERIFY2(ds.number(r, f) == ds.cell(r, f).toDouble(),
+                         qPrintable(QString("row %1 field %2: %3 against %4")
+                                        .arg(r)
+                                        .arg(f)
+                                        .arg(ds.number(r, f), 0, 'g', 17)
+                                        .arg(ds.cell(r, f).toDouble(), 0, 'g', 17)));
+        QCOMPARE(ds.number(0, 1), 123.45);
+        QCOMPARE(ds.number(1, 1), 0.0);
+    }
+
     // The column storage against a plain list of values: rows added, inserted, changed and removed around
     // its chunk borders; whole numbers outgrowing 8, 16 and 32 bits part way (also straight from 8 to 64),
     // reals that stop being exact in single precision, nulls only from late rows on, texts repeated, emptied
