@@ -5,7 +5,8 @@
 //   bench_period <database> [from dd.mm.yyyy] [to dd.mm.yyyy]
 // The database is a path (embedded engine) or host:path (ISC_USER / ISC_PASSWORD), filled with
 // kelmora_seed --history 5 --employees 50; a supervisor "sef" (password "sef") is added when missing.
-// BENCH_COLUMNS=1 also prints the storage each column of the dataset takes.
+// BENCH_COLUMNS=1 also prints the storage each column of the dataset takes; BENCH_ROUNDS=n repeats the bare
+// fetch and the window n times in all (the memory figures are the first round's).
 #include "kernel/core/Allocator.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
@@ -27,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -121,27 +124,31 @@ int main(int argc, char** argv)
                 add.execute();
                 w.commit();
             }
-            // Twice: the first run reads the database file into the engine's cache (the window's run
-            // finds it there too); the second is the one compared.
-            for (int run = 0; run < 2; ++run) {
-                Transaction tra(db, Transaction::Mode::ReadOnly);
-                tra.start();
-                QElapsedTimer t;
-                t.start();
-                Statement st(db, tra, overviewStatement(false, from, to).join(QLatin1Char('\n')));
-                st.open();
-                bareRows = 0;
-                while (st.fetch())
-                    ++bareRows;
-                bare = seconds(t);
-                unsigned rowBytes = 0;
-                for (int c = 0; c < int(st.columns().size()); ++c)
-                    rowBytes = std::max(rowBytes, st.nullOffset(c) + 2);
-                rawMiB = double(rowBytes) * double(bareRows) / (1024.0 * 1024.0);
-                st.closeCursor();
-                tra.commit();
-            }
         }
+        // The same statement, rows counted, nothing decoded; on the attachment kept for the whole run.
+        auto bareFetch = [&] {
+            Transaction tra(db, Transaction::Mode::ReadOnly);
+            tra.start();
+            QElapsedTimer t;
+            t.start();
+            Statement st(db, tra, overviewStatement(false, from, to).join(QLatin1Char('\n')));
+            st.open();
+            bareRows = 0;
+            while (st.fetch())
+                ++bareRows;
+            const double took = seconds(t);
+            unsigned rowBytes = 0;
+            for (int c = 0; c < int(st.columns().size()); ++c)
+                rowBytes = std::max(rowBytes, st.nullOffset(c) + 2);
+            rawMiB = double(rowBytes) * double(bareRows) / (1024.0 * 1024.0);
+            st.closeCursor();
+            tra.commit();
+            return took;
+        };
+        // Twice: the first run reads the database file into the engine's cache (the window's run finds it
+        // there too); the second is the one compared.
+        bareFetch();
+        bare = bareFetch();
         const double before = peakMiB();
 
         QTemporaryDir tmp;
@@ -201,6 +208,38 @@ int main(int argc, char** argv)
         std::printf(
             "  peak memory: %.0f MiB (%.0f MiB before the window), raw row data %.0f MiB, peak / raw %.2f\n",
             peakMiB(), before, rawMiB, peakMiB() / rawMiB);
+
+        // BENCH_ROUNDS=n: n - 1 more rounds, each a bare fetch and then the window again (grouping and footer
+        // off, "Prikazi", grouped, footer on), so that a machine whose speed drifts still gives ratios of
+        // runs taken side by side.
+        const int rounds = std::max(1, qEnvironmentVariableIntValue("BENCH_ROUNDS"));
+        std::vector<double> ratios{grouped / bare};
+        double bestGrouped = grouped;
+        for (int round = 2; round <= rounds; ++round) {
+            const double b = bareFetch();
+            view->clearGrouping();
+            view->setFooterVisible(false);
+            QApplication::processEvents();
+            QElapsedTimer rt;
+            rt.start();
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnFiltriraj")), Qt::LeftButton);
+            QApplication::processEvents();
+            const double s = seconds(rt);
+            view->groupBy(view->column(QStringLiteral("DBTableViewNAZIV")));
+            view->groupBy(vreme);
+            view->setFooterVisible(true);
+            QApplication::processEvents();
+            const double g = seconds(rt);
+            std::printf("  round %d: bare %.3f s, shown %.3f s (%.2f), grouped %.3f s (%.2f)\n", round, b, s, s / b,
+                        g, g / b);
+            ratios.push_back(g / b);
+            bestGrouped = std::min(bestGrouped, g);
+        }
+        if (rounds > 1) {
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("  %d rounds: grouped best %.3f s; grouped / bare median %.2f (%.2f .. %.2f)\n", rounds,
+                        bestGrouped, ratios[ratios.size() / 2], ratios.front(), ratios.back());
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_period: %s\n", e.what());
         rc = 1;
