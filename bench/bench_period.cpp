@@ -30,9 +30,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace kel;
 
@@ -230,15 +230,15 @@ int main(int argc, char** argv)
             view->setFooterVisible(true);
             QApplication::processEvents();
             const double g = seconds(rt);
-            std::printf("  round %d: bare %.3f s, shown %.3f s (%.2f), grouped %.3f s (%.2f)\n", round, b, s, s / b,
-                        g, g / b);
+            std::printf("  round %d: bare %.3f s, shown %.3f s (%.2f), grouped %.3f s (%.2f)\n", round, b, s,
+                        s / b, g, g / b);
             ratios.push_back(g / b);
             bestGrouped = std::min(bestGrouped, g);
         }
         if (rounds > 1) {
             std::sort(ratios.begin(), ratios.end());
-            std::printf("  %d rounds: grouped best %.3f s; grouped / bare median %.2f (%.2f .. %.2f)\n", rounds,
-                        bestGrouped, ratios[ratios.size() / 2], ratios.front(), ratios.back());
+            std::printf("  %d rounds: grouped best %.3f s; grouped / bare median %.2f (%.2f .. %.2f)\n",
+                        rounds, bestGrouped, ratios[ratios.size() / 2], ratios.front(), ratios.back());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_period: %s\n", e.what());

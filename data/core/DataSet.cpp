@@ -272,9 +272,9 @@ void DataSet::fetchAll(Statement& st)
     };
     // The first rows are decoded as they come. Further rows are fetched into batches: once there are more
     // than a short result has, a second thread decodes them, those already fetched first, while the engine
-    // fetches on; a result that ends before is decoded here. Until the fetch ends only that thread touches the
-    // columns, and the row count stays where it was, so that a repaint while progress is shown reads nothing
-    // half-made.
+    // fetches on; a result that ends before is decoded here. Until the fetch ends only that thread touches
+    // the columns, and the row count stays where it was, so that a repaint while progress is shown reads
+    // nothing half-made.
     constexpr int kDecodedAsTheyCome = 256;
     constexpr int kDecodedHere = 2048;
     constexpr int kProgressEvery = 4096;

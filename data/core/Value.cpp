@@ -95,8 +95,7 @@ Decimal Decimal::fromDouble(double v, int scale)
                                scale};
             units = units * 10 + d;
         }
-        if (keep < count && digits[keep] >= '5')
-            ++units;
+        if (keep < count && digits[keep] >= '5') ++units;
     }
     return Decimal{neg ? -units : units, scale};
 }

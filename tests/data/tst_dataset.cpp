@@ -293,21 +293,22 @@ private slots:
                       field("VELIKI", FieldKind::Int64),
                       field("SATI", FieldKind::Double),
                       field("VREME", FieldKind::Timestamp)});
-        ds.setSelectSql({"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
-                         "WHERE I < 199)",
-                         "SELECT A.I * 200 + B.I AS ID,",
-                         "  CASE WHEN MOD(A.I * 200 + B.I, 7) = 0 THEN NULL ELSE 'Ime ' || MOD(A.I * 200 + B.I, 37) "
-                         "END AS IME,",
-                         "  'Napomena ' || (A.I * 200 + B.I) AS NAPOMENA,",
-                         "  CAST(A.I * 200 + B.I AS NUMERIC(18, 2)) / 100 AS IZNOS,",
-                         QStringLiteral("  CASE WHEN A.I * 200 + B.I >= %1 THEN 5000000000 + A.I * 200 + B.I "
-                                        "ELSE -(A.I * 200 + B.I) END AS VELIKI,")
-                             .arg(wide),
-                         "  (A.I * 200 + B.I) / 8.0e0 AS SATI,",
-                         "  DATEADD((A.I * 200 + B.I) MINUTE TO TIMESTAMP '2026-01-01 00:00:00') AS VREME",
-                         "FROM N A CROSS JOIN N B",
-                         // the program's own number, not text from outside
-                         QStringLiteral("WHERE A.I * 200 + B.I < %1 ORDER BY 1").arg(count)});
+        ds.setSelectSql(
+            {"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
+             "WHERE I < 199)",
+             "SELECT A.I * 200 + B.I AS ID,",
+             "  CASE WHEN MOD(A.I * 200 + B.I, 7) = 0 THEN NULL ELSE 'Ime ' || MOD(A.I * 200 + B.I, 37) "
+             "END AS IME,",
+             "  'Napomena ' || (A.I * 200 + B.I) AS NAPOMENA,",
+             "  CAST(A.I * 200 + B.I AS NUMERIC(18, 2)) / 100 AS IZNOS,",
+             QStringLiteral("  CASE WHEN A.I * 200 + B.I >= %1 THEN 5000000000 + A.I * 200 + B.I "
+                            "ELSE -(A.I * 200 + B.I) END AS VELIKI,")
+                 .arg(wide),
+             "  (A.I * 200 + B.I) / 8.0e0 AS SATI,",
+             "  DATEADD((A.I * 200 + B.I) MINUTE TO TIMESTAMP '2026-01-01 00:00:00') AS VREME",
+             "FROM N A CROSS JOIN N B",
+             // the program's own number, not text from outside
+             QStringLiteral("WHERE A.I * 200 + B.I < %1 ORDER BY 1").arg(count)});
         int progress = 0;
         ds.onFetchProgress = [&](DataSet& d, int rows) {
             QVERIFY(!d.isOpen());
@@ -347,9 +348,9 @@ private slots:
                           Value::fromDouble(0.1), Value::fromText(" 2.5 "), Value::fromDateTime(t),
                           Value::fromDate(t.date())});
         ds.appendFetched({Value(), Value(), Value(), Value(), Value(), Value(), Value()});
-        ds.appendFetched({Value::fromInt(6000000000LL), Value::fromDecimal(-1, 2), Value::fromDecimal(123456789, 4),
-                          Value::fromDouble(-3.75), Value::fromText("x"), Value::fromDateTime(t.addDays(-40000)),
-                          Value::fromDate(t.date().addDays(1))});
+        ds.appendFetched({Value::fromInt(6000000000LL), Value::fromDecimal(-1, 2),
+                          Value::fromDecimal(123456789, 4), Value::fromDouble(-3.75), Value::fromText("x"),
+                          Value::fromDateTime(t.addDays(-40000)), Value::fromDate(t.date().addDays(1))});
         for (int r = 0; r < ds.rowCount(); ++r)
             for (int f = 0; f < 7; ++f)
                 QVERIFY2(ds.number(r, f) == ds.cell(r, f).toDouble(),

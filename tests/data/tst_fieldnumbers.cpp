@@ -128,9 +128,10 @@ private slots:
             const double p = std::pow(10.0, scale);
             for (int i = 0; i < 20000; ++i) {
                 const qint64 k = qint64(rnd.bounded(2000000)) - 1000000;
-                const double values[] = {(double(k) + 0.5) / p, double(k) / p + 0.005, rnd.generateDouble() * 1e6 - 5e5,
-                                         double(k) / 8.0, double(k) / p, double(k) * 1e11 / p + 0.5,
-                                         double(k) * 1e-12};
+                const double values[] = {
+                    (double(k) + 0.5) / p, double(k) / p + 0.005, rnd.generateDouble() * 1e6 - 5e5,
+                    double(k) / 8.0,       double(k) / p,         double(k) * 1e11 / p + 0.5,
+                    double(k) * 1e-12};
                 for (double v : values) {
                     const qint64 want = reference(v, scale);
                     if (Decimal::fromDouble(v, scale).units != want)
