@@ -165,6 +165,42 @@ QMap<QString, qint64> DatabaseBackup::countsFromOutput(const QStringList& lines)
     return counts;
 }
 
+DatabaseBackup::ServiceOutput DatabaseBackup::readOutput(const unsigned char* answer, std::size_t size)
+{
+    ServiceOutput out;
+    const unsigned char* p = answer;
+    const unsigned char* const end = answer + size;
+    bool empty = false; // an empty line came
+    bool more = false;  // the server said more may come: its wait ran out, nothing was ready, or no room
+    while (p < end && *p != isc_info_end) {
+        const unsigned char tag = *p++;
+        if (tag == isc_info_svc_line) {
+            if (end - p < 2) {
+                more = true;
+                break;
+            }
+            const int length = int(isc_portable_integer(p, 2));
+            p += 2;
+            if (length > end - p) {
+                more = true;
+                break;
+            }
+            if (length == 0)
+                empty = true;
+            else
+                out.lines << QString::fromUtf8(reinterpret_cast<const char*>(p), length);
+            p += length;
+        } else if (tag == isc_info_svc_timeout || tag == isc_info_data_not_ready ||
+                   tag == isc_info_truncated) {
+            more = true;
+        } else {
+            break;
+        }
+    }
+    out.ended = empty && !more;
+    return out;
+}
+
 int DatabaseBackup::userTableCount()
 {
     Database db;
@@ -205,33 +241,13 @@ QStringList DatabaseBackup::runService(bool backup, const QString& dbPath, const
         call([&](ThrowStatusWrapper& st) {
             svc->query(&st, sizeof send, send, sizeof receive, receive, unsigned(buf.size()), buf.data());
         });
-        const unsigned char* p = buf.data();
-        const unsigned char* end = p + buf.size();
-        bool finished = false;
-        bool waiting = false;
-        while (p < end && *p != isc_info_end) {
-            const unsigned char tag = *p++;
-            if (tag == isc_info_svc_line) {
-                const int length = int(isc_portable_integer(p, 2));
-                p += 2;
-                if (length == 0) {
-                    finished = !waiting;
-                    break;
-                }
-                const QString line = QString::fromUtf8(reinterpret_cast<const char*>(p), length);
-                p += length;
-                lines << line;
-                if (backup && line.contains(QLatin1String("writing data for table"))) ++done;
-                if (onProgress) onProgress(line, done, totalTables);
-            } else if (tag == isc_info_svc_timeout || tag == isc_info_data_not_ready) {
-                waiting = true;
-            } else if (tag == isc_info_truncated) {
-                break;
-            } else {
-                break;
-            }
+        const ServiceOutput answer = readOutput(buf.data(), buf.size());
+        for (const QString& line : answer.lines) {
+            lines << line;
+            if (backup && line.contains(QLatin1String("writing data for table"))) ++done;
+            if (onProgress) onProgress(line, done, totalTables);
         }
-        if (finished) break;
+        if (answer.ended) break;
     }
     // The output can end a moment before the service does (a restore brings the database online last).
     const unsigned char running[] = {isc_info_svc_running};

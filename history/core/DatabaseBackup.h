@@ -7,6 +7,8 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <cstddef>
 #include <functional>
 
 namespace kel
@@ -33,6 +35,15 @@ public:
     static QString pathOf(const QString& connectionString);
     // The tables whose row counts the check compares.
     static QStringList checkedTables();
+
+    // One answer of the server to a query for a service's output: the lines it holds, and whether the
+    // output has ended. An empty line alone ends it; an empty line followed by a sign that the wait ran out
+    // or that nothing is ready yet means that more is to come.
+    struct ServiceOutput {
+        QStringList lines;
+        bool ended = false;
+    };
+    static ServiceOutput readOutput(const unsigned char* answer, std::size_t size);
 
     // Progress: one line of the server's output, and the tables written so far out of all.
     std::function<void(const QString& line, int done, int total)> onProgress;
