@@ -69,10 +69,9 @@ PeriodChartData PeriodChartData::fromOverview(const DataSet& ds, const std::vect
 
         ChartHours h;
         if (byOperations)
-            h.normHours = ds.cell(r, fEntryNorm).toDouble();
+            h.normHours = ds.number(r, fEntryNorm);
         else
-            h.normHours = ds.cell(r, fRegular).toDouble() + ds.cell(r, fOvertime).toDouble() +
-                          ds.cell(r, fAdditional).toDouble();
+            h.normHours = ds.number(r, fRegular) + ds.number(r, fOvertime) + ds.number(r, fAdditional);
         if (seenRecords.insert(ds.cell(r, fEvid).toInt()).second)
             h.workedHours = double(ds.cell(r, fHours).toInt()) + double(ds.cell(r, fMinutes).toInt()) / 60.0;
         rows.push_back({*it, month, h});
