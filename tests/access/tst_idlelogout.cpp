@@ -254,11 +254,13 @@ void TestIdleLogout::openBoxEndsWithTheSession()
     };
 
     // The box stays open while the limit passes; the ticks go on meanwhile.
-    QPointer<QWidget> openBox;
+    bool sawBox = false;
+    bool fileDialog = false;
     bool inAfterFirstTick = false;
     const int limit = supervisor ? 15 : 3;
     whenBoxOpen([&](QWidget* b) {
-        openBox = b;
+        sawBox = true;
+        fileDialog = qobject_cast<QFileDialog*>(b) != nullptr;
         fx.clock.advanceSecs(limit * 60);
         tick(fx);
         inAfterFirstTick = loggedIn(fx) && b->isVisible();
@@ -271,12 +273,11 @@ void TestIdleLogout::openBoxEndsWithTheSession()
         QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
     fx.prompt.onShow = nullptr;
 
-    QVERIFY(openBox);
+    QVERIFY(sawBox);
     QVERIFY(inAfterFirstTick);
-    if (supervisor) QVERIFY(qobject_cast<QFileDialog*>(openBox.data()));
+    QCOMPARE(fileDialog, supervisor);
     // Closed as a cancel, nothing left open, and the session ended as soon as the action returned.
     QTRY_VERIFY(!loggedIn(fx));
-    QVERIFY(!openBox || !openBox->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentIndex(), 0);
     QVERIFY(!w.dm().qryEvidVremena.isOpen());

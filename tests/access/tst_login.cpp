@@ -202,7 +202,7 @@ void TestLogin::refusedLoginKeepsTexts_data()
     QTest::newRow("password in other case") << QStringLiteral("mira") << QStringLiteral("MIRA-PW");
     QTest::newRow("no password") << QStringLiteral("mira") << QString();
     QTest::newRow("another user's password") << QStringLiteral("mira") << QStringLiteral("zoki-pw");
-    QTest::newRow("name longer than the column") << QStringLiteral("mira").repeated(10) << QStringLiteral("mira-pw");
+    QTest::newRow("name longer than the column") << QStringLiteral("niko").repeated(10) << QStringLiteral("mira-pw");
 }
 
 void TestLogin::refusedLoginKeepsTexts()

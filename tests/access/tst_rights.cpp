@@ -215,10 +215,10 @@ void TestRights::routesAndActions()
              if (!ds.isOpen()) ds.open();
              QVERIFY(ds.locate(QStringLiteral("ZAPID"), Value::fromInt(1)));
              ds.edit();
-             ds.setValue(QStringLiteral("P3"), Value::fromInt(1));
+             ds.setValue(QStringLiteral("P1"), Value::fromInt(1));
              ds.post();
          },
-         [&] { return sql("SELECT P3 FROM ZAPOSLENI WHERE ZAPID = 1") == "1"; }},
+         [&] { return sql("SELECT P1 FROM ZAPOSLENI WHERE ZAPID = 1") == "1"; }},
         {'r', "overview", [&] { w.reports->btnFiltrirajClick(); }, [&] { return dm.TableDataSet.isOpen(); }},
         {'p', "printed report",
          [&] {
