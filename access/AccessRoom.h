@@ -82,7 +82,7 @@ private:
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
-    LoginThrottle m_throttle;             // wrong passwords per login name at this workstation
+    LoginThrottle m_throttle;         // wrong passwords per login name at this workstation
     bool m_idleLogoutPending = false; // the limit has passed; waiting for open boxes to close
 };
 

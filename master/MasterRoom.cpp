@@ -314,7 +314,8 @@ void MasterRoom::checkRights(DataSet& ds)
         abortSilently();
     }
     if (changed[2] && !m_employee->supervisor()) {
-        m_shell.prompt->error(QStringLiteral("Pravo P3 moze da dodeli ili oduzme samo korisnik koji ga ima!"));
+        m_shell.prompt->error(
+            QStringLiteral("Pravo P3 moze da dodeli ili oduzme samo korisnik koji ga ima!"));
         abortSilently();
     }
 }

@@ -142,8 +142,9 @@ void ChangeHistory::prepareFailedLogins(DataSet& ds)
         field("RADNA_STANICA", FieldKind::Text, "Radna stanica", 255),
         field("DB_KORISNIK", FieldKind::Text, "Nalog baze", 63),
     });
-    ds.setSelectSql({QStringLiteral("SELECT NPID, VREME, KORISNICKO_IME, RACUNAR, RADNA_STANICA, DB_KORISNIK"),
-                     QStringLiteral("FROM NEUSPELE_PRIJAVE"), QStringLiteral("ORDER BY VREME DESC, NPID DESC")});
+    ds.setSelectSql(
+        {QStringLiteral("SELECT NPID, VREME, KORISNICKO_IME, RACUNAR, RADNA_STANICA, DB_KORISNIK"),
+         QStringLiteral("FROM NEUSPELE_PRIJAVE"), QStringLiteral("ORDER BY VREME DESC, NPID DESC")});
     DataSet::WriteSpec none;
     none.canInsert = none.canUpdate = none.canDelete = false;
     ds.setWriteSpec(none);

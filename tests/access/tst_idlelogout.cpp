@@ -9,10 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>

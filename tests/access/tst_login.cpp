@@ -10,13 +10,13 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
-#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -202,7 +202,8 @@ void TestLogin::refusedLoginKeepsTexts_data()
     QTest::newRow("password in other case") << QStringLiteral("mira") << QStringLiteral("MIRA-PW");
     QTest::newRow("no password") << QStringLiteral("mira") << QString();
     QTest::newRow("another user's password") << QStringLiteral("mira") << QStringLiteral("zoki-pw");
-    QTest::newRow("name longer than the column") << QStringLiteral("niko").repeated(10) << QStringLiteral("mira-pw");
+    QTest::newRow("name longer than the column")
+        << QStringLiteral("niko").repeated(10) << QStringLiteral("mira-pw");
 }
 
 void TestLogin::refusedLoginKeepsTexts()
@@ -281,10 +282,11 @@ void TestLogin::guessingIsSlowedAndKept()
     QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where korisnicko_ime = 'mira'").toInt(),
              LoginThrottle::kFreeFailures + 1);
     QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where korisnicko_ime = 'niko'").toInt(), 1);
-    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where vreme is null or racunar is distinct from '" +
-                       QSysInfo::machineHostName() + "'")
-                 .toInt(),
-             0);
+    QCOMPARE(
+        fx.scalar("select count(*) from neuspele_prijave where vreme is null or racunar is distinct from '" +
+                  QSysInfo::machineHostName() + "'")
+            .toInt(),
+        0);
 
     // A success starts the count again.
     fx.prompt.clear();
@@ -312,10 +314,11 @@ void TestLogin::failedLoginsUpgradeRunsTwice()
     fx.exec("execute procedure neuspela_prijava('posle', 'racunar')");
     QCOMPARE(fx.scalar("select count(*) from neuspele_prijave").toInt(), 2);
     // The procedure holds its own right to add rows.
-    QCOMPARE(fx.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'NEUSPELE_PRIJAVE' "
-                       "and rdb$user = 'NEUSPELA_PRIJAVA' and rdb$privilege = 'I'")
-                 .toInt(),
-             1);
+    QCOMPARE(
+        fx.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'NEUSPELE_PRIJAVE' "
+                  "and rdb$user = 'NEUSPELA_PRIJAVA' and rdb$privilege = 'I'")
+            .toInt(),
+        1);
 }
 
 // ---------------------------------------------------------------- logout

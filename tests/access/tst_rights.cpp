@@ -13,9 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -23,8 +25,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
-#include <QComboBox>
-#include <QMenu>
 #include <QtTest>
 
 using namespace kel;
@@ -455,17 +455,15 @@ void TestRights::grantingRights()
         emp.edit();
     }
     const int zapid = int(emp.value(QStringLiteral("ZAPID")).toInt());
-    const qint64 before = target ? fx.scalar(QStringLiteral("select %1 from zaposleni where zapid = %2")
-                                                 .arg(flag)
-                                                 .arg(zapid))
-                                       .toInt()
-                                 : 0;
+    const qint64 before =
+        target ? fx.scalar(QStringLiteral("select %1 from zaposleni where zapid = %2").arg(flag).arg(zapid))
+                     .toInt()
+               : 0;
     emp.setValue(flag, Value::fromInt(value));
     const bool saved = guarded(nullptr, [&] { emp.post(); });
 
-    const QString stored = QStringLiteral("select coalesce(max(%1), -1) from zaposleni where zapid = %2")
-                               .arg(flag)
-                               .arg(zapid);
+    const QString stored =
+        QStringLiteral("select coalesce(max(%1), -1) from zaposleni where zapid = %2").arg(flag).arg(zapid);
     if (refusal.isEmpty()) {
         QVERIFY2(saved && fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
         QCOMPARE(fx.scalar(stored).toInt(), qint64(value));
