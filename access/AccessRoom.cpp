@@ -3,6 +3,7 @@
 #include "access/core/PasswordHash.h"
 #include "data/core/DataModule.h"
 #include "kernel/PageControl.h"
+#include "kernel/TerminationWatch.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -163,29 +166,92 @@ void AccessRoom::upgradeStoredPassword(int zapid, const QString& typed, const QS
     }
 }
 
+namespace
+{
+
+// A hash of the program's own cost that no typed password matches: verified in place of a stored one
+// when the name is unknown (or holds no hash), so that an unknown name takes as long as a known one.
+const QString& standInHash()
+{
+    static const QString hash = hashPassword(QStringLiteral("\x01kelmora-no-such-user"));
+    return hash;
+}
+
+QString waitText(qint64 ms)
+{
+    return QStringLiteral("Previse pogresnih pokusaja. Pokusajte ponovo za %1 s.").arg((ms + 999) / 1000);
+}
+
+} // namespace
+
+void AccessRoom::recordFailedLogin(const QString& name)
+{
+    // Kept for the supervisor: when, which name, from which computer. The database adds its own time,
+    // the client address and the account. A database without the table (not yet upgraded) keeps nothing,
+    // and the wrong login is still only a wrong login.
+    Database& db = m_shell.dm->FIBDatabase;
+    Transaction& tra = db.writeTransaction();
+    try {
+        tra.start();
+        Statement st(db, tra, QStringLiteral("EXECUTE PROCEDURE NEUSPELA_PRIJAVA(:IME, :RACUNAR)"));
+        st.setParam(QStringLiteral("IME"), Value::fromText(name.left(50)));
+        st.setParam(QStringLiteral("RACUNAR"), Value::fromText(QSysInfo::machineHostName().left(255)));
+        st.execute();
+        tra.commit();
+    } catch (const DbError&) {
+        try {
+            tra.rollback();
+        } catch (const DbError&) {
+            tra.forget();
+        }
+    }
+}
+
 void AccessRoom::Login()
 {
     DataSet& loged = m_shell.dm->qryLoged;
     QWidget* window = m_shell.window;
+    QString name = edtKorisnik->text();
+    // The database compares names without their trailing blanks.
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    const QString typed = edtLozinka->text();
 
-    // 1. The employee by user name; the password is checked here against the stored hash.
+    // A name tried too often with a wrong password waits: the try is refused unseen, and says how long.
+    if (const qint64 wait = m_throttle.waitMs(name, m_shell.clock->now()); wait > 0) {
+        m_shell.prompt->warning(waitText(wait));
+        edtLozinka->setFocus();
+        return;
+    }
+
+    // 1. The employee by user name; the password is checked here against the stored hash. A name longer
+    // than the column belongs to nobody: a wrong login like any other, not a question to the database.
     loged.close();
-    loged.setParam(QStringLiteral("UN"), Value::fromText(edtKorisnik->text()));
-    loged.open();
+    const int longest = loged.fieldByName(QStringLiteral("USERNAME")).size;
     bool legacyPlain = false;
     bool matches = false;
     QString stored;
-    if (!loged.isEmpty()) {
-        stored = loged.value(QStringLiteral("USERPASS")).toString();
-        matches = verifyPassword(edtLozinka->text(), stored, &legacyPlain);
+    if (longest <= 0 || name.size() <= longest) {
+        loged.setParam(QStringLiteral("UN"), Value::fromText(name));
+        loged.open();
+        if (!loged.isEmpty()) stored = loged.value(QStringLiteral("USERPASS")).toString();
     }
-    // 2. Unknown user or wrong password.
+    if (isPasswordHash(stored)) {
+        matches = verifyPassword(typed, stored, &legacyPlain);
+    } else {
+        verifyPassword(typed, standInHash());
+        if (!stored.isEmpty()) matches = verifyPassword(typed, stored, &legacyPlain);
+    }
+    // 2. Unknown user or wrong password: counted against the name, and kept for the supervisor.
     if (!matches) {
         loged.close();
+        m_throttle.failed(name, m_shell.clock->now());
+        recordFailedLogin(name);
         m_shell.prompt->error(QStringLiteral("Pogresno korisnicko ime i/ili lozinka!"));
         edtLozinka->setFocus();
         return;
     }
+    m_throttle.succeeded(name);
     Employee who;
     who.ZAPID = int(loged.value(QStringLiteral("ZAPID")).toInt());
     who.NAZIV = loged.value(QStringLiteral("NAZIV")).toString();
@@ -194,7 +260,7 @@ void AccessRoom::Login()
     who.P3 = loged.value(QStringLiteral("P3")).toInt();
     if (legacyPlain) {
         try {
-            upgradeStoredPassword(who.ZAPID, edtLozinka->text(), stored);
+            upgradeStoredPassword(who.ZAPID, typed, stored);
         } catch (...) {
             loged.close();
             throw;
@@ -243,6 +309,7 @@ void AccessRoom::Logout(bool Forced)
     for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->close();
     // 2.-6.
+    m_idleLogoutPending = false;
     m_shell.dm->qryLoged.close();
     m_employee.reset();
     sbPrijavaOdjava->setProperty("Tag", 0);
@@ -311,12 +378,35 @@ void AccessRoom::edtLozinkaKeyPress(int key)
 void AccessRoom::Timer1Timer()
 {
     if (!isLoggedIn()) return;
-    // While a message box or another modal dialog of the window is open, the action behind it is still
-    // running: the check waits for the first tick after it closes.
-    if (m_shell.prompt->isOpen() || QApplication::activeModalWidget()) return;
+    if (m_idleLogoutPending) {
+        finishIdleLogout();
+        return;
+    }
     const qint64 idleMs = qAbs(LastActivity.msecsTo(m_shell.clock->now()));
     const qint64 wholeMinutes = idleMs / 60000;
-    if (wholeMinutes > IdleLimit) userAction([this] { Logout(true); });
+    if (wholeMinutes > IdleLimit) startIdleLogout();
+}
+
+void AccessRoom::startIdleLogout()
+{
+    // An open box or dialog holds no session alive: it is closed as Cancel/No (nothing is saved by
+    // it), and so is every box the action behind it opens on its way out; the logout follows as soon as
+    // that action has returned, so that it never goes on in the next person's session.
+    m_idleLogoutPending = true;
+    finishIdleLogout();
+}
+
+void AccessRoom::finishIdleLogout()
+{
+    if (!m_idleLogoutPending) return;
+    if (m_shell.prompt->isOpen() || QApplication::activeModalWidget()) {
+        TerminationWatch::dismissModalBoxes();
+        // The dismissed boxes return from their own event loops first.
+        QTimer::singleShot(20, this, [this] { finishIdleLogout(); });
+        return;
+    }
+    m_idleLogoutPending = false;
+    if (isLoggedIn()) userAction([this] { Logout(true); });
 }
 
 void AccessRoom::FormKeyPress()
@@ -333,8 +423,16 @@ bool AccessRoom::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
-        if (watched->isWidgetType() && belongsTo(static_cast<QWidget*>(watched), m_shell.window))
+        // A key that answers or closes a box is no work in the window: a box left open, then dismissed,
+        // does not stretch the session.
+        if (watched->isWidgetType() && belongsTo(static_cast<QWidget*>(watched), m_shell.window) &&
+            !m_shell.prompt->isOpen() && !QApplication::activeModalWidget())
             FormKeyPress();
+    } else if (type == QEvent::Show) {
+        // While the idle logout waits for the action behind a box to return, no new box stays open.
+        if (m_idleLogoutPending)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isModal())
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
     } else if (type == QEvent::MouseButtonRelease) {
         // Only a release on the window's own surface: a release on a control that passes it on to its
         // parents arrives here too, but then a control lies under the point.

@@ -2,6 +2,7 @@
 // Login, logout, permissions and the idle logout. The login announces the employee to the other rooms
 // (loggedIn), which shape their own pages from it; the logout tells them to go back to how a fresh start
 // leaves them (loggedOut).
+#include "access/core/LoginThrottle.h"
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 
@@ -72,12 +73,17 @@ protected:
 
 private:
     template <typename F> void userAction(F&& f);
+    void recordFailedLogin(const QString& name);
     void upgradeStoredPassword(int zapid, const QString& typed, const QString& stored);
     void setTitleButtons(bool shown);
+    void startIdleLogout();
+    void finishIdleLogout();
     void narrowWindow();
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
+    LoginThrottle m_throttle;         // wrong passwords per login name at this workstation
+    bool m_idleLogoutPending = false; // the limit has passed; waiting for open boxes to close
 };
 
 } // namespace kel

@@ -108,6 +108,7 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     history->attach(master->cxGrid2, QStringLiteral("OPERACIJE"), QStringLiteral("OPID"));
     history->attach(master->cxGrid3, QStringLiteral("ZAPOSLENI"), QStringLiteral("ZAPID"));
     m_toolbars.dxBarManager1Bar2->addAction(history->backupAction());
+    m_toolbars.dxBarManager1Bar2->addAction(history->failedLoginsAction());
     connectRooms();
     FormCreate();
 }

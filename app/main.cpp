@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -47,6 +49,10 @@ bool printOption(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (printOption(argc, argv)) return 0;
+    // A core dump of this process would hold the database password and the employees' password hashes.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // Files the program writes (workbooks, printed pages, settings) may hold pay: its owner's only.
+    ::umask(077);
     kel::tuneAllocator();
     // Name the local zone once, so that local date-times do not make the C library re-read it each time.
     if (!qEnvironmentVariableIsSet("TZ")) {

@@ -275,3 +275,41 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- Failed logins: every wrong password or unknown login name tried at a workstation, for the supervisor.
+-- Rows are added only through the procedure NEUSPELA_PRIJAVA, which takes the time, the client address
+-- and the account from the server; the workstations' account may run it and read the table, never write
+-- or change the table itself. db/upgrade-failed-logins.sql adds the same objects to an older database.
+
+CREATE SEQUENCE GEN_NEUSPELE_PRIJAVE;
+
+CREATE TABLE NEUSPELE_PRIJAVE (
+    NPID           BIGINT NOT NULL,
+    VREME          TIMESTAMP NOT NULL,
+    KORISNICKO_IME VARCHAR(50),
+    RACUNAR        VARCHAR(255),
+    RADNA_STANICA  VARCHAR(255),
+    DB_KORISNIK    VARCHAR(63),
+    CONSTRAINT PK_NEUSPELE_PRIJAVE PRIMARY KEY (NPID)
+);
+
+CREATE INDEX IX_NEUSPELE_PRIJAVE_VREME ON NEUSPELE_PRIJAVE (VREME);
+
+SET TERM ^ ;
+
+-- One failed login: the name as typed (at most 50 characters) and the computer's name as the program
+-- knows it; the rest comes from the server.
+CREATE OR ALTER PROCEDURE NEUSPELA_PRIJAVA (
+    KORISNICKO_IME VARCHAR(50),
+    RACUNAR        VARCHAR(255))
+AS
+BEGIN
+    INSERT INTO NEUSPELE_PRIJAVE (NPID, VREME, KORISNICKO_IME, RACUNAR, RADNA_STANICA, DB_KORISNIK)
+    VALUES (NEXT VALUE FOR GEN_NEUSPELE_PRIJAVE, CURRENT_TIMESTAMP, :KORISNICKO_IME, :RACUNAR,
+        RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), CURRENT_USER);
+END^
+
+SET TERM ; ^
+
+GRANT INSERT ON NEUSPELE_PRIJAVE TO PROCEDURE NEUSPELA_PRIJAVA;
+GRANT USAGE ON SEQUENCE GEN_NEUSPELE_PRIJAVE TO PROCEDURE NEUSPELA_PRIJAVA;

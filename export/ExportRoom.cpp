@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QProgressDialog>
@@ -104,6 +105,8 @@ bool ExportRoom::write(GridView* grid, const QString& path, bool AllRows, Writte
     grid->walk(sink, true, !AllRows);
     out.folderRefused = sink.openFailed();
     out.ok = !sink.openFailed() && sink.finish();
+    // The rows may hold pay: the workbook is its owner's only, also where it replaced an older file.
+    if (!sink.openFailed()) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.error = sink.errorString();
     out.sheets = sink.sheetCount();
     out.rows = sink.rowCount();

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 namespace kel
 {
@@ -28,6 +30,8 @@ namespace
 {
 
 const char* const kHistoryShortcut = "Ctrl+H";
+// The list of failed logins opens as a history window of this table.
+const char* const kFailedLogins = "NEUSPELE_PRIJAVE";
 
 } // namespace
 
@@ -39,10 +43,15 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
 {
     setObjectName(QStringLiteral("frmIstorija"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Istorija promena: %1 %2").arg(table).arg(key));
+    const bool failedLogins = table == QLatin1String(kFailedLogins);
+    setWindowTitle(failedLogins ? QStringLiteral("Neuspele prijave")
+                                : QStringLiteral("Istorija promena: %1 %2").arg(table).arg(key));
     resize(900, 420);
 
-    ChangeHistory::prepare(*m_data, table, key);
+    if (failedLogins)
+        ChangeHistory::prepareFailedLogins(*m_data);
+    else
+        ChangeHistory::prepare(*m_data, table, key);
     m_grid = new GridView(QStringLiteral("cxGridIstorija"), QStringLiteral("cxGridDBIstorija"), this);
     m_grid->setPrompt(shell.prompt);
     m_grid->setClock(shell.clock);
@@ -53,19 +62,25 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     m_grid->setFooterVisible(false);
     m_grid->setNavigatorVisible(false);
     m_grid->setDataSet(m_data.get());
-    const char* const columns[][2] = {{"VREME_PROMENE", "Vreme promene"},
-                                      {"KORISNIK", "Korisnik"},
-                                      {"RADNA_STANICA", "Radna stanica"},
-                                      {"VRSTA", "Vrsta"},
-                                      {"TABELA", "Tabela"},
-                                      {"KLJUC", "Kljuc"},
-                                      {"KOLONA", "Kolona"},
-                                      {"STARA_PRIKAZ", "Stara vrednost"},
-                                      {"NOVA_PRIKAZ", "Nova vrednost"}};
-    for (const auto& c : columns) {
-        GridColumn* col =
-            m_grid->addColumn(QStringLiteral("cxGridDBIstorija") + QLatin1String(c[0]), QLatin1String(c[0]));
-        col->setCaption(QLatin1String(c[1]));
+    using Column = std::pair<const char*, const char*>;
+    const std::vector<Column> changeColumns{{"VREME_PROMENE", "Vreme promene"},
+                                            {"KORISNIK", "Korisnik"},
+                                            {"RADNA_STANICA", "Radna stanica"},
+                                            {"VRSTA", "Vrsta"},
+                                            {"TABELA", "Tabela"},
+                                            {"KLJUC", "Kljuc"},
+                                            {"KOLONA", "Kolona"},
+                                            {"STARA_PRIKAZ", "Stara vrednost"},
+                                            {"NOVA_PRIKAZ", "Nova vrednost"}};
+    const std::vector<Column> failedColumns{{"VREME", "Vreme"},
+                                            {"KORISNICKO_IME", "Korisnicko ime"},
+                                            {"RACUNAR", "Racunar"},
+                                            {"RADNA_STANICA", "Radna stanica"},
+                                            {"DB_KORISNIK", "Nalog baze"}};
+    for (const Column& c : failedLogins ? failedColumns : changeColumns) {
+        GridColumn* col = m_grid->addColumn(QStringLiteral("cxGridDBIstorija") + QLatin1String(c.first),
+                                            QLatin1String(c.first));
+        col->setCaption(QLatin1String(c.second));
         col->setEditable(false);
     }
     m_grid->setDefaultColumnWidth(95);
@@ -110,6 +125,11 @@ HistoryRoom::HistoryRoom(Shell& shell, QObject* parent) : QObject(parent), m_she
     m_backup->setToolTip(QStringLiteral("Rezervna kopija baze podataka"));
     m_backup->setVisible(false);
     connect(m_backup, &QAction::triggered, this, [this] { makeBackup(); });
+    m_failedLogins = new QAction(QStringLiteral("Neuspele prijave"), this);
+    m_failedLogins->setObjectName(QStringLiteral("btnNeuspelePrijave"));
+    m_failedLogins->setToolTip(QStringLiteral("Pokusaji prijave sa pogresnom lozinkom ili imenom"));
+    m_failedLogins->setVisible(false);
+    connect(m_failedLogins, &QAction::triggered, this, [this] { showFailedLogins(); });
     // The employee is named in the connection's session: a connection attached again after it was lost
     // starts without it, so it is named again before anything else runs on it.
     if (m_shell.dm) {
@@ -172,6 +192,7 @@ void HistoryRoom::offerActions()
     for (QAction* a : m_actions)
         a->setVisible(supervisor);
     m_backup->setVisible(supervisor);
+    m_failedLogins->setVisible(supervisor);
 }
 
 void HistoryRoom::loggedIn(const Employee& employee)
@@ -224,6 +245,25 @@ HistoryWindow* HistoryRoom::showHistory(GridView* grid, const QString& table, co
         const Value key = ds->cell(record, keyIndex);
         if (key.isNull()) return;
         auto* w = new HistoryWindow(m_shell, table, key.toInt(), m_shell.window);
+        m_windows << w;
+        w->show();
+        opened = w;
+    });
+    return opened;
+}
+
+HistoryWindow* HistoryRoom::showFailedLogins()
+{
+    if (!isSupervisor()) return nullptr;
+    HistoryWindow* opened = nullptr;
+    guarded(m_shell.prompt, [&] {
+        if (!ChangeHistory::failedLoginsKept(m_shell.dm->FIBDatabase)) {
+            m_shell.prompt->information(
+                QStringLiteral("Neuspele prijave se ne beleze u ovoj bazi podataka.\r\n"
+                               "Administrator to ukljucuje skriptom db/upgrade-failed-logins.sql."));
+            return;
+        }
+        auto* w = new HistoryWindow(m_shell, QLatin1String(kFailedLogins), 0, m_shell.window);
         m_windows << w;
         w->show();
         opened = w;

@@ -65,6 +65,9 @@ public:
     // The backup command: asks for the file, writes the backup with progress, checks it and says how it
     // went (P3 only).
     QAction* backupAction() const { return m_backup; }
+    // The list of failed logins at every workstation, newest first (P3 only); null when nothing opened.
+    QAction* failedLoginsAction() const { return m_failedLogins; }
+    HistoryWindow* showFailedLogins();
     void makeBackup();
 
     // Where the database is; set by the window.
@@ -82,6 +85,7 @@ private:
 
     Shell& m_shell;
     QAction* m_backup = nullptr;
+    QAction* m_failedLogins = nullptr;
     QList<QPointer<HistoryWindow>> m_windows;
     QList<QAction*> m_actions;
     Employee m_employee;

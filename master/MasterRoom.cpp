@@ -267,6 +267,7 @@ void MasterRoom::qryKorisniciBeforePost(DataSet& ds)
     // Logins, flags and pay rates are written only by an employee with the right to them; the day view
     // of a supervisor without it reads the names only.
     if (!mayEditEmployees()) abortSilently();
+    checkRights(ds);
     const Value user = ds.value(QStringLiteral("USERNAME"));
     if (user.isNull()) return;
     const qint64 others =
@@ -277,6 +278,44 @@ void MasterRoom::qryKorisniciBeforePost(DataSet& ds)
             .toInt();
     if (others > 0) {
         m_shell.prompt->error(loginTakenText(user.toString()));
+        abortSilently();
+    }
+}
+
+// Rights are given by those who hold them: only a supervisor (P3) grants or removes P3, and nobody
+// changes his own flags. Compared with what the database holds now, so that neither the grid nor a row
+// changed meanwhile at another workstation decides it.
+void MasterRoom::checkRights(DataSet& ds)
+{
+    const Value zapid = ds.value(QStringLiteral("ZAPID"));
+    qint64 stored[3] = {0, 0, 0};
+    if (!zapid.isNull()) {
+        Database& db = m_shell.dm->FIBDatabase;
+        Transaction& tra = db.readTransaction();
+        const bool started = !tra.isActive();
+        if (started) tra.start();
+        {
+            Statement st(db, tra, QStringLiteral("SELECT P1, P2, P3 FROM ZAPOSLENI WHERE ZAPID = :ZAPID"));
+            st.setParam(QStringLiteral("ZAPID"), zapid);
+            st.open();
+            if (st.fetch())
+                for (int i = 0; i < 3; ++i)
+                    stored[i] = st.value(i).toInt();
+            st.closeCursor();
+        }
+        if (started) tra.commit();
+    }
+    const char* const flags[] = {"P1", "P2", "P3"};
+    bool changed[3];
+    for (int i = 0; i < 3; ++i)
+        changed[i] = ds.value(QLatin1String(flags[i])).toInt() != stored[i];
+    if ((changed[0] || changed[1] || changed[2]) && !zapid.isNull() && zapid.toInt() == m_employee->ZAPID) {
+        m_shell.prompt->error(QStringLiteral("Ne mozete menjati sopstvena prava!"));
+        abortSilently();
+    }
+    if (changed[2] && !m_employee->supervisor()) {
+        m_shell.prompt->error(
+            QStringLiteral("Pravo P3 moze da dodeli ili oduzme samo korisnik koji ga ima!"));
         abortSilently();
     }
 }

@@ -40,6 +40,7 @@ public:
     void qryKorisniciNewRecord(DataSet& ds);
     void qryKorisniciBeforePost(DataSet& ds);
     void qryKorisniciPostError(DataSet& ds, const DbError& e);
+    void checkRights(DataSet& ds);
     void qryKorisniciBeforeDelete(DataSet& ds);
 
     // The in-use warning: "<lead><count> puta." CR LF "Brisanje nije dozvoljeno!".

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -242,7 +243,10 @@ void PeriodChart::paintPage(QPainter& painter, const QRectF& page)
 
 bool PeriodChart::savePng(const QString& path)
 {
-    if (chartView->grab().save(path, "PNG")) return true;
+    if (chartView->grab().save(path, "PNG")) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
     m_prompt.error(QStringLiteral("Datoteka %1 nije sacuvana.").arg(QDir::toNativeSeparators(path)));
     return false;
 }
@@ -262,7 +266,10 @@ bool PeriodChart::savePdf(const QString& path)
     }
     paintPage(painter,
               QRectF(QPointF(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size()));
-    return painter.end();
+    const bool ok = painter.end();
+    // Like the workbooks, the saved pages are their owner's only.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return ok;
 }
 
 QString PeriodChart::suggestedName(const QString& suffix) const

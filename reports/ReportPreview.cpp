@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -53,7 +54,12 @@ void runPrintPreview(QPrinter& printer, const QString& title, const std::functio
     dialog->setWindowTitle(title);
     dialog->setModal(false);
     dialog->setWindowModality(Qt::NonModal);
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, paint);
+    // Printed to a file (PDF), the pages hold pay: the file is its owner's only.
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [paint](QPrinter* p) {
+        paint(p);
+        if (!p->outputFileName().isEmpty())
+            QFile::setPermissions(p->outputFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
 
     // A normal window of a comfortable size, the whole page in view.
     QSize size(900, 1000);

@@ -130,6 +130,15 @@ void WorkbenchRoom::loggedOut()
     m_employee.reset();
     setToolsAvailable(false);
     if (m_search) m_search->reset();
+    // Nothing of this login stays for the next person: the searched texts go, and a menu torn off the
+    // toolbars is closed with them.
+    if (const Toolbars* t = m_shell.toolbars; t && t->edtMRU) {
+        t->edtMRU->clear();
+        t->edtMRU->clearEditText();
+    }
+    if (m_shell.window)
+        for (QMenu* menu : m_shell.window->findChildren<QMenu*>())
+            if (menu->isTearOffMenuVisible()) menu->hideTearOffMenu();
 }
 
 void WorkbenchRoom::UpdateRecordCount()

@@ -307,7 +307,11 @@ void Database::disconnect()
     } catch (const DbError&) {
         m_write.forget();
     }
+    // Ending a transaction on a connection the client library has already shut (a signal, the server
+    // going down) finds it broken and drops it: there is nothing left to detach.
+    m_broken = false;
     IAttachment* att = m_att;
+    if (!att) return;
     m_att = nullptr;
     try {
         call([&](ThrowStatusWrapper& st) { att->detach(&st); });

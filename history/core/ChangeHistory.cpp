@@ -122,6 +122,34 @@ void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
     };
 }
 
+bool ChangeHistory::failedLoginsKept(Database& db)
+{
+    return db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                         "'NEUSPELE_PRIJAVE'"))
+               .toInt() > 0;
+}
+
+void ChangeHistory::prepareFailedLogins(DataSet& ds)
+{
+    ds.close();
+    FieldDef when = field("VREME", FieldKind::Timestamp, "Vreme");
+    when.displayFormat = QStringLiteral("dd.mm.yyyy hh:nn:ss");
+    ds.setFields({
+        field("NPID", FieldKind::Int64, ""),
+        when,
+        field("KORISNICKO_IME", FieldKind::Text, "Korisnicko ime", 50),
+        field("RACUNAR", FieldKind::Text, "Racunar", 255),
+        field("RADNA_STANICA", FieldKind::Text, "Radna stanica", 255),
+        field("DB_KORISNIK", FieldKind::Text, "Nalog baze", 63),
+    });
+    ds.setSelectSql(
+        {QStringLiteral("SELECT NPID, VREME, KORISNICKO_IME, RACUNAR, RADNA_STANICA, DB_KORISNIK"),
+         QStringLiteral("FROM NEUSPELE_PRIJAVE"), QStringLiteral("ORDER BY VREME DESC, NPID DESC")});
+    DataSet::WriteSpec none;
+    none.canInsert = none.canUpdate = none.canDelete = false;
+    ds.setWriteSpec(none);
+}
+
 QString ChangeHistory::displayValue(const QString& stored)
 {
     // Firebird writes a double with all its digits ("8.000000000000000") and a time stamp with

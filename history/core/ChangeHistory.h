@@ -24,6 +24,10 @@ public:
     // their order. The history of a time record includes its operation records.
     static void prepare(DataSet& ds, const QString& table, qint64 key);
 
+    // The failed logins the database keeps (table NEUSPELE_PRIJAVE): newest first, read-only.
+    static bool failedLoginsKept(Database& db);
+    static void prepareFailedLogins(DataSet& ds);
+
     // The text shown for a stored value: numbers without trailing zeros (at most six decimals), date-times
     // as day.month.year hours:minutes:seconds; other texts as stored.
     static QString displayValue(const QString& stored);

@@ -3,16 +3,23 @@
 #include "WindowFixture.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
+#include "history/HistoryRoom.h"
 #include "workbench/DataGrid.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace kel;
 using test::WindowFixture;
@@ -55,7 +62,9 @@ private slots:
     void clicksInsideControlsDoNotCount();
     void releaseOnWindowSurfaceCounts();
     void keysOfOtherWindowsDoNotCount();
-    void checkWaitsForOpenMessageBox();
+    void openBoxEndsWithTheSession_data();
+    void openBoxEndsWithTheSession();
+    void dismissingABoxIsNoActivity();
 };
 
 void TestIdleLogout::logoutAfterWholeMinutes_data()
@@ -198,10 +207,39 @@ void TestIdleLogout::keysOfOtherWindowsDoNotCount()
     QCOMPARE(fx.window->access->LastActivity, stamp);
 }
 
-void TestIdleLogout::checkWaitsForOpenMessageBox()
+namespace
 {
+
+// Runs `f` once the modal box opened by the action that follows is on screen.
+void whenBoxOpen(std::function<void(QWidget* box)> f)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [f, tries, poll] {
+        if (QWidget* box = QApplication::activeModalWidget(); box && box->isVisible()) {
+            f(box);
+            return;
+        }
+        if (++*tries < 500) QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+} // namespace
+
+void TestIdleLogout::openBoxEndsWithTheSession_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("worker: unfinished-day warning") << QStringLiteral("warning");
+    QTest::newRow("supervisor: backup's file dialog") << QStringLiteral("backup");
+}
+
+void TestIdleLogout::openBoxEndsWithTheSession()
+{
+    QFETCH(QString, box);
+    const bool supervisor = box == QLatin1String("backup");
     WindowFixture fx;
-    addUser(fx, 1, QStringLiteral("mira"));
+    addUser(fx, 1, QStringLiteral("mira"), supervisor ? 1 : 0);
     fx.exec(QStringLiteral(
         "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
         "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR) "
@@ -209,24 +247,70 @@ void TestIdleLogout::checkWaitsForOpenMessageBox()
     TfrmKelmora& w = fx.open();
     loginAs(fx, QStringLiteral("mira"));
     QVERIFY(loggedIn(fx));
-
-    // The unfinished-day warning is open while ten minutes pass and the timer ticks.
-    bool inDuringBox = false;
-    fx.prompt.onShow = [&](const test::ShownBox&) {
-        fx.clock.advanceSecs(600);
-        tick(fx);
-        inDuringBox = loggedIn(fx) && w.dm().qryEvidVremena.isOpen();
+    // The scripted warning stands for a real message box: one is open over the window while it shows.
+    fx.prompt.onShow = [&](const test::ShownBox& shown) {
+        QMessageBox real(QMessageBox::Warning, QStringLiteral("Kelmora"), shown.text, QMessageBox::Ok, &w);
+        real.exec();
     };
-    QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
+
+    // The box stays open while the limit passes; the ticks go on meanwhile.
+    bool sawBox = false;
+    bool fileDialog = false;
+    bool inAfterFirstTick = false;
+    const int limit = supervisor ? 15 : 3;
+    whenBoxOpen([&](QWidget* b) {
+        sawBox = true;
+        fileDialog = qobject_cast<QFileDialog*>(b) != nullptr;
+        fx.clock.advanceSecs(limit * 60);
+        tick(fx);
+        inAfterFirstTick = loggedIn(fx) && b->isVisible();
+        fx.clock.advanceSecs(61);
+        tick(fx);
+    });
+    if (supervisor)
+        w.history->backupAction()->trigger();
+    else
+        QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
     fx.prompt.onShow = nullptr;
-    QCOMPARE(fx.prompt.shown.size(), 1);
-    QVERIFY(inDuringBox);
-    QVERIFY(loggedIn(fx));
-    QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentWidget(), fx.find<QWidget>("tsEvidencija"));
-    // The first tick after the box closed ends the login.
+
+    QVERIFY(sawBox);
+    QVERIFY(inAfterFirstTick);
+    QCOMPARE(fileDialog, supervisor);
+    // Closed as a cancel, nothing left open, and the session ended as soon as the action returned.
+    QTRY_VERIFY(!loggedIn(fx));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentIndex(), 0);
+    QVERIFY(!w.dm().qryEvidVremena.isOpen());
+    QCOMPARE(fx.prompt.shown.size(), supervisor ? 0 : 1);
+    QCOMPARE(fx.scalar("select radio_sati from evid_vremena where evid = 1").toInt(), 8);
+}
+
+void TestIdleLogout::dismissingABoxIsNoActivity()
+{
+    WindowFixture fx;
+    addUser(fx, 1, QStringLiteral("mira"));
+    TfrmKelmora& w = fx.open();
+    loginAs(fx, QStringLiteral("mira"));
+    const QDateTime loginAt = w.access->LastActivity;
+    fx.prompt.onShow = [&](const test::ShownBox& shown) {
+        QMessageBox real(QMessageBox::Question, QStringLiteral("Kelmora"), shown.text,
+                         QMessageBox::Yes | QMessageBox::No, &w);
+        real.exec();
+    };
+    // The box is opened two minutes after the login and answered with keys a minute and a half later.
+    fx.clock.advanceSecs(120);
+    whenBoxOpen([&](QWidget* b) {
+        fx.clock.advanceSecs(90);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QTest::keyClick(b, Qt::Key_Escape);
+    });
+    fx.prompt.askYesNo(QStringLiteral("Pitanje?"));
+    fx.prompt.onShow = nullptr;
+    QCOMPARE(w.access->LastActivity, loginAt);
+    // Four whole minutes after the login, not after the box.
+    fx.clock.set(loginAt.addSecs(4 * 60));
     QVERIFY(tick(fx));
     QVERIFY(!loggedIn(fx));
-    QCOMPARE(fx.prompt.shown.size(), 1);
 }
 
 KEL_TEST_MAIN(TestIdleLogout)

@@ -2,16 +2,21 @@
 // the unfinished-day rule, and passwords stored as hashes.
 #include "WindowFixture.h"
 #include "access/AccessRoom.h"
+#include "access/core/LoginThrottle.h"
 #include "access/core/PasswordHash.h"
 #include "workbench/DataGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -97,6 +102,8 @@ private slots:
     void emptyStoredPasswordNeverLogsIn_data();
     void emptyStoredPasswordNeverLogsIn();
     void databaseErrorDuringLoginIsShown();
+    void guessingIsSlowedAndKept();
+    void failedLoginsUpgradeRunsTwice();
     void nameReachingTheLogin_data();
     void nameReachingTheLogin();
 };
@@ -195,6 +202,8 @@ void TestLogin::refusedLoginKeepsTexts_data()
     QTest::newRow("password in other case") << QStringLiteral("mira") << QStringLiteral("MIRA-PW");
     QTest::newRow("no password") << QStringLiteral("mira") << QString();
     QTest::newRow("another user's password") << QStringLiteral("mira") << QStringLiteral("zoki-pw");
+    QTest::newRow("name longer than the column")
+        << QStringLiteral("niko").repeated(10) << QStringLiteral("mira-pw");
 }
 
 void TestLogin::refusedLoginKeepsTexts()
@@ -226,6 +235,90 @@ void TestLogin::refusedLoginKeepsTexts()
     QVERIFY(loggedIn(fx));
     QCOMPARE(fx.find<QLineEdit>("edtKorisnik")->text(), QString());
     QCOMPARE(fx.find<QLineEdit>("edtLozinka")->text(), QString());
+}
+
+// Wrong passwords in a row for one name: after the free tries, each next try of that name waits, and
+// a try made too early is refused unseen with the time still to wait. Every failure is kept, with the
+// name and the computer, for the supervisor.
+void TestLogin::guessingIsSlowedAndKept()
+{
+    WindowFixture fx;
+    addUser(fx, 1, QStringLiteral("Mira"), QStringLiteral("mira"));
+    TfrmKelmora& w = fx.open();
+    const QString wait1 = QStringLiteral("Previse pogresnih pokusaja. Pokusajte ponovo za 1 s.");
+
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        fx.login(QStringLiteral("mira"), QStringLiteral("pogresna%1").arg(i));
+    QCOMPARE(fx.prompt.texts(), QStringList(LoginThrottle::kFreeFailures, QString::fromLatin1(kWrongLogin)));
+    fx.prompt.clear();
+
+    // Too early, even with the right password: refused without looking, not counted, not kept.
+    loginAs(fx, QStringLiteral("mira"));
+    QCOMPARE(fx.prompt.texts(), QStringList{wait1});
+    QVERIFY(!loggedIn(fx));
+    QCOMPARE(fx.find<QLineEdit>("edtKorisnik")->text(), QStringLiteral("mira"));
+    // Another name is not held up by it; an unknown name is kept as well.
+    fx.prompt.clear();
+    fx.login(QStringLiteral("niko"), QStringLiteral("x"));
+    QCOMPARE(fx.prompt.texts(), QStringList{QString::fromLatin1(kWrongLogin)});
+
+    // A second later the name may try again; one more failure doubles the wait.
+    fx.clock.advanceSecs(1);
+    fx.prompt.clear();
+    fx.login(QStringLiteral("mira"), QStringLiteral("opet-pogresna"));
+    QCOMPARE(fx.prompt.texts(), QStringList{QString::fromLatin1(kWrongLogin)});
+    fx.prompt.clear();
+    fx.clock.advanceSecs(1);
+    loginAs(fx, QStringLiteral("mira"));
+    QCOMPARE(fx.prompt.texts(), QStringList{wait1});
+    fx.clock.advanceSecs(1);
+    fx.prompt.clear();
+    loginAs(fx, QStringLiteral("mira"));
+    QVERIFY2(fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
+    QVERIFY(loggedIn(fx));
+
+    // The failures, as the supervisor sees them: name and computer, the server's time and address.
+    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave").toInt(), LoginThrottle::kFreeFailures + 2);
+    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where korisnicko_ime = 'mira'").toInt(),
+             LoginThrottle::kFreeFailures + 1);
+    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where korisnicko_ime = 'niko'").toInt(), 1);
+    QCOMPARE(
+        fx.scalar("select count(*) from neuspele_prijave where vreme is null or racunar is distinct from '" +
+                  QSysInfo::machineHostName() + "'")
+            .toInt(),
+        0);
+
+    // A success starts the count again.
+    fx.prompt.clear();
+    QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
+    QVERIFY(!loggedIn(fx));
+    fx.login(QStringLiteral("mira"), QStringLiteral("pogresna"));
+    fx.prompt.clear();
+    loginAs(fx, QStringLiteral("mira"));
+    QVERIFY2(fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
+    QVERIFY(loggedIn(fx));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kelmora. Korisnik: Mira"));
+}
+
+// The workstations' database account may add failed logins only through the procedure: the table
+// itself stays out of its reach, and the upgrade script for older databases can run twice.
+void TestLogin::failedLoginsUpgradeRunsTwice()
+{
+    WindowFixture fx;
+    QFile upgrade(QFileInfo(QStringLiteral(KELMORA_SCHEMA_FILE)).dir().filePath("upgrade-failed-logins.sql"));
+    QVERIFY(upgrade.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(upgrade.readAll());
+    fx.exec("execute procedure neuspela_prijava('pre', 'racunar')");
+    fx.seed.executeScript(script);
+    fx.seed.executeScript(script);
+    fx.exec("execute procedure neuspela_prijava('posle', 'racunar')");
+    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave").toInt(), 2);
+    // The procedure holds its own right to add rows.
+    QCOMPARE(
+        fx.scalar("select count(*) from rdb$user_privileges where rdb$relation_name = 'NEUSPELE_PRIJAVE' "
+                  "and rdb$user = 'NEUSPELA_PRIJAVA' and rdb$privilege = 'I'")
+            .toInt(),
+        1);
 }
 
 // ---------------------------------------------------------------- logout

@@ -13,9 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -89,6 +91,9 @@ private slots:
     void calendarOpenAtIdleLogout();
     void sidePanelAfterStoredLayoutThatHidIt();
     void pendingEmployeeEditAtLogout();
+    void grantingRights_data();
+    void grantingRights();
+    void nothingLeftForTheNextPerson();
 };
 
 // ---------------------------------------------------------------- who reaches what
@@ -210,10 +215,10 @@ void TestRights::routesAndActions()
              if (!ds.isOpen()) ds.open();
              QVERIFY(ds.locate(QStringLiteral("ZAPID"), Value::fromInt(1)));
              ds.edit();
-             ds.setValue(QStringLiteral("P3"), Value::fromInt(1));
+             ds.setValue(QStringLiteral("P1"), Value::fromInt(1));
              ds.post();
          },
-         [&] { return sql("SELECT P3 FROM ZAPOSLENI WHERE ZAPID = 1") == "1"; }},
+         [&] { return sql("SELECT P1 FROM ZAPOSLENI WHERE ZAPID = 1") == "1"; }},
         {'r', "overview", [&] { w.reports->btnFiltrirajClick(); }, [&] { return dm.TableDataSet.isOpen(); }},
         {'p', "printed report",
          [&] {
@@ -399,6 +404,103 @@ void TestRights::pendingEmployeeEditAtLogout()
     QVERIFY(emp.locate(QStringLiteral("ZAPID"), Value::fromInt(1)));
     QCOMPARE(emp.value(QStringLiteral("NAZIV")).toString(), QStringLiteral("KADROVI"));
     QVERIFY2(fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
+}
+
+// Rights are given by those who hold them, checked where the employees' rows are written: only a
+// supervisor grants or removes P3, and nobody changes his own flags.
+void TestRights::grantingRights_data()
+{
+    QTest::addColumn<QString>("actor");
+    QTest::addColumn<int>("target"); // ZAPID; 0: a new row
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    const QString own = QStringLiteral("Ne mozete menjati sopstvena prava!");
+    const QString p3 = QStringLiteral("Pravo P3 moze da dodeli ili oduzme samo korisnik koji ga ima!");
+    QTest::newRow("P2 gives himself P3") << "kadrovi" << 1 << "P3" << 1 << own;
+    QTest::newRow("P2 gives himself P1") << "kadrovi" << 1 << "P1" << 1 << own;
+    QTest::newRow("P2 gives another P3") << "kadrovi" << 3 << "P3" << 1 << p3;
+    QTest::newRow("P2 takes P3 from a supervisor") << "kadrovi" << 2 << "P3" << 0 << p3;
+    QTest::newRow("P2 makes a new supervisor") << "kadrovi" << 0 << "P3" << 1 << p3;
+    QTest::newRow("P2 gives another P1") << "kadrovi" << 3 << "P1" << 1 << QString();
+    QTest::newRow("P2 gives another P2") << "kadrovi" << 3 << "P2" << 1 << QString();
+    QTest::newRow("P2 and P3 give another P3") << "sef" << 3 << "P3" << 1 << QString();
+    QTest::newRow("P2 and P3 take P3 away") << "sef" << 4 << "P3" << 0 << QString();
+    QTest::newRow("P2 and P3 drop their own P2") << "sef" << 2 << "P2" << 0 << own;
+}
+
+void TestRights::grantingRights()
+{
+    QFETCH(QString, actor);
+    QFETCH(int, target);
+    QFETCH(QString, flag);
+    QFETCH(int, value);
+    QFETCH(QString, refusal);
+    WindowFixture fx;
+    addUser(fx, 1, "kadrovi", 0, 1, 0);
+    addUser(fx, 2, "sef", 0, 1, 1);
+    addUser(fx, 3, "radnik", 0, 0, 0);
+    addUser(fx, 4, "nadzor", 0, 0, 1);
+    TfrmKelmora& w = fx.open();
+    loginAs(fx, actor);
+    QVERIFY(w.access->isLoggedIn());
+    DataSet& emp = w.dm().qryKorisnici;
+    QVERIFY(emp.isOpen());
+    if (target == 0) {
+        emp.append();
+        emp.setValue(QStringLiteral("NAZIV"), Value::fromText(QStringLiteral("Novi")));
+        emp.setValue(QStringLiteral("USERNAME"), Value::fromText(QStringLiteral("novi")));
+    } else {
+        QVERIFY(emp.locate(QStringLiteral("ZAPID"), Value::fromInt(target)));
+        emp.edit();
+    }
+    const int zapid = int(emp.value(QStringLiteral("ZAPID")).toInt());
+    const qint64 before =
+        target ? fx.scalar(QStringLiteral("select %1 from zaposleni where zapid = %2").arg(flag).arg(zapid))
+                     .toInt()
+               : 0;
+    emp.setValue(flag, Value::fromInt(value));
+    const bool saved = guarded(nullptr, [&] { emp.post(); });
+
+    const QString stored =
+        QStringLiteral("select coalesce(max(%1), -1) from zaposleni where zapid = %2").arg(flag).arg(zapid);
+    if (refusal.isEmpty()) {
+        QVERIFY2(saved && fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
+        QCOMPARE(fx.scalar(stored).toInt(), qint64(value));
+    } else {
+        QVERIFY(!saved);
+        QCOMPARE(fx.prompt.texts(), QStringList{refusal});
+        QVERIFY(emp.isEditing()); // nothing written, the row still in edit
+        QCOMPARE(fx.scalar(stored).toInt(), target ? before : qint64(-1));
+    }
+}
+
+// What one login leaves is not offered to the next: the searched texts and a torn-off menu.
+void TestRights::nothingLeftForTheNextPerson()
+{
+    WindowFixture fx;
+    addUser(fx, 1, "sef", 0, 0, 1);
+    TfrmKelmora& w = fx.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    loginAs(fx, "sef");
+    auto* search = fx.find<QComboBox>("edtMRU");
+    QVERIFY(search);
+    search->addItem(QStringLiteral("Petrovic"));
+    search->setEditText(QStringLiteral("plata"));
+    QMenu* dates = nullptr;
+    for (QMenu* m : w.findChildren<QMenu*>())
+        if (m->title() == QLatin1String("Grupisanje datuma")) dates = m;
+    QVERIFY(dates);
+    dates->showTearOffMenu();
+    QVERIFY(dates->isTearOffMenuVisible());
+
+    fx.clock.advanceSecs(16 * 60);
+    QVERIFY(tick(fx));
+    QVERIFY(!w.access->isLoggedIn());
+    QVERIFY(!dates->isTearOffMenuVisible());
+    QCOMPARE(search->count(), 0);
+    QCOMPARE(search->currentText(), QString());
 }
 
 KEL_TEST_MAIN(TestRights)

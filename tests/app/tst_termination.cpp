@@ -1,17 +1,22 @@
 // Shutdown and session end (SIGTERM, SIGHUP) close the window as a normal close does: the settings are
 // saved, nothing stops it, open boxes are dismissed, and what was being edited stays unsaved.
+#include "ServerDatabase.h"
 #include "WindowFixture.h"
 #include "kernel/TerminationWatch.h"
 #include "workbench/DataGrid.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kel;
 using test::WindowFixture;
@@ -111,6 +116,69 @@ private slots:
         QVERIFY2(!stored.allKeys().isEmpty(), qPrintable(fx.settings->fileName()));
         // The connection was closed.
         QVERIFY(!w.dm().FIBDatabase.isConnected());
+    }
+
+    // The program itself, connected to the server over TCP: the client library shuts its attachment on
+    // the signal too, and the close that follows must neither use that attachment nor crash on it.
+    void signalToConnectedProgram_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void signalToConnectedProgram()
+    {
+        QFETCH(int, sig);
+        test::ServerDatabase server;
+        if (!server.available())
+            QSKIP(qPrintable("no Firebird server (KELMORA_TEST_SERVER): " + server.error()));
+        const ConnectParams params = server.params();
+        const int colon = int(params.connectionString.indexOf(QLatin1Char(':')));
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        {
+            QSettings ini(home.path() + "/Software/ZELTA Computers/QVT/DE.ini", QSettings::IniFormat);
+            ini.beginGroup(QLatin1String(SettingsStore::Section));
+            ini.setValue("SeverName", params.connectionString.left(colon));
+            ini.setValue("DatabasePath", params.connectionString.mid(colon + 1));
+            ini.setValue("DatabaseUser", params.user);
+        }
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", home.path());
+        env.insert("ISC_PASSWORD", params.password);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KELMORA_BINARY), {});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        const qint64 pid = program.processId();
+
+        // Wait until the program is attached (the server sees its process id).
+        Database watch;
+        server.attach(watch);
+        const QString attached =
+            QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1").arg(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.queryScalar(attached).toInt() == 1, 30000);
+        QVERIFY(program.state() == QProcess::Running);
+        // Its memory holds the database password: it never goes to a core file. (Seen from outside
+        // only by an ordinary user: the files of an undumpable process belong to root.)
+        struct stat st = {};
+        QCOMPARE(::stat(qPrintable(QStringLiteral("/proc/%1/status").arg(pid)), &st), 0);
+        if (::geteuid() != 0) QCOMPARE(st.st_uid, uid_t(0));
+
+        QCOMPARE(::kill(pid_t(pid), sig), 0);
+        QVERIFY2(program.waitForFinished(30000), "the program did not end after the signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(watch.queryScalar(attached).toInt(), 0);
+        // The settings were written as at a normal close.
+        QSettings ini(home.path() + "/Software/ZELTA Computers/QVT/DE.ini", QSettings::IniFormat);
+        ini.beginGroup(QLatin1String(SettingsStore::Section));
+        QVERIFY(ini.contains("ShowState"));
+        watch.disconnect();
     }
 };
 

@@ -260,6 +260,7 @@ private slots:
             QFile f(old);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old contents");
+            f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         }
         s.fx.prompt.answers.enqueue(PromptAnswer::No);
         s.trigger("dxBarButton8");
@@ -279,6 +280,15 @@ private slots:
         compareWithGrid(readBook(old), s.view, false);
         QCOMPARE(s.opener.opened.last(), old);
         QVERIFY(!QFile::exists(s.path(s.base() + QStringLiteral("_2"))));
+        // The rows may hold pay: the new workbook and the replaced one (readable by all before) are the
+        // owner's only.
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOwner;
+        for (const QString& f : {numbered, old}) {
+            QCOMPARE(QFile::permissions(f) & ownerOnly, ownerOnly);
+            QCOMPARE(QFile::permissions(f) & others, QFileDevice::Permissions());
+        }
     }
 
     // The old file cannot be replaced (here a folder of that name): the message, then a numbered file.
