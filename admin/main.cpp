@@ -40,7 +40,10 @@ const char* const kUsage =
     "Exit status: 0 done, 1 error, 2 (upgrade) rows point at nothing and nothing was changed,\n"
     "3 (workstation) settings written but the account cannot connect.";
 
-void say(const QString& text) { std::printf("%s\n", qPrintable(text)); }
+void say(const QString& text)
+{
+    std::printf("%s\n", qPrintable(text));
+}
 
 [[noreturn]] void fail(const QString& text)
 {
@@ -92,7 +95,8 @@ int main(int argc, char** argv)
     cl.setApplicationDescription(QString::fromLatin1(kUsage));
     cl.addHelpOption();
     cl.addVersionOption();
-    cl.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, upgrade, account or workstation"));
+    cl.addPositionalArgument(QStringLiteral("command"),
+                             QStringLiteral("init, upgrade, account or workstation"));
     cl.addPositionalArgument(QStringLiteral("database"), QStringLiteral("host:/path/to/database.fdb"));
     const QCommandLineOption accountOpt(
         QStringLiteral("account"),
@@ -102,10 +106,9 @@ int main(int argc, char** argv)
                                          QStringLiteral("the workstation account's password: its first line, "
                                                         "or standard input for -"),
                                          QStringLiteral("file"));
-    const QCommandLineOption scriptsOpt(QStringLiteral("scripts"),
-                                        QStringLiteral("folder of schema.sql and the upgrade scripts"),
-                                        QStringLiteral("folder"),
-                                        ScriptFolder::defaultDir(QCoreApplication::applicationDirPath()));
+    const QCommandLineOption scriptsOpt(
+        QStringLiteral("scripts"), QStringLiteral("folder of schema.sql and the upgrade scripts"),
+        QStringLiteral("folder"), ScriptFolder::defaultDir(QCoreApplication::applicationDirPath()));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"),
                                          QStringLiteral("workstation: the settings file to write (default: "
                                                         "this user's)"),
@@ -126,10 +129,12 @@ int main(int argc, char** argv)
     const QString database = args[1];
     const QString account = cl.value(accountOpt);
     if (!isAccountName(account))
-        fail(QStringLiteral("--account: letters, digits, _ and $, starting with a letter, at most 31 characters"));
+        fail(QStringLiteral(
+            "--account: letters, digits, _ and $, starting with a letter, at most 31 characters"));
     const bool needsPassword = command == QLatin1String("init") || command == QLatin1String("account") ||
                                command == QLatin1String("workstation");
-    if (!needsPassword && command != QLatin1String("upgrade")) fail(QStringLiteral("unknown command ") + command);
+    if (!needsPassword && command != QLatin1String("upgrade"))
+        fail(QStringLiteral("unknown command ") + command);
     if (needsPassword && !cl.isSet(passwordOpt))
         fail(QStringLiteral("%1 needs --password-file FILE (or - for standard input)").arg(command));
     if (hostOfConnection(database).isEmpty())
@@ -140,9 +145,9 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         if (command == QLatin1String("workstation")) {
-            std::unique_ptr<SettingsStore> settings = cl.isSet(settingsOpt)
-                                                          ? std::make_unique<SettingsStore>(cl.value(settingsOpt))
-                                                          : std::make_unique<SettingsStore>();
+            std::unique_ptr<SettingsStore> settings =
+                cl.isSet(settingsOpt) ? std::make_unique<SettingsStore>(cl.value(settingsOpt))
+                                      : std::make_unique<SettingsStore>();
             WorkstationConfig c;
             c.server = hostOfConnection(database);
             c.databasePath = pathOfConnection(database);
@@ -151,7 +156,8 @@ int main(int argc, char** argv)
             c.passwordFile = cl.value(storeOpt);
             const QString file = writeWorkstation(*settings, c);
             say(QStringLiteral("Settings written to %1; the password is in %2 (readable by %3 alone).")
-                    .arg(settings->fileName(), file, qEnvironmentVariable("USER", QStringLiteral("its owner"))));
+                    .arg(settings->fileName(), file,
+                         qEnvironmentVariable("USER", QStringLiteral("its owner"))));
             // The settings as the program will use them: connect once with them.
             Database db;
             ConnectParams p;
@@ -163,7 +169,8 @@ int main(int argc, char** argv)
                 db.disconnect();
                 say(QStringLiteral("Connected to %1 as %2.").arg(database, account.toUpper()));
             } catch (const DbError& e) {
-                std::fprintf(stderr, "kelmora-admin: the account cannot connect yet: %s\n", qPrintable(e.text()));
+                std::fprintf(stderr, "kelmora-admin: the account cannot connect yet: %s\n",
+                             qPrintable(e.text()));
                 rc = 3;
             }
         } else {
@@ -185,8 +192,9 @@ int main(int argc, char** argv)
                 for (const QString& line : r.keys.lines())
                     say(line);
                 if (r.stopped()) {
-                    say(QStringLiteral("%1 rows point at nothing; nothing was changed. Correct or delete them "
-                                       "and run again.")
+                    say(QStringLiteral(
+                            "%1 rows point at nothing; nothing was changed. Correct or delete them "
+                            "and run again.")
                             .arg(r.keys.orphans.size()));
                     rc = 2;
                 } else {

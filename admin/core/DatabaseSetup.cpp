@@ -72,7 +72,8 @@ QStringList grantStatements(Database& db, const QString& account)
     QStringList out;
     out << QStringLiteral("REVOKE ALL ON ALL FROM USER ") + quotedAccount(account);
     for (const GrantRule& r : workstationGrants())
-        out << QStringLiteral("GRANT %1 ON %2").arg(QLatin1String(r.privileges), QLatin1String(r.object)) + to;
+        out << QStringLiteral("GRANT %1 ON %2").arg(QLatin1String(r.privileges), QLatin1String(r.object)) +
+                   to;
     for (const QString& g : generators(db))
         out << QStringLiteral("GRANT USAGE ON SEQUENCE ") + quotedIdentifier(g) + to;
     return out;
@@ -152,7 +153,10 @@ QString ScriptFolder::read(const QString& fileName) const
     return QString::fromUtf8(f.readAll());
 }
 
-QString ScriptFolder::schema() const { return read(QStringLiteral("schema.sql")); }
+QString ScriptFolder::schema() const
+{
+    return read(QStringLiteral("schema.sql"));
+}
 
 QStringList ScriptFolder::upgrades() const
 {

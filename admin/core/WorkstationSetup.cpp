@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kel
@@ -18,12 +18,15 @@ namespace kel
 QString writePrivateFile(const QString& path, const QByteArray& contents)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("cannot make the folder ") + info.absolutePath();
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("cannot make the folder ") + info.absolutePath();
     // A new file beside the old one, made with the owner's rights only, then moved over it.
-    const QByteArray tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                             QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QByteArray tmp =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+                          QUuid::createUuid().toString(QUuid::Id128).left(8));
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0)
+        return QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     bool ok = ::fchmod(fd, 0600) == 0; // whatever the umask
     qsizetype done = 0;
     while (ok && done < contents.size()) {
@@ -44,7 +47,8 @@ QString writePrivateFile(const QString& path, const QByteArray& contents)
 QString writeWorkstation(SettingsStore& settings, const WorkstationConfig& c)
 {
     QString file = c.passwordFile;
-    if (file.isEmpty()) file = QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/kelmora.password");
+    if (file.isEmpty())
+        file = QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/kelmora.password");
     file = QFileInfo(file).absoluteFilePath();
     const QString error = writePrivateFile(file, c.password.toUtf8() + '\n');
     if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
@@ -52,7 +56,8 @@ QString writeWorkstation(SettingsStore& settings, const WorkstationConfig& c)
     settings.WriteSetting(QStringLiteral("DatabasePath"), c.databasePath);
     settings.WriteSetting(QStringLiteral("DatabaseUser"), c.account.toUpper());
     settings.WriteSetting(QStringLiteral("DatabasePasswordFile"), file);
-    if (settings.writeFailed()) throw std::runtime_error(("cannot write " + settings.fileName()).toStdString());
+    if (settings.writeFailed())
+        throw std::runtime_error(("cannot write " + settings.fileName()).toStdString());
     return file;
 }
 

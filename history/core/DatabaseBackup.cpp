@@ -210,7 +210,10 @@ DatabaseBackup::ServiceOutput DatabaseBackup::readOutput(const unsigned char* an
     return out;
 }
 
-QString DatabaseBackup::serverAccount() { return QStringLiteral("firebird"); }
+QString DatabaseBackup::serverAccount()
+{
+    return QStringLiteral("firebird");
+}
 
 bool DatabaseBackup::prepareLocalFile(const QString& file, FileOwner owner)
 {
@@ -313,8 +316,7 @@ BackupResult DatabaseBackup::run(const QString& file)
             tables = userTableCount();
         } catch (const DbError&) {
         }
-        if (local)
-            prepareLocalFile(file, localFileOwner);
+        if (local) prepareLocalFile(file, localFileOwner);
         output = runService(true, pathOf(m_params.connectionString), file, tables);
     } catch (const DbError& e) {
         result.message = e.text();
@@ -322,8 +324,9 @@ BackupResult DatabaseBackup::run(const QString& file)
         return result;
     }
     result.written = true;
-    struct stat st {};
-    if (local && ::stat(QFile::encodeName(file).constData(), &st) == 0) result.readableByAll = st.st_mode & S_IROTH;
+    struct stat st;
+    if (local && ::stat(QFile::encodeName(file).constData(), &st) == 0)
+        result.readableByAll = st.st_mode & S_IROTH;
     result.writtenCounts = countsFromOutput(output);
 
     // 2. The check: restore beside the backup, count, drop.

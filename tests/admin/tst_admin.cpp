@@ -8,9 +8,9 @@
 #include "admin/core/DatabaseSetup.h"
 #include "admin/core/WorkstationSetup.h"
 #include "app/TfrmKelmora.h"
+#include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
-#include "kernel/PageControl.h"
 #include "workbench/DataGrid.h"
 
 #include <QApplication>
@@ -31,7 +31,10 @@ using namespace kel;
 namespace
 {
 
-QString token() { return QUuid::createUuid().toString(QUuid::Id128).left(10).toUpper(); }
+QString token()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(10).toUpper();
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -53,7 +56,7 @@ ToolRun tool(const QStringList& args, const QByteArray& input = {})
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
     return st.st_mode & 07777;
 }
@@ -137,8 +140,8 @@ private slots:
         // A quote and a blank in the password: it must reach the server as it is.
         password = "ta'jna \"" + token().toLower();
 
-        const ToolRun r =
-            tool({"init", cs, "--account", account.toLower(), "--password-file", "-"}, password.toUtf8() + "\n");
+        const ToolRun r = tool({"init", cs, "--account", account.toLower(), "--password-file", "-"},
+                               password.toUtf8() + "\n");
         made = true;
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
         QVERIFY2(!r.output.contains(password), "the password was printed");
@@ -169,16 +172,19 @@ private slots:
         Database ws;
         ws.connect(workstation());
         ws.executeScript(
-            "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (901, 'Proba', 'proba901', 0, 0, 0);"
+            "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (901, 'Proba', 'proba901', 0, "
+            "0, 0);"
             "UPDATE ZAPOSLENI SET NAZIV = 'Proba Dva' WHERE ZAPID = 901;"
             "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (901, 'Proba', 10);"
-            "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI) VALUES (901, 901, '14.12.2026 08:00', 8);"
+            "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI) VALUES (901, 901, '14.12.2026 08:00', "
+            "8);"
             "INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, EVID) VALUES (901, 901, 1, 10, 901);"
             "UPDATE EVID_OPERACIJA SET KOLICINA = 2 WHERE EOID = 901;"
             "DELETE FROM EVID_OPERACIJA WHERE EOID = 901;"
             "DELETE FROM EVID_VREMENA WHERE EVID = 901;"
             "DELETE FROM OPERACIJE WHERE OPID = 901;");
-        QCOMPARE(ws.queryScalar("select naziv from zaposleni where zapid = 901").toString(), QString("Proba Dva"));
+        QCOMPARE(ws.queryScalar("select naziv from zaposleni where zapid = 901").toString(),
+                 QString("Proba Dva"));
         // One change per statement above, each under the account's name.
         QCOMPARE(ws.queryScalar("select count(distinct promena) from istorija_promena where db_korisnik = '" +
                                 account + "' and tabela = 'EVID_OPERACIJA' and akcija = 'D'")
@@ -195,8 +201,9 @@ private slots:
         Transaction tra(db, Transaction::Mode::ReadOnly);
         tra.start();
         {
-            Statement st(db, tra,
-                         "select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0");
+            Statement st(
+                db, tra,
+                "select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0");
             st.open();
             while (st.fetch())
                 gens << st.value(0).toString();
@@ -205,7 +212,8 @@ private slots:
         db.disconnect();
         QVERIFY(gens.contains("GEN_ISTORIJA_PROMENA"));
         for (const QString& g : gens)
-            QVERIFY2(!ws.queryScalar("select next value for " + g + " from rdb$database").isNull(), qPrintable(g));
+            QVERIFY2(!ws.queryScalar("select next value for " + g + " from rdb$database").isNull(),
+                     qPrintable(g));
         ws.executeCommitted("DELETE FROM ZAPOSLENI WHERE ZAPID = 901");
         ws.disconnect();
     }
@@ -220,8 +228,10 @@ private slots:
         QTest::newRow("alter trigger") << "ALTER TRIGGER ZAPOSLENI_ISTORIJA INACTIVE";
         QTest::newRow("drop trigger") << "DROP TRIGGER EVID_VREMENA_ISTORIJA";
         QTest::newRow("replace the history procedure")
-            << "CREATE OR ALTER PROCEDURE ISTORIJA_ZAPISI (PROMENA BIGINT, TABELA VARCHAR(31), KLJUC INTEGER, "
-               "NADREDJENI INTEGER, AKCIJA CHAR(1), KOLONA VARCHAR(31), STARA VARCHAR(200), NOVA VARCHAR(200)) "
+            << "CREATE OR ALTER PROCEDURE ISTORIJA_ZAPISI (PROMENA BIGINT, TABELA VARCHAR(31), KLJUC "
+               "INTEGER, "
+               "NADREDJENI INTEGER, AKCIJA CHAR(1), KOLONA VARCHAR(31), STARA VARCHAR(200), NOVA "
+               "VARCHAR(200)) "
                "AS BEGIN END";
         QTest::newRow("create user") << "CREATE USER KELMORA_X" + token() + " PASSWORD 'x'";
         QTest::newRow("grant to public") << "GRANT SELECT ON ZAPOSLENI TO PUBLIC";
@@ -260,7 +270,8 @@ private slots:
         ownerExec("GRANT DELETE ON ISTORIJA_PROMENA TO USER " + account);
         Database ws;
         ws.connect(workstation());
-        QVERIFY_THROWS_EXCEPTION(DbError, ws.queryScalar("select next value for " + gen + " from rdb$database"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 ws.queryScalar("select next value for " + gen + " from rdb$database"));
         ws.disconnect();
 
         const ToolRun r = tool({"upgrade", cs, "--account", account});
@@ -281,17 +292,17 @@ private slots:
         QTest::addColumn<QString>("says");
         const QString fresh = "localhost:/tmp/kelmora-never-" + token() + ".fdb";
         QTest::newRow("no password file") << QStringList{"init", fresh} << QByteArray() << "--password-file";
-        QTest::newRow("empty password") << QStringList{"init", fresh, "--password-file", "-"} << QByteArray("\n")
-                                        << "empty";
+        QTest::newRow("empty password")
+            << QStringList{"init", fresh, "--password-file", "-"} << QByteArray("\n") << "empty";
         QTest::newRow("quote in the account")
             << QStringList{"account", fresh, "--account", "X\" TO PUBLIC; --", "--password-file", "-"}
             << QByteArray("abc\n") << "--account";
         QTest::newRow("no server") << QStringList{"init", "/tmp/x.fdb", "--password-file", "-"}
                                    << QByteArray("abc\n") << "host:";
         QTest::newRow("unknown command") << QStringList{"drop", fresh} << QByteArray() << "unknown command";
-        QTest::newRow("database exists") << QStringList{"init", "@", "--account", "KELMORA_N" + token(),
-                                                        "--password-file", "-"}
-                                         << QByteArray("geheim-xyz\n") << "";
+        QTest::newRow("database exists")
+            << QStringList{"init", "@", "--account", "KELMORA_N" + token(), "--password-file", "-"}
+            << QByteArray("geheim-xyz\n") << "";
     }
     void commandLineRefusals()
     {
@@ -320,8 +331,8 @@ private slots:
         f.write(password.toUtf8() + "\n");
         f.close();
 
-        const ToolRun r = tool({"workstation", cs, "--account", account.toLower(), "--password-file", given,
-                                "--settings", ini});
+        const ToolRun r = tool(
+            {"workstation", cs, "--account", account.toLower(), "--password-file", given, "--settings", ini});
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
         QVERIFY2(r.output.contains("Connected"), qPrintable(r.output));
         QVERIFY(!r.output.contains(password));
@@ -341,8 +352,8 @@ private slots:
 
         // Written again over a file someone made readable: replaced, private again.
         QFile::setPermissions(stored, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        const ToolRun again = tool({"workstation", cs, "--account", account, "--password-file", given,
-                                    "--settings", ini});
+        const ToolRun again =
+            tool({"workstation", cs, "--account", account, "--password-file", given, "--settings", ini});
         QVERIFY2(again.exitCode == 0, qPrintable(again.output));
         QCOMPARE(modeOf(stored), mode_t(0600));
 
@@ -418,10 +429,12 @@ private slots:
             typeEnter("100");
             typeEnter("");
             QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(" | ")));
-            QCOMPARE(ownerScalar("select count(*) from evid_operacija eo join evid_vremena ev on ev.evid = eo.evid "
-                                 "where ev.zapid = 1 and eo.opid = 10"),
+            QCOMPARE(ownerScalar(
+                         "select count(*) from evid_operacija eo join evid_vremena ev on ev.evid = eo.evid "
+                         "where ev.zapid = 1 and eo.opid = 10"),
                      qint64(1));
-            QCOMPARE(ownerScalar("select round(redovni_sati * 100) from evid_vremena where zapid = 1"), qint64(100));
+            QCOMPARE(ownerScalar("select round(redovni_sati * 100) from evid_vremena where zapid = 1"),
+                     qint64(100));
             w.findChild<QPushButton*>("btnLogOut")->click();
             QApplication::processEvents();
             QVERIFY(!w.access->isLoggedIn());
@@ -486,7 +499,8 @@ private slots:
             w.close();
         });
         QVERIFY(ownerScalar("select count(*) from istorija_promena where db_korisnik = '" + account +
-                            "' and tabela in ('EVID_VREMENA', 'EVID_OPERACIJA', 'OPERACIJE', 'ZAPOSLENI')") > 0);
+                            "' and tabela in ('EVID_VREMENA', 'EVID_OPERACIJA', 'OPERACIJE', 'ZAPOSLENI')") >
+                0);
     }
 };
 

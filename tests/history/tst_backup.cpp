@@ -155,7 +155,7 @@ private slots:
         const BackupResult r = backup.run(file);
         QVERIFY2(r.ok, qPrintable(r.message));
         QVERIFY(!r.readableByAll);
-        struct stat st {};
+        struct stat st;
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QVERIFY(st.st_size > 0);
         QCOMPARE(st.st_mode & S_IRWXO, mode_t(0));
@@ -170,7 +170,8 @@ private slots:
             const QString entries = QString::fromLocal8Bit(text);
             ::acl_free(text);
             ::acl_free(acl);
-            QCOMPARE(entries, "user::rw-,user:" + DatabaseBackup::serverAccount() + ":rw-,group::---,mask::rw-,other::---");
+            QCOMPARE(entries, "user::rw-,user:" + DatabaseBackup::serverAccount() +
+                                  ":rw-,group::---,mask::rw-,other::---");
         }
     }
 
@@ -179,7 +180,8 @@ private slots:
     {
         const QString locked = out->filePath("zakljucano");
         QVERIFY(QDir().mkpath(locked));
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         DatabaseBackup backup(params());
         const QString file = locked + "/evid.fbk";
         const BackupResult r = backup.run(file);
