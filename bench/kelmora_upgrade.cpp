@@ -1,8 +1,9 @@
-// Adds the foreign keys to a database made before they existed:
+// Upgrades a database made by an earlier version, as `kelmora-admin upgrade` does without giving rights:
 //   kelmora_upgrade host:/path/EVID.FDB   (account from ISC_USER / ISC_PASSWORD)
-// It lists every row that points at nothing and adds the keys only when there is none; run it while no
-// workstation is working. Exit code: 0 keys in place, 2 orphans found (nothing changed), 1 error.
-#include "data/core/Integrity.h"
+// It lists every row that points at nothing and adds the foreign keys only when there is none, then runs
+// the upgrade scripts of db/; run it while no workstation is working. Exit code: 0 upgraded, 2 orphans
+// found (nothing changed), 1 error.
+#include "admin/core/DatabaseSetup.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -23,15 +24,18 @@ int main(int argc, char** argv)
         p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
         p.password = qEnvironmentVariable("ISC_PASSWORD");
         db.connect(p);
-        const kel::IntegrityReport r = kel::upgradeForeignKeys(db);
-        for (const QString& line : r.lines())
+        const kel::UpgradeResult r =
+            kel::upgradeDatabase(db, kel::ScriptFolder(QStringLiteral(KELMORA_SOURCE_DIR "/db")));
+        for (const QString& line : r.keys.lines())
             std::printf("%s\n", qPrintable(line));
-        if (!r.orphans.empty()) {
+        if (r.stopped()) {
             std::printf(
-                "%zu rows point at nothing; no key was added. Correct or delete them and run again.\n",
-                r.orphans.size());
+                "%zu rows point at nothing; nothing was changed. Correct or delete them and run again.\n",
+                r.keys.orphans.size());
             rc = 2;
         }
+        for (const QString& s : r.scriptsRun)
+            std::printf("Ran %s.\n", qPrintable(s));
         db.disconnect();
     } catch (const kel::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));

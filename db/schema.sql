@@ -276,6 +276,20 @@ END^
 
 SET TERM ; ^
 
+-- The history is written with rights of its own: the procedure may add history rows and the triggers may
+-- call it, so a workstation's account needs no right on ISTORIJA_PROMENA besides reading it and cannot
+-- change or remove what was recorded.
+GRANT INSERT ON ISTORIJA_PROMENA TO PROCEDURE ISTORIJA_ZAPISI;
+GRANT USAGE ON SEQUENCE GEN_ISTORIJA_STAVKA TO PROCEDURE ISTORIJA_ZAPISI;
+GRANT EXECUTE ON PROCEDURE ISTORIJA_ZAPISI TO TRIGGER EVID_VREMENA_ISTORIJA;
+GRANT EXECUTE ON PROCEDURE ISTORIJA_ZAPISI TO TRIGGER EVID_OPERACIJA_ISTORIJA;
+GRANT EXECUTE ON PROCEDURE ISTORIJA_ZAPISI TO TRIGGER OPERACIJE_ISTORIJA;
+GRANT EXECUTE ON PROCEDURE ISTORIJA_ZAPISI TO TRIGGER ZAPOSLENI_ISTORIJA;
+GRANT USAGE ON SEQUENCE GEN_ISTORIJA_PROMENA TO TRIGGER EVID_VREMENA_ISTORIJA;
+GRANT USAGE ON SEQUENCE GEN_ISTORIJA_PROMENA TO TRIGGER EVID_OPERACIJA_ISTORIJA;
+GRANT USAGE ON SEQUENCE GEN_ISTORIJA_PROMENA TO TRIGGER OPERACIJE_ISTORIJA;
+GRANT USAGE ON SEQUENCE GEN_ISTORIJA_PROMENA TO TRIGGER ZAPOSLENI_ISTORIJA;
+
 -- Failed logins: every wrong password or unknown login name tried at a workstation, for the supervisor.
 -- Rows are added only through the procedure NEUSPELA_PRIJAVA, which takes the time, the client address
 -- and the account from the server; the workstations' account may run it and read the table, never write

@@ -336,8 +336,12 @@ void HistoryRoom::reportBackup(const BackupResult& r)
         QStringList counts;
         for (const QString& t : DatabaseBackup::checkedTables())
             counts << QStringLiteral("%1: %2").arg(t).arg(r.restoredCounts.value(t));
-        m_shell.prompt->information(QStringLiteral("Rezervna kopija je napravljena i proverena.\r\n") +
-                                    r.file + QStringLiteral("\r\n") + counts.join(QStringLiteral(", ")));
+        m_shell.prompt->information(
+            QStringLiteral("Rezervna kopija je napravljena i proverena.\r\n") + r.file +
+            QStringLiteral("\r\n") + counts.join(QStringLiteral(", ")) +
+            (r.readableByAll
+                 ? QStringLiteral("\r\nPaznja: kopiju mogu da citaju svi korisnici ovog racunara.")
+                 : QString()));
     } else if (r.written) {
         m_shell.prompt->error(QStringLiteral("Rezervna kopija NIJE ispravna!\r\n") + r.file +
                               QStringLiteral("\r\n") + r.message);

@@ -13,7 +13,7 @@ fi
 
 build="${BUILD_DIR:-build-release}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" --target kelmora
+cmake --build "$build" --target kelmora kelmora-admin
 rm -f "$build"/kelmora_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^project(Kelmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -25,9 +25,9 @@ lintian --fail-on error --tag-display-limit 0 "$deb"
 
 # The files a workstation needs.
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/kelmora ./usr/share/applications/kelmora.desktop \
+for f in ./usr/bin/kelmora ./usr/bin/kelmora-admin ./usr/share/applications/kelmora.desktop \
   ./usr/share/icons/hicolor/scalable/apps/kelmora.svg ./usr/share/icons/hicolor/48x48/apps/kelmora.png \
-  ./usr/share/icons/hicolor/256x256/apps/kelmora.png ./usr/share/man/man1/kelmora.1.gz \
+  ./usr/share/icons/hicolor/256x256/apps/kelmora.png ./usr/share/man/man1/kelmora.1.gz ./usr/share/man/man1/kelmora-admin.1.gz \
   ./usr/share/kelmora/schema.sql ./usr/share/doc/kelmora/copyright; do
   grep -qxF "$f" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
 done
@@ -47,7 +47,8 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 multiarch=$(gcc -print-multiarch)
-for lib in $(readelf -d "$unpacked/usr/bin/kelmora" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
+for lib in $(readelf -d "$unpacked/usr/bin/kelmora" "$unpacked/usr/bin/kelmora-admin" |
+  sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | sort -u); do
   # Only the native library directory: a 32-bit copy (libc6-i386 and the like) must not answer for it.
   p=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -1 | cut -d: -f1)
   [ -n "$p" ] || { echo "no package holds $lib" >&2; exit 1; }

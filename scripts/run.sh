@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds Kelmora and starts it on a local demo database (created and filled on first use).
+# Builds Kelmora and starts it on a local demo database (created and filled on first use, as SYSDBA),
+# connected as the demo's workstation account.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 build="${RUN_BUILD_DIR:-build-run}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target kelmora kelmora_seed
+cmake --build "$build" --target kelmora kelmora-admin kelmora_seed
 
 source scripts/start-firebird.sh
 db="$KELMORA_FB_DATA_DIR/kelmora-demo.fdb"
@@ -17,20 +18,15 @@ if ! "${sudo_cmd[@]}" test -f "$db"; then
   "$build"/bench/kelmora_seed --database "localhost:$db" --create --demo
 fi
 
-# The installation setting that points the program at the demo database; the server name stays "localhost".
-python3 - "$db" <<'PY'
-import configparser, os, sys
-home = os.environ.get("XDG_CONFIG_HOME") or os.path.expanduser("~/.config")
-path = os.path.join(home, "Software", "ZELTA Computers", "QVT", "DE.ini")
-os.makedirs(os.path.dirname(path), exist_ok=True)
-cfg = configparser.ConfigParser(interpolation=None)
-cfg.optionxform = str
-cfg.read(path)
-if not cfg.has_section("frmKelmoraSolvarin3"):
-    cfg.add_section("frmKelmoraSolvarin3")
-cfg.set("frmKelmoraSolvarin3", "DatabasePath", sys.argv[1])
-with open(path, "w") as f:
-    cfg.write(f, space_around_delimiters=False)
-PY
+# The program connects with a workstation account of its own, not as SYSDBA: the demo's account gets a
+# fresh password on every start, and this user's settings point at the demo database with it. The upgrade
+# brings a demo database made by an earlier version up to date (its history triggers' own rights).
+admin="$build/admin/kelmora-admin"
+account=KELMORA_DEMO
+"$admin" upgrade "localhost:$db" --account "$account" >/dev/null
+password=$(head -c 18 /dev/urandom | base64)
+printf '%s\n' "$password" | "$admin" account "localhost:$db" --account "$account" --password-file - >/dev/null
+printf '%s\n' "$password" | "$admin" workstation "localhost:$db" --account "$account" --password-file -
+unset password ISC_USER ISC_PASSWORD
 
 exec "$build"/app/kelmora

@@ -7,7 +7,13 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
+#include <acl/libacl.h>
+#include <fcntl.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Firebird;
 
@@ -121,7 +127,10 @@ qint64 count(Database& db, const QString& table)
 
 } // namespace
 
-DatabaseBackup::DatabaseBackup(ConnectParams params) : m_params(std::move(params)) {}
+DatabaseBackup::DatabaseBackup(ConnectParams params)
+    : localFileOwner(::geteuid() == 0 ? FileOwner::Server : FileOwner::Us), m_params(std::move(params))
+{
+}
 
 QString DatabaseBackup::hostOf(const QString& cs)
 {
@@ -199,6 +208,34 @@ DatabaseBackup::ServiceOutput DatabaseBackup::readOutput(const unsigned char* an
     }
     out.ended = empty && !more;
     return out;
+}
+
+QString DatabaseBackup::serverAccount()
+{
+    return QStringLiteral("firebird");
+}
+
+bool DatabaseBackup::prepareLocalFile(const QString& file, FileOwner owner)
+{
+    const QByteArray account = serverAccount().toLocal8Bit();
+    const passwd* pw = ::getpwnam(account.constData());
+    if (!pw) return false;
+    const QByteArray name = QFile::encodeName(file);
+    // An earlier file of that name is replaced: the user chose to overwrite it.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    if (ok && owner == FileOwner::Server) {
+        ok = ::fchown(fd, pw->pw_uid, pw->pw_gid) == 0 && ::fchmod(fd, 0640) == 0;
+    } else if (ok) {
+        const QByteArray text = "u::rw-,u:" + account + ":rw-,g::---,m::rw-,o::---";
+        acl_t acl = ::acl_from_text(text.constData());
+        ok = acl && ::acl_set_fd(fd, acl) == 0;
+        if (acl) ::acl_free(acl);
+    }
+    ::close(fd);
+    if (!ok) ::unlink(name.constData());
+    return ok;
 }
 
 int DatabaseBackup::userTableCount()
@@ -279,6 +316,7 @@ BackupResult DatabaseBackup::run(const QString& file)
             tables = userTableCount();
         } catch (const DbError&) {
         }
+        if (local) prepareLocalFile(file, localFileOwner);
         output = runService(true, pathOf(m_params.connectionString), file, tables);
     } catch (const DbError& e) {
         result.message = e.text();
@@ -286,6 +324,9 @@ BackupResult DatabaseBackup::run(const QString& file)
         return result;
     }
     result.written = true;
+    struct stat st;
+    if (local && ::stat(QFile::encodeName(file).constData(), &st) == 0)
+        result.readableByAll = st.st_mode & S_IROTH;
     result.writtenCounts = countsFromOutput(output);
 
     // 2. The check: restore beside the backup, count, drop.

@@ -18,6 +18,7 @@ struct BackupResult {
     bool ok = false;                      // written and checked
     bool written = false;                 // the server wrote the backup
     QString file;                         // the backup on the server
+    bool readableByAll = false;           // on this machine, and anyone may read it
     QString message;                      // what went wrong, in the database's or the check's words
     QMap<QString, qint64> writtenCounts;  // rows per table as the backup wrote them
     QMap<QString, qint64> restoredCounts; // rows per table in the restored copy
@@ -52,6 +53,19 @@ public:
     // A backup that cannot be written leaves no file behind; one that fails the check is reported as
     // failed and stays where it is, for a look at what went wrong. The temporary database always goes.
     BackupResult run(const QString& file);
+
+    // A backup holds every password hash and pay rate. When the server runs on this machine the file is
+    // made before the server writes into it (the server keeps the file it finds, with its owner and mode),
+    // so that nobody else may read it, not even while it is written: as the server's own file with its
+    // group reading (0640) where this program may give it away (run as root), otherwise as our own file
+    // that the server's account may read and write through an access list entry (others nothing).
+    // False when that cannot be done; the server then makes the file as it always did.
+    enum class FileOwner { Server, Us };
+    static bool prepareLocalFile(const QString& file, FileOwner owner);
+    // The account the local server runs as (Debian's firebird packages: "firebird").
+    static QString serverAccount();
+    // Who owns a backup file on this machine: the server when this program runs as root, else we.
+    FileOwner localFileOwner;
 
     // Rows per table as a verbose backup's output reports them ("writing data for table X", then
     // "N records written").

@@ -19,8 +19,15 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <acl/libacl.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kel;
+
+Q_DECLARE_METATYPE(kel::DatabaseBackup::FileOwner)
 
 class TestBackup : public QObject
 {
@@ -126,13 +133,55 @@ private slots:
     }
 
     // A folder the server may not write to: no copy, a message, nothing left behind.
+    // A copy holds every password hash and pay rate. On this machine nobody but its owner and the server's
+    // account may read it, even in a folder open to all, where the server alone would leave it readable
+    // by everyone.
+    void backupFileIsPrivate_data()
+    {
+        QTest::addColumn<DatabaseBackup::FileOwner>("owner");
+        QTest::newRow("the server's file") << DatabaseBackup::FileOwner::Server;
+        QTest::newRow("our file, the server on its access list") << DatabaseBackup::FileOwner::Us;
+    }
+    void backupFileIsPrivate()
+    {
+        QFETCH(DatabaseBackup::FileOwner, owner);
+        const bool server = owner == DatabaseBackup::FileOwner::Server;
+        if (server && ::geteuid() != 0) QSKIP("only root may give a file to the server's account");
+        const passwd* fb = ::getpwnam(qPrintable(DatabaseBackup::serverAccount()));
+        QVERIFY(fb);
+        DatabaseBackup backup(params());
+        backup.localFileOwner = owner;
+        const QString file = out->filePath(server ? "private-server.fbk" : "private-ours.fbk");
+        const BackupResult r = backup.run(file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY(!r.readableByAll);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QVERIFY(st.st_size > 0);
+        QCOMPARE(st.st_mode & S_IRWXO, mode_t(0));
+        if (server) {
+            QCOMPARE(st.st_uid, fb->pw_uid);
+            QCOMPARE(st.st_mode & 0777, mode_t(0640));
+        } else {
+            QCOMPARE(st.st_uid, ::geteuid());
+            acl_t acl = ::acl_get_file(QFile::encodeName(file).constData(), ACL_TYPE_ACCESS);
+            QVERIFY(acl);
+            char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
+            const QString entries = QString::fromLocal8Bit(text);
+            ::acl_free(text);
+            ::acl_free(acl);
+            QCOMPARE(entries, "user::rw-,user:" + DatabaseBackup::serverAccount() +
+                                  ":rw-,group::---,mask::rw-,other::---");
+        }
+    }
+
+    // A folder the server cannot enter: the file made for it beforehand goes again too.
     void unwritablePlaceFailsAndLeavesNothing()
     {
         const QString locked = out->filePath("zakljucano");
         QVERIFY(QDir().mkpath(locked));
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther);
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         DatabaseBackup backup(params());
         const QString file = locked + "/evid.fbk";
         const BackupResult r = backup.run(file);
