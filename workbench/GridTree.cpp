@@ -117,6 +117,23 @@ void GridTree::mouseDoubleClickEvent(QMouseEvent* e)
 void GridTree::mousePressEvent(QMouseEvent* e)
 {
     const QModelIndex at = indexAt(e->position().toPoint());
+    // A group row spans the row from the first column shown, which holds its expand mark. The item view
+    // looks for the mark of a spanned row in the first column of the model only, which may be hidden (a
+    // grouped column is): the mark is found here.
+    if (e->button() == Qt::LeftButton && at.isValid() && m_host->model()->kindOf(at) == GridRowKind::Group &&
+        treePosition() >= 0) {
+        int depth = 0;
+        for (QModelIndex p = at.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        const QRect row = visualRect(at.siblingAtColumn(treePosition()));
+        const QRect mark(header()->sectionViewportPosition(treePosition()) + depth * indentation(), row.y(),
+                         indentation(), row.height());
+        if (mark.contains(e->position().toPoint())) {
+            setExpanded(at.siblingAtColumn(0), !isExpanded(at.siblingAtColumn(0)));
+            e->accept();
+            return;
+        }
+    }
     QTreeView::mousePressEvent(e);
     GridView* view = m_host->view();
     if (at.isValid() && !view->columnAt(at.column())->isFocusable()) {
