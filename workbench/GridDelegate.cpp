@@ -97,10 +97,12 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, option, w);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const bool number = option->displayAlignment & Qt::AlignRight;
-    option->text = CellFit::shown(option->text, QFontMetrics(option->font), textRect.width() - 2 * margin, number);
+    option->text =
+        CellFit::shown(option->text, QFontMetrics(option->font), textRect.width() - 2 * margin, number);
 }
 
-QString GridDelegate::shownText(const QStyleOptionViewItem& optionIn, const QModelIndex& index, QString* full) const
+QString GridDelegate::shownText(const QStyleOptionViewItem& optionIn, const QModelIndex& index,
+                                QString* full) const
 {
     if (m_host->model()->kindOf(index) == GridRowKind::Group) {
         QString text;
@@ -131,15 +133,18 @@ std::vector<GridDelegate::GroupRowPart> GridDelegate::groupRowParts(const QStyle
     GroupRowPart caption;
     caption.caption = true;
     caption.full = index.data(Qt::DisplayRole).toString();
-    const int captionEnd = std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(caption.full));
+    const int captionEnd =
+        std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(caption.full));
     QHeaderView* h = m_host->view()->tableView()->header();
     int firstSum = option.rect.right() + 1; // where the first sum drawn starts
     for (int i = 0; i < model->columnCount(); ++i) {
         if (h->isSectionHidden(i)) continue;
         const QString text = model->groupFooterText(node, model->columnAt(i));
         if (text.isEmpty()) continue;
-        const QRect cell(h->sectionViewportPosition(i), option.rect.top(), h->sectionSize(i), option.rect.height());
-        if (cell.left() <= captionEnd || cell.right() > option.rect.right()) continue; // the caption goes first
+        const QRect cell(h->sectionViewportPosition(i), option.rect.top(), h->sectionSize(i),
+                         option.rect.height());
+        if (cell.left() <= captionEnd || cell.right() > option.rect.right())
+            continue; // the caption goes first
         GroupRowPart sum;
         sum.rect = cell.adjusted(2, 0, -4, 0);
         sum.full = text;
@@ -166,7 +171,8 @@ void GridDelegate::paintGroupRow(QPainter* painter, const QStyleOptionViewItem& 
         QFont f = option.font;
         f.setBold(part.caption);
         painter->setFont(f);
-        painter->drawText(part.rect, Qt::AlignVCenter | (part.caption ? Qt::AlignLeft : Qt::AlignRight), part.shown);
+        painter->drawText(part.rect, Qt::AlignVCenter | (part.caption ? Qt::AlignLeft : Qt::AlignRight),
+                          part.shown);
     }
     painter->restore();
 }

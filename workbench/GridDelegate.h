@@ -1,7 +1,8 @@
 #pragma once
 // The cells of a grid: drawing (even-row style, inverted highlighting, incremental-search highlight,
-// group rows with their sums, group footers, numbers too wide for their cell) and the editors per column kind (line edit, number, date-time box, lookup list,
-// password). A typed value goes to the model's setCellValue, that is through the dataset.
+// group rows with their sums, group footers, numbers too wide for their cell) and the editors per column kind
+// (line edit, number, date-time box, lookup list, password). A typed value goes to the model's setCellValue,
+// that is through the dataset.
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
 
     // What a cell drawn in `option.rect` shows: a number too wide for it as "#" marks, a long text ending
     // in an ellipsis. `full` receives the whole text.
-    QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index, QString* full = nullptr) const;
+    QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index,
+                      QString* full = nullptr) const;
 
     // A group row: its caption ("Zaposleni : Radnik 1 (slogova: 5)") from the left, then the group's sums
     // under their columns, in the columns the caption leaves free.
@@ -39,7 +41,8 @@ public:
         QString shown;
         bool caption = false;
     };
-    std::vector<GroupRowPart> groupRowParts(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    std::vector<GroupRowPart> groupRowParts(const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override;

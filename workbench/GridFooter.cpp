@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QPainter>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace kel

@@ -22,19 +22,27 @@ private slots:
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<QString>("month");
         QTest::newRow("afternoon, 24-hour clock")
-            << QDateTime(QDate(2026, 11, 25), QTime(17, 30)) << "25.11.2026" << "17:30" << "25.11.2026 17:30"
+            << QDateTime(QDate(2026, 11, 25), QTime(17, 30)) << "25.11.2026"
+            << "17:30"
+            << "25.11.2026 17:30"
             << "novembar 2026";
-        QTest::newRow("morning, leading zeros")
-            << QDateTime(QDate(2026, 1, 5), QTime(7, 5)) << "05.01.2026" << "07:05" << "05.01.2026 07:05"
-            << "januar 2026";
+        QTest::newRow("morning, leading zeros") << QDateTime(QDate(2026, 1, 5), QTime(7, 5)) << "05.01.2026"
+                                                << "07:05"
+                                                << "05.01.2026 07:05"
+                                                << "januar 2026";
         QTest::newRow("midnight: the date alone")
-            << QDateTime(QDate(2025, 12, 31), QTime(0, 0)) << "31.12.2025" << "00:00" << "31.12.2025"
+            << QDateTime(QDate(2025, 12, 31), QTime(0, 0)) << "31.12.2025"
+            << "00:00"
+            << "31.12.2025"
             << "decembar 2025";
-        QTest::newRow("a minute after midnight")
-            << QDateTime(QDate(2024, 2, 29), QTime(0, 1)) << "29.02.2024" << "00:01" << "29.02.2024 00:01"
-            << "februar 2024";
+        QTest::newRow("a minute after midnight") << QDateTime(QDate(2024, 2, 29), QTime(0, 1)) << "29.02.2024"
+                                                 << "00:01"
+                                                 << "29.02.2024 00:01"
+                                                 << "februar 2024";
         QTest::newRow("seconds are not shown")
-            << QDateTime(QDate(2026, 8, 1), QTime(12, 0, 59)) << "01.08.2026" << "12:00" << "01.08.2026 12:00"
+            << QDateTime(QDate(2026, 8, 1), QTime(12, 0, 59)) << "01.08.2026"
+            << "12:00"
+            << "01.08.2026 12:00"
             << "avgust 2026";
     }
     void texts()
@@ -68,8 +76,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("value"); // invalid: not read
         QTest::newRow("date and time") << "25.11.2026 17:30" << QDateTime(QDate(2026, 11, 25), QTime(17, 30));
-        QTest::newRow("with seconds") << "25.11.2026 17:30:15" << QDateTime(QDate(2026, 11, 25), QTime(17, 30, 15));
-        QTest::newRow("date alone, blanks around") << " 25.11.2026 " << QDateTime(QDate(2026, 11, 25), QTime(0, 0));
+        QTest::newRow("with seconds")
+            << "25.11.2026 17:30:15" << QDateTime(QDate(2026, 11, 25), QTime(17, 30, 15));
+        QTest::newRow("date alone, blanks around")
+            << " 25.11.2026 " << QDateTime(QDate(2026, 11, 25), QTime(0, 0));
         QTest::newRow("no such day") << "31.11.2026" << QDateTime();
         QTest::newRow("English form") << "11/25/2026 5:30 PM" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();

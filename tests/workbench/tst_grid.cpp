@@ -143,9 +143,10 @@ struct Shop {
         names.appendFetched({Value::fromInt(1), Value::fromText(QStringLiteral("Ana Perić"))});
         names.appendFetched({Value::fromInt(2), Value::fromText(QStringLiteral("Boris"))});
         ds.setFields({fd("ZAPID", FieldKind::Int32, "Zaposleni"), fd("VREME", FieldKind::Timestamp, "Vreme"),
-                      fd("DATUM", FieldKind::Date, "Datum"), fd("SATI", FieldKind::Double, "Sati", "#,##0.00"),
-                      fd("KOM", FieldKind::Decimal, "Kom", "#,##0.###", 3), fd("AKT", FieldKind::Int16, "Akt"),
-                      fd("SKRIVENO", FieldKind::Text, "Skriveno")});
+                      fd("DATUM", FieldKind::Date, "Datum"),
+                      fd("SATI", FieldKind::Double, "Sati", "#,##0.00"),
+                      fd("KOM", FieldKind::Decimal, "Kom", "#,##0.###", 3),
+                      fd("AKT", FieldKind::Int16, "Akt"), fd("SKRIVENO", FieldKind::Text, "Skriveno")});
         add(1, at(2026, 11, 25, 17, 30), 1234.5, 2500, 1);
         add(2, at(2026, 12, 3, 8, 0), 8, 12000000, 0);
         add(2, at(2026, 12, 1, 0, 0), 0.5, 500, 0);
@@ -321,9 +322,9 @@ private slots:
         g.view.groupBy(g.vreme);
         Walk w;
         g.view.walk(w);
-        QCOMPARE(w.captions(), (QStringList{QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
-                                            QStringLiteral("Vreme : 15.12.2023"),
-                                            QStringLiteral("Vreme : 16.12.2023")}));
+        QCOMPARE(w.captions(),
+                 (QStringList{QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
+                              QStringLiteral("Vreme : 15.12.2023"), QStringLiteral("Vreme : 16.12.2023")}));
         // Today comes from the clock when the grouping is set up.
         g.clock.set(at(2026, 12, 17, 9));
         g.vreme->setDateGrouping(DateGroupMode::Relative);
@@ -522,7 +523,8 @@ private slots:
         QCOMPARE(typed.toDateTime(), at(2026, 11, 25, 17, 30));
 
         const QList<std::pair<DateGroupMode, QStringList>> modes{
-            {DateGroupMode::Month, {QStringLiteral("Vreme : novembar 2026"), QStringLiteral("Vreme : decembar 2026")}},
+            {DateGroupMode::Month,
+             {QStringLiteral("Vreme : novembar 2026"), QStringLiteral("Vreme : decembar 2026")}},
             {DateGroupMode::Date,
              {QStringLiteral("Vreme : 25.11.2026"), QStringLiteral("Vreme : 01.12.2026"),
               QStringLiteral("Vreme : 03.12.2026")}},
@@ -594,7 +596,8 @@ private slots:
 
         const QModelIndex boris = tree->model()->index(1, s.vreme->index());
         QCOMPARE(boris.data().toString(), QStringLiteral("Zaposleni : Boris (2)"));
-        QCOMPARE(s.view.model()->groupCaption(s.view.model()->groupOf(boris)), QStringLiteral("Zaposleni : Boris"));
+        QCOMPARE(s.view.model()->groupCaption(s.view.model()->groupOf(boris)),
+                 QStringLiteral("Zaposleni : Boris"));
         QStyleOptionViewItem option;
         option.initFrom(tree->viewport());
         option.rect = tree->visualRect(boris);
@@ -607,6 +610,14 @@ private slots:
         for (const auto& p : parts)
             if (!p.caption) sums << p.shown;
         QCOMPARE(sums, QStringList{QStringLiteral("8.50")});
+
+        // Drawn as well: the caption's letters are there on the screen.
+        const QImage shot = tree->viewport()->grab().toImage();
+        int dark = 0;
+        for (int x = option.rect.left(); x < option.rect.left() + 120; ++x)
+            for (int y = option.rect.top(); y <= option.rect.bottom(); ++y)
+                dark += QColor(shot.pixel(x, y)).lightness() < 100;
+        QVERIFY2(dark > 20, "the group row is drawn blank");
 
         // The expand mark opens the group.
         QHeaderView* h = tree->header();
@@ -634,13 +645,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
         const QString total = s.view.footerText(s.sati);
         QCOMPARE(total, QStringLiteral("5,572,029.19"));
-        auto onlyMarks = [](const QString& t) { return !t.isEmpty() && t.count(QLatin1Char('#')) == t.size(); };
+        auto onlyMarks = [](const QString& t) {
+            return !t.isEmpty() && t.count(QLatin1Char('#')) == t.size();
+        };
         QVERIFY2(onlyMarks(s.view.footerShownText(s.sati)), qPrintable(s.view.footerShownText(s.sati)));
 
         QWidget* footer = s.view.findChild<QWidget*>(QStringLiteral("gridFooter"));
         QVERIFY(footer && footer->isVisible());
         QHeaderView* h = s.view.tableView()->header();
-        const QPoint where(s.view.tableView()->viewport()->x() + h->sectionViewportPosition(s.sati->index()) + 20,
+        const QPoint where(s.view.tableView()->viewport()->x() + h->sectionViewportPosition(s.sati->index()) +
+                               20,
                            footer->height() / 2);
         QHelpEvent help(QEvent::ToolTip, where, footer->mapToGlobal(where));
         QApplication::sendEvent(footer, &help);

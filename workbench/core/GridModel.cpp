@@ -399,10 +399,12 @@ QString GridModel::summaryText(const SummaryItem& item, const Value& v) const
     case Value::Type::Decimal:
         return formatDecimal(v.decimal().units, v.decimal().scale, pattern, loc);
     case Value::Type::Date:
-        return pattern.isEmpty() ? WorkshopFormat::date(v.toDate()) : formatDateTime(v.toDateTime(), pattern, loc);
+        return pattern.isEmpty() ? WorkshopFormat::date(v.toDate())
+                                 : formatDateTime(v.toDateTime(), pattern, loc);
     case Value::Type::Timestamp: {
         const QDateTime dt = v.toDateTime();
-        return pattern.isEmpty() ? WorkshopFormat::stamp(dt.date(), dt.time()) : formatDateTime(dt, pattern, loc);
+        return pattern.isEmpty() ? WorkshopFormat::stamp(dt.date(), dt.time())
+                                 : formatDateTime(dt, pattern, loc);
     }
     default:
         return v.toString();
@@ -763,7 +765,8 @@ QString GridModel::groupCaption(const GroupNode* node) const
 QString GridModel::groupRowText(const GroupNode* node) const
 {
     if (!node) return {};
-    return groupCaption(node) + QStringLiteral(" (") + QString::number(node->recordCount()) + QLatin1Char(')');
+    return groupCaption(node) + QStringLiteral(" (") + QString::number(node->recordCount()) +
+           QLatin1Char(')');
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const

@@ -129,7 +129,7 @@ public:
     QModelIndex indexOfGroup(const GroupNode* node, int column = 0) const;
     QModelIndex indexOfRecord(int record, int column) const;
     QString groupCaption(const GroupNode* node) const; // "Zaposleni : Radnik 1"
-    // What the group row shows: the caption and the number of records in the group ("Zaposleni : Radnik 1 (5)").
+    // What the group row shows: the caption and the group's number of records, "Zaposleni : Radnik 1 (5)".
     QString groupRowText(const GroupNode* node) const;
 
     // Writes a typed value into a record's cell through the dataset: the record becomes current, goes

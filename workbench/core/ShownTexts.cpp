@@ -16,7 +16,8 @@ ShownTexts::ShownTexts(const GridColumn& column) : m_chars(0x10000, false)
     const int f = column.fieldIndex();
     const int n = ds && ds->isOpen() ? ds->rowCount() : 0;
     m_offsets.assign(size_t(n) + 1, 0);
-    const bool shown = f >= 0 && column.editor() != EditorKind::CheckBox && column.editor() != EditorKind::Password;
+    const bool shown =
+        f >= 0 && column.editor() != EditorKind::CheckBox && column.editor() != EditorKind::Password;
     if (!shown || n == 0) return;
     const ColumnStore& store = ds->column(f);
     // Numbers, dates and lookup keys repeat a lot: each distinct stored value is formatted once.

@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    QString m_text;               // every record's text, one after the other
+    QString m_text;                // every record's text, one after the other
     std::vector<qint32> m_offsets; // record r: [offsets[r], offsets[r + 1])
     std::vector<bool> m_chars;     // the case-folded characters the texts hold
 };
