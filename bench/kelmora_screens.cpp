@@ -1,10 +1,17 @@
 // Pictures of the main screens for the README, made from a demo database on the offscreen platform.
 //   kelmora_screens <database> <output directory>
+//   kelmora_screens <database> <output directory> --year LOGIN
 // The database is a path for the embedded engine (scripts/screenshots.sh makes a fresh demo database).
+// --year: pictures of the last year's overview on a seeded history (kelmora_seed --history 1
+// --employees 30), logged in as LOGIN (password = login), who is made a supervisor first: year-employees.png
+// (grouped by employee, collapsed, with sums), year-months.png (grouped by month) and year-search.png
+// (filtered by a date as the grid shows it).
 // Writes entry.png (the worker's entry), dayview.png (the supervisor's day view), overview.png (the
 // period overview grouped by employee with sums), report.png (the printed report's preview) and
 // chart.png (the chart of the period).
 #include "app/TfrmKelmora.h"
+#include "data/core/DataModule.h"
+#include "data/core/WorkshopFormat.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
@@ -147,6 +154,45 @@ int main(int argc, char** argv)
     s.out.mkpath(QStringLiteral("."));
     s.settings = std::make_unique<SettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
     const QDate today = QDate::currentDate();
+
+    if (argc >= 5 && QLatin1String(argv[3]) == QLatin1String("--year")) {
+        const QString login = QString::fromLocal8Bit(argv[4]);
+        {
+            Database db;
+            ConnectParams p;
+            p.connectionString = s.database;
+            p.user = QStringLiteral("SYSDBA");
+            db.connect(p);
+            Transaction tra(db, Transaction::Mode::ReadWrite);
+            tra.start();
+            Statement st(db, tra, QStringLiteral("update zaposleni set p3 = 1 where username = :LOGIN"));
+            st.setParam(QStringLiteral("LOGIN"), Value::fromText(login));
+            st.execute();
+            tra.commit();
+            db.disconnect();
+        }
+        s.open(login);
+        s.overview(today.addYears(-1), today);
+        auto* grid = s.find<GridView>("cxGrid");
+        if (!grid) return 1;
+        grid->groupBy(grid->column(QStringLiteral("DBTableViewNAZIV")));
+        grid->collapseAll();
+        s.save(s.window.get(), "year-employees.png");
+        grid->clearGrouping();
+        GridColumn* vreme = grid->column(QStringLiteral("DBTableViewVREME"));
+        vreme->setDateGrouping(DateGroupMode::Month);
+        grid->groupBy(vreme);
+        grid->collapseAll();
+        s.save(s.window.get(), "year-months.png");
+        grid->clearGrouping();
+        if (QAction* filter = s.find<QAction>("btnTrazi")) filter->trigger();
+        if (auto* box = s.find<QComboBox>("edtMRU"))
+            box->setEditText(WorkshopFormat::date(today.addMonths(-1)).left(5));
+        s.save(s.window.get(), "year-search.png");
+        s.window.reset();
+        shutdownClient();
+        return s.ok ? 0 : 1;
+    }
 
     // The worker's entry: today's hours and two operations.
     s.open(QStringLiteral("radnik"));

@@ -73,6 +73,9 @@ GridView::GridView(const QString& gridName, const QString& viewName, QWidget* pa
         emit groupingChanged();
     });
     connect(m_model, &GridModel::columnChanged, this, &GridView::onColumnChanged);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] { emit rowsShownChanged(); });
+    connect(this, &GridView::expansionChanged, this, &GridView::rowsShownChanged);
 
     QHeaderView* h = m_tree->header();
     h->setDefaultSectionSize(m_defaultWidth);
@@ -89,6 +92,7 @@ GridView::GridView(const QString& gridName, const QString& viewName, QWidget* pa
     });
     connect(h, &QHeaderView::sectionMoved, this, [this] {
         m_footer->update();
+        if (!m_syncing) syncSections();
         if (!m_syncing) emit columnsChanged();
     });
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& idx) {
@@ -232,6 +236,13 @@ void GridView::syncSections()
             if (h->sectionSize(i) != w) h->resizeSection(i, w);
         }
     }
+    // The expand marks and the group captions go into the first column shown: the first column may be
+    // hidden (a grouped column is) or moved.
+    for (int v = 0; v < h->count(); ++v)
+        if (const int logical = h->logicalIndex(v); logical >= 0 && !h->isSectionHidden(logical)) {
+            if (m_tree->treePosition() != logical) m_tree->setTreePosition(logical);
+            break;
+        }
     m_syncing = wasSyncing;
     m_tree->gridHeader()->syncFilterEditors();
     h->updateGeometry();
@@ -466,6 +477,11 @@ void GridView::addFooterSummary(GridColumn* column, SummaryKind kind, const QStr
     m_footer->updateGeometry();
 }
 
+QString GridView::footerShownText(GridColumn* column) const
+{
+    return m_footer->shownText(column);
+}
+
 void GridView::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format)
 {
     m_model->addSummary(SummaryItem{column, kind, format, true});
@@ -551,6 +567,7 @@ void GridView::afterRebuild()
         }
     h->setSortIndicatorShown(sortSection >= 0);
     h->setSortIndicator(sortSection, order);
+    emit rowsShownChanged();
 }
 
 void GridView::updateParts()

@@ -137,6 +137,8 @@ public:
         return m_model->footerValue(column, summary);
     }
     QString footerText(GridColumn* column) const { return m_model->footerText(column); }
+    // What the footer shows under the column in its present width: a sum that does not fit as "#" marks.
+    QString footerShownText(GridColumn* column) const;
 
     // ---- filter
     GridFilter filter() const { return m_model->filter(); }
@@ -231,6 +233,9 @@ signals:
     void focusedRowChanged(); // the focused row changed
     void groupingChanged();   // grouping levels changed
     void expansionChanged();  // groups expanded or collapsed (rows shown changed)
+    // The rows shown changed in any way: rebuilt (data, filter, search, sorting, grouping, date modes),
+    // rows added or removed, groups expanded or collapsed.
+    void rowsShownChanged();
     void columnsChanged();    // shown, order, width or caption of a column changed
 
 private:

@@ -2,15 +2,20 @@
 
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
+#include "data/core/WorkshopFormat.h"
 #include "kernel/core/Prompt.h"
+#include "workbench/CellFit.h"
 #include "workbench/DataGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace kel
@@ -32,14 +37,13 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
     QStyleOptionViewItem option = optionIn;
     GridView* view = m_host->view();
     const GridRowKind kind = m_host->model()->kindOf(index);
-    if (kind == GridRowKind::GroupFooter || kind == GridRowKind::Group) {
-        painter->fillRect(option.rect, buttonFace().lighter(kind == GridRowKind::Group ? 104 : 100));
+    if (kind == GridRowKind::Group) {
+        paintGroupRow(painter, optionIn, index);
+        return;
+    }
+    if (kind == GridRowKind::GroupFooter) {
+        painter->fillRect(option.rect, buttonFace());
         option.state &= ~QStyle::State_Selected;
-        if (kind == GridRowKind::Group) {
-            option.font.setBold(true);
-            if (optionIn.state & QStyle::State_Selected)
-                painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
-        }
     } else {
         // Even rows (the first, third, ... row shown) use the style `even`; odd rows `Odd` (no settings).
         const bool even = !(option.features & QStyleOptionViewItem::Alternate);
@@ -84,6 +88,117 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
     painter->restore();
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->features & QStyleOptionViewItem::HasDisplay) || option->text.isEmpty()) return;
+    const QWidget* w = option->widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, option, w);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const bool number = option->displayAlignment & Qt::AlignRight;
+    option->text =
+        CellFit::shown(option->text, QFontMetrics(option->font), textRect.width() - 2 * margin, number);
+}
+
+QString GridDelegate::shownText(const QStyleOptionViewItem& optionIn, const QModelIndex& index,
+                                QString* full) const
+{
+    if (m_host->model()->kindOf(index) == GridRowKind::Group) {
+        QString text;
+        for (const GroupRowPart& part : groupRowParts(optionIn, index))
+            if (part.caption) {
+                if (full) *full = part.full;
+                text = part.shown;
+            }
+        return text;
+    }
+    QStyleOptionViewItem option = optionIn;
+    initStyleOption(&option, index);
+    if (full) *full = index.data(Qt::DisplayRole).toString();
+    return option.text;
+}
+
+std::vector<GridDelegate::GroupRowPart> GridDelegate::groupRowParts(const QStyleOptionViewItem& option,
+                                                                    const QModelIndex& index) const
+{
+    std::vector<GroupRowPart> parts;
+    GridModel* model = m_host->model();
+    const GroupNode* node = model->groupOf(index);
+    if (!node) return parts;
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QFontMetrics fmBold(bold), fm(option.font);
+    const int pad = 4;
+    GroupRowPart caption;
+    caption.caption = true;
+    caption.full = index.data(Qt::DisplayRole).toString();
+    const int captionEnd =
+        std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(caption.full));
+    QHeaderView* h = m_host->view()->tableView()->header();
+    int firstSum = option.rect.right() + 1; // where the first sum drawn starts
+    for (int i = 0; i < model->columnCount(); ++i) {
+        if (h->isSectionHidden(i)) continue;
+        const QString text = model->groupFooterText(node, model->columnAt(i));
+        if (text.isEmpty()) continue;
+        const QRect cell(h->sectionViewportPosition(i), option.rect.top(), h->sectionSize(i),
+                         option.rect.height());
+        if (cell.left() <= captionEnd || cell.right() > option.rect.right())
+            continue; // the caption goes first
+        GroupRowPart sum;
+        sum.rect = cell.adjusted(2, 0, -4, 0);
+        sum.full = text;
+        sum.shown = CellFit::shown(text.section(QLatin1Char('\n'), 0, 0), fm, sum.rect.width(), true);
+        firstSum = std::min(firstSum, cell.left());
+        parts.push_back(sum);
+    }
+    caption.rect = QRect(QPoint(option.rect.left() + pad, option.rect.top()),
+                         QPoint(std::min(option.rect.right(), firstSum - 1), option.rect.bottom()));
+    caption.shown = CellFit::shown(caption.full, fmBold, caption.rect.width(), false);
+    parts.insert(parts.begin(), caption);
+    return parts;
+}
+
+void GridDelegate::paintGroupRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    painter->save();
+    painter->fillRect(option.rect, buttonFace().lighter(104));
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
+    painter->setPen(option.palette.color(QPalette::Text));
+    for (const GroupRowPart& part : groupRowParts(option, index)) {
+        QFont f = option.font;
+        f.setBold(part.caption);
+        painter->setFont(f);
+        painter->drawText(part.rect, Qt::AlignVCenter | (part.caption ? Qt::AlignLeft : Qt::AlignRight),
+                          part.shown);
+    }
+    painter->restore();
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        QString full, shown;
+        if (m_host->model()->kindOf(index) == GridRowKind::Group) {
+            for (const GroupRowPart& part : groupRowParts(option, index))
+                if (part.rect.contains(event->pos()) || (part.caption && full.isEmpty())) {
+                    full = part.full;
+                    shown = part.shown;
+                }
+        } else {
+            shown = shownText(option, index, &full);
+        }
+        if (!full.isEmpty() && shown != full) {
+            QToolTip::showText(event->globalPos(), full, view->viewport());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const
 {
@@ -96,7 +211,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     switch (col->editor()) {
     case EditorKind::DateTime: {
         auto* e = new QDateTimeEdit(parent);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+        e->setDisplayFormat(WorkshopFormat::dateTimePattern());
         e->setCalendarPopup(true);
         w = e;
         break;

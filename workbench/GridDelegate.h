@@ -1,8 +1,10 @@
 #pragma once
 // The cells of a grid: drawing (even-row style, inverted highlighting, incremental-search highlight,
-// group and footer rows) and the editors per column kind (line edit, number, date-time box, lookup list,
-// password). A typed value goes to the model's setCellValue, that is through the dataset.
+// group rows with their sums, group footers, numbers too wide for their cell) and the editors per column kind
+// (line edit, number, date-time box, lookup list, password). A typed value goes to the model's setCellValue,
+// that is through the dataset.
 #include <QStyledItemDelegate>
+#include <vector>
 
 namespace kel
 {
@@ -23,11 +25,32 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // What a cell drawn in `option.rect` shows: a number too wide for it as "#" marks, a long text ending
+    // in an ellipsis. `full` receives the whole text.
+    QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index,
+                      QString* full = nullptr) const;
+
+    // A group row: its caption ("Zaposleni : Radnik 1 (slogova: 5)") from the left, then the group's sums
+    // under their columns, in the columns the caption leaves free.
+    struct GroupRowPart {
+        QRect rect;
+        QString full;
+        QString shown;
+        bool caption = false;
+    };
+    std::vector<GroupRowPart> groupRowParts(const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    void paintGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     GridHost* m_host;
 };
 

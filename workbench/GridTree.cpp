@@ -5,6 +5,7 @@
 #include "workbench/GridHeader.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -117,6 +118,23 @@ void GridTree::mouseDoubleClickEvent(QMouseEvent* e)
 void GridTree::mousePressEvent(QMouseEvent* e)
 {
     const QModelIndex at = indexAt(e->position().toPoint());
+    // A group row spans the row from the first column shown, which holds its expand mark. The item view
+    // looks for the mark of a spanned row in the first column of the model only, which may be hidden (a
+    // grouped column is): the mark is found here.
+    if (e->button() == Qt::LeftButton && at.isValid() && m_host->model()->kindOf(at) == GridRowKind::Group &&
+        treePosition() >= 0) {
+        int depth = 0;
+        for (QModelIndex p = at.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        const QRect row = visualRect(at.siblingAtColumn(treePosition()));
+        const int firstShown = header()->sectionViewportPosition(treePosition());
+        const QRect mark(firstShown + depth * indentation(), row.y(), indentation(), row.height());
+        if (mark.contains(e->position().toPoint())) {
+            setExpanded(at.siblingAtColumn(0), !isExpanded(at.siblingAtColumn(0)));
+            e->accept();
+            return;
+        }
+    }
     QTreeView::mousePressEvent(e);
     GridView* view = m_host->view();
     if (at.isValid() && !view->columnAt(at.column())->isFocusable()) {
@@ -152,12 +170,47 @@ void GridTree::paintEvent(QPaintEvent* e)
 
 void GridTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QTreeView::drawRow(painter, option, index);
+    if (m_host->model()->kindOf(index) == GridRowKind::Group)
+        drawGroupRow(painter, option, index);
+    else
+        QTreeView::drawRow(painter, option, index);
     // Grid lines in the button-face colour.
     painter->save();
     painter->setPen(QApplication::palette().color(QPalette::Button).darker(110));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
+}
+
+void GridTree::drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
+{
+    // The item view draws a row spanning the columns from the first column of the model only, and nothing
+    // when that column is hidden (a grouped column is) or from where it was moved to. A group row spans
+    // the columns shown, from the first one, which holds the expand mark.
+    QHeaderView* h = header();
+    int first = -1, last = -1;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (logical < 0 || h->isSectionHidden(logical)) continue;
+        if (first < 0) first = logical;
+        last = logical;
+    }
+    if (first < 0) return;
+    const int left = h->sectionViewportPosition(first);
+    const int right = h->sectionViewportPosition(last) + h->sectionSize(last);
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    const int marks = depth * indentation();
+    const QRect row(left, option.rect.y(), right - left, option.rect.height());
+    drawBranches(painter, QRect(left, row.y(), marks, row.height()), index.siblingAtColumn(first));
+    QStyleOptionViewItem opt = option;
+    opt.rect = row.adjusted(marks, 0, 0, 0);
+    if (selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0)))
+        opt.state |= QStyle::State_Selected;
+    else
+        opt.state &= ~QStyle::State_Selected;
+    itemDelegate()->paint(painter, opt, index.siblingAtColumn(first));
 }
 
 void GridTree::scrollContentsBy(int dx, int dy)

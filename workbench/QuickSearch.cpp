@@ -5,11 +5,45 @@
 #include "workbench/core/GridColumn.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace kel
 {
+
+namespace
+{
+
+// Keys typed while the "not found" box is up, applied to the search text: printable characters add to it,
+// Backspace takes the last one back. Enter, Escape and everything else still reach the box.
+class TypedAhead final : public QObject
+{
+public:
+    explicit TypedAhead(QString& text) : m_text(text) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        if (key->key() == Qt::Key_Backspace) {
+            m_text.chop(1);
+            return true;
+        }
+        const QString t = key->text();
+        if (t.isEmpty() || !t.at(0).isPrint()) return false;
+        m_text += t;
+        return true;
+    }
+
+private:
+    QString& m_text;
+};
+
+} // namespace
 
 QuickSearch::QuickSearch(QComboBox* edtMRU, QAction* btnTrazi, GridView* view, Prompt* prompt,
                          std::function<bool()> allowed, QObject* parent)
@@ -91,8 +125,17 @@ void QuickSearch::SearchAsFind()
     // Told once while the user types on from a text that was not found.
     if (!m_missed.isEmpty() && text.startsWith(m_missed, Qt::CaseInsensitive)) return;
     m_missed = text;
-    if (m_prompt) m_prompt->information(QString::fromUtf8("Traženi tekst ne postoji!"));
-    if (m_edit) m_edit->setFocus(Qt::OtherFocusReason);
+    QString typed = text;
+    if (m_prompt) {
+        // The user may type on before seeing the box: those keys belong to the search text, not to the box.
+        TypedAhead ahead(typed);
+        qApp->installEventFilter(&ahead);
+        m_prompt->information(QString::fromUtf8("Traženi tekst ne postoji!"));
+        qApp->removeEventFilter(&ahead);
+    }
+    if (!m_edit) return;
+    m_edit->setFocus(Qt::OtherFocusReason);
+    if (typed != m_edit->currentText()) m_edit->setEditText(typed); // searches again with the whole text
 }
 
 void QuickSearch::reset()

@@ -44,9 +44,14 @@ WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m
             connect(v, &GridView::selectionChanged, this, &WorkbenchRoom::DBTableViewSelectionChanged);
     }
     if (m_overview) {
-        // The count is of the rows shown: grouping, expanding and collapsing change it as well.
-        connect(m_overview, &GridView::groupingChanged, this, &WorkbenchRoom::UpdateRecordCount);
-        connect(m_overview, &GridView::expansionChanged, this, &WorkbenchRoom::UpdateRecordCount);
+        // The count is of the rows shown: whatever changes them (filter, search, grouping, date grouping,
+        // expanding, reloading, deleting) counts again.
+        connect(m_overview, &GridView::rowsShownChanged, this, [this] {
+            if (m_shell.dm && !m_shell.dm->TableDataSet.isOpen())
+                TableDataSetAfterClose();
+            else
+                UpdateRecordCount();
+        });
         m_overview->beforeDeleteSelection = [this](const std::vector<int>& records) {
             if (!supervisor()) return false;
             DataSet* ds = m_overview->dataSet();

@@ -3,6 +3,7 @@
 #include "data/core/Patterns.h"
 #include "kernel/core/Clock.h"
 #include "workbench/DataGrid.h"
+#include "workbench/GridDelegate.h"
 #include "workbench/core/GridLayoutData.h"
 
 #include <QAbstractItemModelTester>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
 
@@ -120,6 +122,61 @@ void fillOverview(Rows& r)
               500 * (i + 1), i % 4 == 0 ? QStringLiteral("HITNO %1").arg(i) : QStringLiteral("redovno"));
 }
 
+// A workstation whose locale writes dates, times and months in English with AM/PM, for one test.
+struct EnglishLocale {
+    QLocale before;
+    EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~EnglishLocale() { QLocale::setDefault(before); }
+};
+
+// The kinds of columns a grid shows: a lookup (key shown as a name), a time stamp and a date without
+// patterns, numbers with patterns, a check box and a hidden column.
+struct Shop {
+    EnglishLocale english;
+    DataSet names{QStringLiteral("names"), nullptr};
+    DataSet ds{QStringLiteral("ds"), nullptr};
+    GridView view{QStringLiteral("cxGrid"), QStringLiteral("DBTableView")};
+    GridColumn *zap, *vreme, *datum, *sati, *kom, *akt, *skriveno;
+    Shop()
+    {
+        names.setFields({fd("ZAPID", FieldKind::Int32), fd("NAZIV", FieldKind::Text)});
+        names.appendFetched({Value::fromInt(1), Value::fromText(QStringLiteral("Ana Perić"))});
+        names.appendFetched({Value::fromInt(2), Value::fromText(QStringLiteral("Boris"))});
+        ds.setFields({fd("ZAPID", FieldKind::Int32, "Zaposleni"), fd("VREME", FieldKind::Timestamp, "Vreme"),
+                      fd("DATUM", FieldKind::Date, "Datum"),
+                      fd("SATI", FieldKind::Double, "Sati", "#,##0.00"),
+                      fd("KOM", FieldKind::Decimal, "Kom", "#,##0.###", 3),
+                      fd("AKT", FieldKind::Int16, "Akt"), fd("SKRIVENO", FieldKind::Text, "Skriveno")});
+        add(1, at(2026, 11, 25, 17, 30), 1234.5, 2500, 1);
+        add(2, at(2026, 12, 3, 8, 0), 8, 12000000, 0);
+        add(2, at(2026, 12, 1, 0, 0), 0.5, 500, 0);
+        view.setDataSet(&ds);
+        zap = view.addColumn(QStringLiteral("DBTableViewZAPID"), QStringLiteral("ZAPID"));
+        zap->setLookup(&names, QStringLiteral("ZAPID"), QStringLiteral("NAZIV"));
+        vreme = view.addColumn(QStringLiteral("DBTableViewVREME"), QStringLiteral("VREME"));
+        datum = view.addColumn(QStringLiteral("DBTableViewDATUM"), QStringLiteral("DATUM"));
+        sati = view.addColumn(QStringLiteral("DBTableViewSATI"), QStringLiteral("SATI"));
+        kom = view.addColumn(QStringLiteral("DBTableViewKOM"), QStringLiteral("KOM"));
+        akt = view.addColumn(QStringLiteral("DBTableViewAKT"), QStringLiteral("AKT"));
+        akt->setEditor(EditorKind::CheckBox);
+        skriveno = view.addColumn(QStringLiteral("DBTableViewSKRIVENO"), QStringLiteral("SKRIVENO"));
+        skriveno->setVisible(false);
+        view.resize(900, 400);
+    }
+    void add(int zapid, const QDateTime& t, double h, qint64 komUnits, int akt)
+    {
+        ds.appendFetched({Value::fromInt(zapid), Value::fromDateTime(t), Value::fromDate(t.date()),
+                          Value::fromDouble(h), Value::fromDecimal(komUnits, 3), Value::fromInt(akt),
+                          Value::fromText(QStringLiteral("tajna"))});
+    }
+    std::vector<int> shown() const
+    {
+        std::vector<int> rows = view.recordsInViewOrder();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+};
+
 } // namespace
 
 class TestGrid : public QObject
@@ -186,7 +243,7 @@ private slots:
         QCOMPARE(w.count(GridRowKind::Data), 24);
         QCOMPARE(w.count(GridRowKind::Group), 3 + 6);
         QCOMPARE(w.captions().first(), QStringLiteral("Zaposleni : Ana"));
-        QCOMPARE(w.captions().at(1), QStringLiteral("Vreme : November 2026"));
+        QCOMPARE(w.captions().at(1), QStringLiteral("Vreme : novembar 2026"));
         // Footer values checked against the rows each group holds.
         const int satiAt = w.columns.indexOf(g.sati), komAt = w.columns.indexOf(g.kom);
         QVERIFY(satiAt >= 0 && komAt >= 0);
@@ -265,12 +322,9 @@ private slots:
         g.view.groupBy(g.vreme);
         Walk w;
         g.view.walk(w);
-        const QLocale loc;
         QCOMPARE(w.captions(),
-                 (QStringList{
-                     QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
-                     QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 15), QLocale::ShortFormat),
-                     QStringLiteral("Vreme : ") + loc.toString(QDate(2023, 12, 16), QLocale::ShortFormat)}));
+                 (QStringList{QStringLiteral("Vreme : Today"), QStringLiteral("Vreme : This week"),
+                              QStringLiteral("Vreme : 15.12.2023"), QStringLiteral("Vreme : 16.12.2023")}));
         // Today comes from the clock when the grouping is set up.
         g.clock.set(at(2026, 12, 17, 9));
         g.vreme->setDateGrouping(DateGroupMode::Relative);
@@ -450,6 +504,183 @@ private slots:
         QVERIFY(!g.view.restoreLayout(encodeLayout(*l)));
         QVERIFY(g.view.groupColumns().isEmpty());
         QCOMPARE(g.view.rowCount(), 24);
+    }
+
+    // Without a pattern of their own, dates and times show in the workshop's form and month captions in
+    // Serbian, whatever the workstation's locale; a pattern given for a field still decides.
+    void workshopFormsUnderAnyLocale()
+    {
+        Shop s;
+        QCOMPARE(s.vreme->displayText(0), QStringLiteral("25.11.2026 17:30"));
+        QCOMPARE(s.vreme->displayText(2), QStringLiteral("01.12.2026")); // midnight: the date alone
+        QCOMPARE(s.datum->displayText(1), QStringLiteral("03.12.2026"));
+        s.vreme->setDisplayFormat(QStringLiteral("dd.mm.yyyy hh:mm AMPM"));
+        QCOMPARE(s.vreme->displayText(0), QStringLiteral("25.11.2026 05:30 PM"));
+        s.vreme->setDisplayFormat(QString());
+
+        Value typed;
+        QVERIFY(parseCellText(s.ds.field(1), QStringLiteral("25.11.2026 17:30"), typed));
+        QCOMPARE(typed.toDateTime(), at(2026, 11, 25, 17, 30));
+
+        const QList<std::pair<DateGroupMode, QStringList>> modes{
+            {DateGroupMode::Month,
+             {QStringLiteral("Vreme : novembar 2026"), QStringLiteral("Vreme : decembar 2026")}},
+            {DateGroupMode::Date,
+             {QStringLiteral("Vreme : 25.11.2026"), QStringLiteral("Vreme : 01.12.2026"),
+              QStringLiteral("Vreme : 03.12.2026")}},
+            {DateGroupMode::Default,
+             {QStringLiteral("Vreme : 25.11.2026 17:30"), QStringLiteral("Vreme : 01.12.2026"),
+              QStringLiteral("Vreme : 03.12.2026 08:00")}},
+        };
+        s.view.groupBy(s.vreme);
+        for (const auto& [mode, captions] : modes) {
+            s.vreme->setDateGrouping(mode);
+            Walk w;
+            s.view.walk(w);
+            QCOMPARE(w.captions(), captions);
+        }
+        s.view.clearGrouping();
+        // The filter row compares the same texts.
+        s.view.setFilterRowText(s.vreme, QStringLiteral("25.11.2026 17"));
+        QCOMPARE(s.shown(), std::vector<int>{0});
+    }
+
+    // The quick search looks at the texts the grid shows: dates and times as shown, numbers in their
+    // patterns, lookup names, not a check box's stored value, not a hidden column.
+    void quickSearchMatchesShownTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("numbersHidden"); // time stamp, date, hours and pieces hidden
+        QTest::addColumn<std::vector<int>>("rows");
+        QTest::newRow("date as shown") << "25.11" << false << std::vector<int>{0};
+        QTest::newRow("24-hour time") << "17:30" << false << std::vector<int>{0};
+        QTest::newRow("no English month") << "Nov" << false << std::vector<int>{};
+        QTest::newRow("no AM/PM") << "PM" << false << std::vector<int>{};
+        QTest::newRow("number in its pattern") << "1,234.5" << false << std::vector<int>{0};
+        QTest::newRow("not the stored number") << "1234.5" << false << std::vector<int>{};
+        QTest::newRow("decimal in its pattern") << "12,000" << false << std::vector<int>{1};
+        QTest::newRow("lookup name, any case") << "ana p" << false << std::vector<int>{0};
+        QTest::newRow("not the lookup key") << "2" << true << std::vector<int>{};
+        QTest::newRow("not the check box") << "1" << true << std::vector<int>{};
+        QTest::newRow("not a hidden column") << "tajna" << false << std::vector<int>{};
+    }
+    void quickSearchMatchesShownTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, numbersHidden);
+        QFETCH(std::vector<int>, rows);
+        Shop s;
+        for (GridColumn* c : {s.vreme, s.datum, s.sati, s.kom})
+            c->setVisible(!numbersHidden);
+        s.view.model()->setSearch(text);
+        QCOMPARE(s.shown(), rows);
+        // A column shown again is searched again.
+        s.view.model()->setSearch(QStringLiteral("tajna"));
+        s.skriveno->setVisible(true);
+        QCOMPARE(s.shown(), (std::vector<int>{0, 1, 2}));
+    }
+
+    // Grouped by the first column (hidden while grouped), by a lookup column: the group row carries the
+    // caption with the group's value and record count, the expand mark, and the group's sums.
+    void groupRowsShowCaptionCountAndSums()
+    {
+        Shop s;
+        s.vreme->setWidth(220); // room for the caption before the first sum
+        s.view.addGroupSummary(s.sati);
+        s.view.groupBy(s.zap);
+        s.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        QTreeView* tree = s.view.tableView();
+        QVERIFY(tree->isColumnHidden(s.zap->index()));
+        QCOMPARE(tree->treePosition(), s.vreme->index());
+
+        const QModelIndex boris = tree->model()->index(1, s.vreme->index());
+        QCOMPARE(boris.data().toString(), QStringLiteral("Zaposleni : Boris (2)"));
+        QCOMPARE(s.view.model()->groupCaption(s.view.model()->groupOf(boris)),
+                 QStringLiteral("Zaposleni : Boris"));
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.rect = tree->visualRect(boris);
+        auto* delegate = qobject_cast<GridDelegate*>(tree->itemDelegate());
+        QVERIFY(delegate);
+        const auto parts = delegate->groupRowParts(option, boris);
+        QVERIFY(!parts.empty());
+        QCOMPARE(parts.front().shown, QStringLiteral("Zaposleni : Boris (2)"));
+        QStringList sums;
+        for (const auto& p : parts)
+            if (!p.caption) sums << p.shown;
+        QCOMPARE(sums, QStringList{QStringLiteral("8.50")});
+
+        // Drawn as well: the caption's letters are there on the screen.
+        const QImage shot = tree->viewport()->grab().toImage();
+        int dark = 0;
+        for (int x = option.rect.left(); x < option.rect.left() + 120; ++x)
+            for (int y = option.rect.top(); y <= option.rect.bottom(); ++y)
+                dark += QColor(shot.pixel(x, y)).lightness() < 100;
+        QVERIFY2(dark > 20, "the group row is drawn blank");
+
+        // The expand mark opens the group.
+        QHeaderView* h = tree->header();
+        const QPoint mark(h->sectionViewportPosition(tree->treePosition()) + tree->indentation() / 2,
+                          option.rect.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, mark);
+        QVERIFY(tree->isExpanded(boris.siblingAtColumn(0)));
+        QCOMPARE(s.view.rowCount(), 2 + 2);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, mark);
+        QVERIFY(!tree->isExpanded(boris.siblingAtColumn(0)));
+    }
+
+    // A number that does not fit its footer, cell or group row shows as "#" marks, never as a shorter
+    // number, and its tooltip tells the whole value; with room it shows whole.
+    void numbersThatDoNotFitAreMarked()
+    {
+        Shop s;
+        s.add(1, at(2026, 11, 26, 8, 0), 5572020.69 - 1234.5, 0, 0);
+        s.vreme->setWidth(220);
+        s.view.addFooterSummary(s.sati);
+        s.view.addGroupSummary(s.sati);
+        s.view.setFooterVisible(true);
+        s.sati->setWidth(60);
+        s.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        const QString total = s.view.footerText(s.sati);
+        QCOMPARE(total, QStringLiteral("5,572,029.19"));
+        auto onlyMarks = [](const QString& t) {
+            return !t.isEmpty() && t.count(QLatin1Char('#')) == t.size();
+        };
+        QVERIFY2(onlyMarks(s.view.footerShownText(s.sati)), qPrintable(s.view.footerShownText(s.sati)));
+
+        QWidget* footer = s.view.findChild<QWidget*>(QStringLiteral("gridFooter"));
+        QVERIFY(footer && footer->isVisible());
+        QHeaderView* h = s.view.tableView()->header();
+        const QPoint where(s.view.tableView()->viewport()->x() + h->sectionViewportPosition(s.sati->index()) +
+                               20,
+                           footer->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, where, footer->mapToGlobal(where));
+        QApplication::sendEvent(footer, &help);
+        QTRY_COMPARE(QToolTip::text(), total);
+
+        QTreeView* tree = s.view.tableView();
+        auto* delegate = qobject_cast<GridDelegate*>(tree->itemDelegate());
+        const QModelIndex cell = tree->model()->index(3, s.sati->index());
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.widget = tree;
+        option.rect = tree->visualRect(cell);
+        QString full;
+        QVERIFY(onlyMarks(delegate->shownText(option, cell, &full)));
+        QCOMPARE(full, QStringLiteral("5,570,786.19"));
+
+        s.view.groupBy(s.zap);
+        const QModelIndex ana = tree->model()->index(0, s.vreme->index());
+        option.rect = tree->visualRect(ana);
+        bool marked = false;
+        for (const auto& p : delegate->groupRowParts(option, ana))
+            if (!p.caption) marked = onlyMarks(p.shown) && p.full == QStringLiteral("5,572,020.69");
+        QVERIFY(marked);
+
+        s.sati->setWidth(200);
+        QCOMPARE(s.view.footerShownText(s.sati), total);
     }
 
     // A header dragged with the mouse into the group-by box groups by its column.

@@ -12,13 +12,17 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
 using namespace kel;
+using test::ShownBox;
 using test::WindowFixture;
 
 namespace
@@ -130,6 +134,31 @@ private slots:
         count->trigger();
         QVERIFY(!count->isChecked());
         QCOMPARE(count->text(), QStringLiteral(" Slogova: ??? "));
+    }
+
+    // Every change of the rows shown counts again: date grouping, quick search, sorting leaves the count.
+    void recordCounterFollowsTheRowsShown()
+    {
+        Session s;
+        QAction* count = s.item("btnBrojSlogova");
+        count->trigger();
+        GridColumn* vreme = s.view->column("DBTableViewVREME");
+        s.view->groupBy(vreme);
+        QCOMPARE(count->text(), QStringLiteral(" Slogova: 3 ")); // three time stamps
+        QMenu* menu = s.w->toolbars().menu(QStringLiteral("dxBarSubGrupisanjeDatuma"));
+        openMenu(menu);
+        menu->actions().first()->menu()->actions()[1]->trigger(); // "mesecu": one month
+        QCOMPARE(count->text(), QStringLiteral(" Slogova: 1 "));
+        s.view->expandAll();
+        QCOMPARE(count->text(), QStringLiteral(" Slogova: 6 "));
+        s.view->clearGrouping();
+        QCOMPARE(count->text(), QStringLiteral(" Slogova: 5 "));
+
+        s.item("btnTrazi")->trigger(); // filter mode
+        s.w->toolbars().edtMRU->setEditText(QStringLiteral("bor"));
+        QCOMPARE(count->text(), QStringLiteral(" Slogova: 2 "));
+        s.w->toolbars().edtMRU->setEditText(QString());
+        QCOMPARE(count->text(), QStringLiteral(" Slogova: 5 "));
     }
 
     // The selected-rows menu shows exactly while several rows can be selected, with the last count.
@@ -488,6 +517,30 @@ private slots:
         box->setEditText(QString());
         box->setEditText(QStringLiteral("ri"));
         QCOMPARE(s.fx.prompt.shown.size(), 2); // a new search tells again
+
+        // Keys typed on while the box is up go into the search text, and the box is not shown again.
+        box->setEditText(QString());
+        s.fx.prompt.clear();
+        s.fx.prompt.onShow = [](const ShownBox& shown) {
+            // The box as the program shows it: modal, with the user typing on before closing it.
+            QMessageBox real(QMessageBox::Information, QString(), shown.text, QMessageBox::Ok);
+            QTimer::singleShot(0, &real, [&real] {
+                QTest::keyClicks(QApplication::activeModalWidget(), QStringLiteral("%y"));
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Backspace);
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+            real.exec();
+        };
+        box->setFocus();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("x"));
+        QCOMPARE(box->currentText(), QStringLiteral("x%"));
+        QCOMPARE(s.fx.prompt.texts(), QStringList{QString::fromUtf8("Traženi tekst ne postoji!")});
+        QWidget* focused = box->window()->focusWidget(); // the window's focus went back to the box
+        QVERIFY(focused == box || focused == box->lineEdit());
+        QTest::keyClick(box->lineEdit(), Qt::Key_Z);
+        QCOMPARE(box->currentText(), QStringLiteral("x%z"));
+        s.fx.prompt.onShow = nullptr;
+        box->setEditText(QString());
 
         // Filter, then back to find mode: the rows stay filtered and the caret goes to the box.
         s.item("btnTrazi")->trigger();

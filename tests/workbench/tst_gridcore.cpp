@@ -1,6 +1,7 @@
 // Pure logic of the data grid: LIKE matching, date-grouping buckets, stored-value texts and layout bytes.
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
+#include "data/core/WorkshopFormat.h"
 #include "workbench/core/DateGrouping.h"
 #include "workbench/core/GridEngine.h"
 #include "workbench/core/GridLayoutData.h"
@@ -196,7 +197,7 @@ private slots:
         QCOMPARE(k.key(wall::fromDateTime(a)) == k.key(wall::fromDateTime(b)), same);
     }
 
-    // The stored value's text equals the default rendering of the value.
+    // The stored value's text equals the default rendering of a number, the workshop's form of a date.
     void storedText()
     {
         const QList<double> doubles{0,         1.5,     -2.25,   8,    1234567.125,
@@ -226,7 +227,7 @@ private slots:
             QCOMPARE(sd.toString(r), defaultNumberText(doubles[r], sym));
             QCOMPARE(sm.toString(r), defaultDecimalText(qint64(doubles[r] * 1000), 3, sym));
             const QDateTime dt = ds.cell(r, 2).toDateTime();
-            QCOMPARE(st.toString(r), defaultDateTimeText(dt.date(), dt.time(), loc));
+            QCOMPARE(st.toString(r), WorkshopFormat::stamp(dt.date(), dt.time()));
             QCOMPARE(si.toString(r), QString::number(qint64(doubles[r])));
         }
         // A letter can never be part of a number's text: the column is skipped at once.

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(m.rowCount(), 3); // the employees
         const QModelIndex first = m.index(0, 0);
         QCOMPARE(m.kindOf(first), GridRowKind::Group);
-        QCOMPARE(m.data(first).toString(), QStringLiteral("Zaposleni : Radnik 0"));
+        QCOMPARE(m.data(first).toString(), QStringLiteral("Zaposleni : Radnik 0 (10)"));
         QCOMPARE(m.rowCount(first), 2 + 1); // two months and the group footer
         QCOMPARE(m.kindOf(m.index(2, 0, first)), GridRowKind::GroupFooter);
         m.setAllExpanded(true);

@@ -2,6 +2,7 @@
 
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
+#include "data/core/WorkshopFormat.h"
 #include "workbench/core/GridModel.h"
 
 #include <QHash>
@@ -213,8 +214,12 @@ QString GridColumn::displayText(int record) const
     case Value::Type::Decimal:
         return fm.number.formatDecimal(v.decimal().units, v.decimal().scale, fm.symbols);
     case Value::Type::Date:
+        if (fm.dateTime.isEmpty()) return WorkshopFormat::date(v.toDate());
+        return fm.dateTime.format(v.toDate(), QTime(0, 0), fm.locale);
     case Value::Type::Timestamp: {
         const QDateTime dt = v.toDateTime();
+        // Without a pattern of its own a time stamp shows in the workshop's form, whatever the locale.
+        if (fm.dateTime.isEmpty()) return WorkshopFormat::stamp(dt.date(), dt.time());
         return fm.dateTime.format(dt.date(), dt.time(), fm.locale);
     }
     default:

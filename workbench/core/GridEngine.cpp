@@ -147,80 +147,9 @@ void GridEngine::buildKeys(std::vector<qint64>& keys, int field, const DateBucke
             if (c.isNull(r)) keys[size_t(r)] = kNullKey;
 }
 
-void GridEngine::setSearch(const QString& text, std::vector<int> fields)
-{
-    m_search = text;
-    m_searchFields = std::move(fields);
-}
-
-const GridEngine::FieldTexts& GridEngine::fieldTexts(int field) const
-{
-    if (m_textCache.size() < size_t(m_ds->fieldCount())) m_textCache.resize(size_t(m_ds->fieldCount()));
-    // Kept texts are of the rows as they are now; a different row count means they are stale.
-    if (m_textCache[size_t(field)].built &&
-        m_textCache[size_t(field)].offsets.size() != size_t(m_ds->rowCount()) + 1)
-        m_textCache[size_t(field)].built = false;
-    FieldTexts& t = m_textCache[size_t(field)];
-    if (t.built) return t;
-    const int n = m_ds->rowCount();
-    StoredText st(*m_ds, field, m_locale);
-    t.text.clear();
-    t.offsets.assign(size_t(n) + 1, 0);
-    for (int r = 0; r < n; ++r) {
-        QStringView v;
-        if (st.text(r, v)) t.text.append(v);
-        t.offsets[size_t(r) + 1] = qint32(t.text.size());
-    }
-    t.text.squeeze();
-    t.built = true;
-    return t;
-}
-
-std::vector<GridEngine::SearchSource> GridEngine::searchSources() const
-{
-    std::vector<SearchSource> out;
-    const QString upper = m_search.toUpper(), lower = m_search.toLower();
-    std::vector<int> seen;
-    for (int f : m_searchFields) {
-        if (f < 0 || f >= m_ds->fieldCount()) continue;
-        if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
-        seen.push_back(f);
-        auto st = std::make_unique<StoredText>(*m_ds, f, m_locale);
-        if (!st->mayContain(upper) && !st->mayContain(lower) && !st->mayContain(m_search)) continue;
-        SearchSource src;
-        src.field = f;
-        if (m_ds->field(f).kind == FieldKind::Text)
-            src.text = std::move(st);
-        else
-            src.kept = &fieldTexts(f);
-        out.push_back(std::move(src));
-    }
-    return out;
-}
-
-bool GridEngine::searchPasses(int record, std::vector<SearchSource>& sources) const
-{
-    for (SearchSource& src : sources) {
-        QStringView v;
-        if (src.text) {
-            if (!src.text->text(record, v)) continue;
-        } else {
-            const FieldTexts& t = *src.kept;
-            if (size_t(record) + 1 >= t.offsets.size()) continue;
-            const qint32 b = t.offsets[size_t(record)], e = t.offsets[size_t(record) + 1];
-            v = QStringView(t.text).mid(b, e - b);
-        }
-        if (v.contains(m_search, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 bool GridEngine::passes(int record) const
 {
-    if (!m_search.isEmpty()) {
-        std::vector<SearchSource> sources = searchSources();
-        if (!searchPasses(record, sources)) return false;
-    }
+    if (m_search && !m_search(record)) return false;
     if (m_filter.empty()) return true;
     // Slow path for single records (new rows); the bulk filter in rebuild() shares the rules.
     for (const CompiledGroup& g : m_filter) {
@@ -362,13 +291,11 @@ void GridEngine::rebuild()
     }
 
     // The quick search narrows what the filter let through.
-    if (!m_search.isEmpty()) {
-        std::vector<SearchSource> sources = searchSources();
+    if (m_search) {
         std::vector<int> kept;
         kept.reserve(m_order.size());
-        if (!sources.empty())
-            for (int r : m_order)
-                if (searchPasses(r, sources)) kept.push_back(r);
+        for (int r : m_order)
+            if (m_search(r)) kept.push_back(r);
         m_order.swap(kept);
     }
 

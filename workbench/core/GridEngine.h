@@ -9,6 +9,7 @@
 #include "workbench/core/StoredText.h"
 
 #include <QLocale>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -81,13 +82,10 @@ public:
     const std::vector<SortSpec>& sorting() const { return m_sort; }
     void setFilter(std::vector<CompiledGroup> groups) { m_filter = std::move(groups); }
     bool hasFilter() const { return !m_filter.empty(); }
-    // The quick search, joined with the filter by AND: a record passes when one of `fields` holds `text`
-    // as its stored value's text, letters compared without regard to case and every character literal.
-    // An empty text searches nothing.
-    void setSearch(const QString& text, std::vector<int> fields);
-    bool hasSearch() const { return !m_search.isEmpty(); }
-    // The texts of number and date columns are kept between searches; a change of the data drops them.
-    void dropTextCache() { m_textCache.clear(); }
+    // The quick search, joined with the filter by AND: a record passes when `search` says so. The owner
+    // decides what is searched (the texts the columns show). Empty: no search.
+    void setSearch(std::function<bool(int record)> search) { m_search = std::move(search); }
+    bool hasSearch() const { return bool(m_search); }
     void setGroupSummaries(std::vector<SummarySpec> s) { m_groupSummaries = std::move(s); }
     void setFooterSummaries(std::vector<SummarySpec> s) { m_footerSummaries = std::move(s); }
     const std::vector<SummarySpec>& groupSummaries() const { return m_groupSummaries; }
@@ -136,20 +134,6 @@ private:
     void collectExpanded(const GroupNode* n, std::vector<qint64>& path);
     void restoreExpanded(GroupNode* n, std::vector<qint64>& path);
     bool lessByValue(int field, int a, int b) const;
-    struct FieldTexts {
-        bool built = false;
-        QString text;                // every row's text, one after the other
-        std::vector<qint32> offsets; // row r: [offsets[r], offsets[r + 1]); empty value: empty range
-    };
-    const FieldTexts& fieldTexts(int field) const;
-    struct SearchSource {
-        int field = -1;
-        std::unique_ptr<StoredText> text; // text columns: read straight from the data
-        const FieldTexts* kept = nullptr; // other columns: their kept texts
-    };
-    // The columns that can hold the search text at all.
-    std::vector<SearchSource> searchSources() const;
-    bool searchPasses(int record, std::vector<SearchSource>& sources) const;
 
     const DataSet* m_ds = nullptr;
     std::vector<GroupLevelSpec> m_levels;
@@ -166,9 +150,7 @@ private:
     std::vector<Value> m_footer;
     std::set<std::vector<qint64>> m_expanded;
     bool m_freshGrouping = false;
-    QString m_search;
-    std::vector<int> m_searchFields;
-    mutable std::vector<FieldTexts> m_textCache; // per field
+    std::function<bool(int)> m_search;
 };
 
 } // namespace kel

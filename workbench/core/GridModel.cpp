@@ -1,7 +1,10 @@
 #include "workbench/core/GridModel.h"
 
+#include "workbench/core/ShownTexts.h"
+
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
+#include "data/core/WorkshopFormat.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 
@@ -38,9 +41,9 @@ bool parseCellText(const FieldDef& field, const QString& textIn, Value& out)
     }
     case FieldKind::Date:
     case FieldKind::Timestamp: {
-        QDateTime dt = loc.toDateTime(text, QLocale::ShortFormat);
-        if (!dt.isValid()) dt = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm"));
-        if (!dt.isValid()) dt = QDateTime(QDate::fromString(text, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        // The workshop's form first (the one the grid shows), then the workstation's.
+        QDateTime dt = WorkshopFormat::parseDateTime(text);
+        if (!dt.isValid()) dt = loc.toDateTime(text, QLocale::ShortFormat);
         if (!dt.isValid()) return false;
         out = field.coerce(Value::fromDateTime(dt));
         return true;
@@ -68,7 +71,7 @@ void GridModel::setDataSet(DataSet* dataSet)
         disconnect(c);
     m_dsConnections.clear();
     m_dataSet = dataSet;
-    m_engine.dropTextCache();
+    m_shownTexts.clear();
     if (dataSet) {
         m_dsConnections << connect(dataSet, &DataSet::reset, this, &GridModel::onDataSetReset)
                         << connect(dataSet, &DataSet::rowInserted, this, &GridModel::onRowInserted)
@@ -92,7 +95,7 @@ void GridModel::setDataSet(DataSet* dataSet)
 
 void GridModel::onDataSetReset()
 {
-    m_engine.dropTextCache();
+    m_shownTexts.clear();
     for (GridColumn* c : m_columns)
         c->resetFormatter();
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -101,7 +104,7 @@ void GridModel::onDataSetReset()
 
 void GridModel::onRowInserted(int row)
 {
-    m_engine.dropTextCache();
+    m_shownTexts.clear();
     if (m_batch > 0) return;
     if (m_engine.grouped() || !m_dataSet || row != m_dataSet->rowCount() - 1) {
         rebuild();
@@ -118,7 +121,7 @@ void GridModel::onRowInserted(int row)
 
 void GridModel::onRowRemoved(int row)
 {
-    m_engine.dropTextCache();
+    m_shownTexts.clear();
     if (m_batch > 0) return;
     if (m_engine.grouped()) {
         rebuild();
@@ -143,7 +146,7 @@ void GridModel::onRowRemoved(int row)
 
 void GridModel::onRowChanged(int row)
 {
-    m_engine.dropTextCache();
+    m_shownTexts.clear();
     if (m_batch > 0) return;
     const QModelIndex first = indexOfRecord(row, 0);
     if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
@@ -179,6 +182,14 @@ void GridModel::onColumnChanged(GridColumn* column, GridColumn::Change what)
             m_groupingDirty = true;
             rebuild();
         }
+        break;
+    case GridColumn::Change::Texts:
+        // The column shows other texts (pattern, lookup names): a search looks at the new ones.
+        if (size_t i = size_t(column->index()); i < m_shownTexts.size()) m_shownTexts[i].reset();
+        if (!m_search.isEmpty()) rebuild();
+        break;
+    case GridColumn::Change::Visibility:
+        if (!m_search.isEmpty()) rebuild();
         break;
     default:
         break;
@@ -388,8 +399,13 @@ QString GridModel::summaryText(const SummaryItem& item, const Value& v) const
     case Value::Type::Decimal:
         return formatDecimal(v.decimal().units, v.decimal().scale, pattern, loc);
     case Value::Type::Date:
-    case Value::Type::Timestamp:
-        return formatDateTime(v.toDateTime(), pattern, loc);
+        return pattern.isEmpty() ? WorkshopFormat::date(v.toDate())
+                                 : formatDateTime(v.toDateTime(), pattern, loc);
+    case Value::Type::Timestamp: {
+        const QDateTime dt = v.toDateTime();
+        return pattern.isEmpty() ? WorkshopFormat::stamp(dt.date(), dt.time())
+                                 : formatDateTime(dt, pattern, loc);
+    }
     default:
         return v.toString();
     }
@@ -505,6 +521,33 @@ QString GridModel::filterRowText(const GridColumn* column) const
     return {};
 }
 
+const ShownTexts& GridModel::shownTexts(const GridColumn* column) const
+{
+    const size_t i = size_t(indexOfColumn(column));
+    if (m_shownTexts.size() < m_columns.size()) m_shownTexts.resize(m_columns.size());
+    std::unique_ptr<ShownTexts>& t = m_shownTexts[i];
+    const int rows = m_dataSet && m_dataSet->isOpen() ? m_dataSet->rowCount() : 0;
+    if (!t || t->recordCount() != rows) t = std::make_unique<ShownTexts>(*column);
+    return *t;
+}
+
+std::function<bool(int)> GridModel::searchPredicate() const
+{
+    if (m_search.isEmpty()) return {};
+    // What the user can see: the shown columns' texts (a grouped column shows in its group rows).
+    std::vector<const ShownTexts*> sources;
+    for (const GridColumn* c : m_columns) {
+        if (!c->isVisible() || c->fieldIndex() < 0) continue;
+        const ShownTexts& t = shownTexts(c);
+        if (t.mayContain(m_search)) sources.push_back(&t);
+    }
+    return [sources = std::move(sources), needle = m_search](int record) {
+        for (const ShownTexts* t : sources)
+            if (t->contains(record, needle)) return true;
+        return false;
+    };
+}
+
 // ---- rebuilding
 
 void GridModel::resetWith(const std::function<void()>& change, bool keepFocus)
@@ -528,11 +571,7 @@ void GridModel::rebuild(bool keepFocus)
                 if (s.first->fieldIndex() >= 0) sort.push_back(SortSpec{s.first->fieldIndex(), s.second});
             m_engine.setSorting(sort);
             m_engine.setFilter(compileFilter());
-            std::vector<int> searched;
-            if (!m_search.isEmpty())
-                for (GridColumn* c : m_columns)
-                    if (c->fieldIndex() >= 0) searched.push_back(c->fieldIndex());
-            m_engine.setSearch(m_search, std::move(searched));
+            m_engine.setSearch(searchPredicate());
             std::vector<SummarySpec> group, footer;
             for (const SummaryItem& s : m_summaries)
                 (s.group ? group : footer).push_back(SummarySpec{s.column->fieldIndex(), s.kind});
@@ -693,13 +732,12 @@ QString GridModel::groupCaption(const GroupNode* node) const
         const Value v = ds->cell(record, f);
         if (!v.isNull()) {
             const QDate d = v.toDate();
-            const QLocale loc;
             switch (c->dateGrouping()) {
             case DateGroupMode::Date:
-                text = loc.toString(d, QLocale::ShortFormat);
+                text = WorkshopFormat::date(d);
                 break;
             case DateGroupMode::Month:
-                text = loc.toString(d, QStringLiteral("MMMM yyyy"));
+                text = WorkshopFormat::monthOfYear(d);
                 break;
             case DateGroupMode::Year:
                 text = QString::number(d.year());
@@ -709,8 +747,7 @@ QString GridModel::groupCaption(const GroupNode* node) const
                 break;
             case DateGroupMode::Relative: {
                 const RelativeRange r = m_engine.relativeRange(node->level, v.wallMs());
-                text = r == RelativeRange::OwnDay ? loc.toString(d, QLocale::ShortFormat)
-                                                  : relativeRangeCaption(r);
+                text = r == RelativeRange::OwnDay ? WorkshopFormat::date(d) : relativeRangeCaption(r);
                 break;
             }
             case DateGroupMode::Default:
@@ -723,6 +760,13 @@ QString GridModel::groupCaption(const GroupNode* node) const
         text = c->displayText(record);
     }
     return c->caption() + QStringLiteral(" : ") + text;
+}
+
+QString GridModel::groupRowText(const GroupNode* node) const
+{
+    if (!node) return {};
+    return groupCaption(node) + QStringLiteral(" (") + QString::number(node->recordCount()) +
+           QLatin1Char(')');
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
@@ -759,7 +803,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         }
     }
     case GridRowKind::Group:
-        if (role == Qt::DisplayRole && index.column() == 0) return groupCaption(groupOf(index));
+        // One text across the row, whichever column is the first one shown.
+        if (role == Qt::DisplayRole) return groupRowText(groupOf(index));
         return {};
     case GridRowKind::GroupFooter:
         if (role == Qt::DisplayRole) return groupFooterText(groupOf(index), col);

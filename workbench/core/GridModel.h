@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kel
@@ -24,6 +25,7 @@ namespace kel
 
 class Clock;
 class Prompt;
+class ShownTexts;
 struct FieldDef;
 
 // One summary of a column, in the footer or in every group's footer.
@@ -109,8 +111,10 @@ public:
     // The filter row's text of a column (a "LIKE text%" condition while not empty).
     void setFilterRowText(GridColumn* column, const QString& text);
     QString filterRowText(const GridColumn* column) const;
-    // The quick search over every column (hidden ones included), joined with the filter by AND; it is
-    // neither part of the filter nor of a stored layout. Empty: no search.
+    // The quick search, joined with the filter by AND: a record passes when the text one of the shown
+    // columns shows for it (its pattern, lookup name, the workshop's date form) holds `text`, letters
+    // compared without regard to case and every character literal. It is neither part of the filter nor
+    // of a stored layout. Empty: no search.
     void setSearch(const QString& text);
     QString search() const { return m_search; }
 
@@ -124,7 +128,9 @@ public:
     GroupNode* groupOf(const QModelIndex& index) const; // the group of a group row or group footer
     QModelIndex indexOfGroup(const GroupNode* node, int column = 0) const;
     QModelIndex indexOfRecord(int record, int column) const;
-    QString groupCaption(const GroupNode* node) const;
+    QString groupCaption(const GroupNode* node) const; // "Zaposleni : Radnik 1"
+    // What the group row shows: the caption and the group's number of records, "Zaposleni : Radnik 1 (5)".
+    QString groupRowText(const GroupNode* node) const;
 
     // Writes a typed value into a record's cell through the dataset: the record becomes current, goes
     // into edit, and takes the value. A DbError is shown through the prompt; false when nothing was set.
@@ -180,6 +186,8 @@ private:
     void onRowInserted(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
+    const ShownTexts& shownTexts(const GridColumn* column) const;
+    std::function<bool(int)> searchPredicate() const;
 
     QPointer<DataSet> m_dataSet;
     Prompt* m_prompt = nullptr;
@@ -194,6 +202,7 @@ private:
     bool m_editing = true;
     bool m_groupingDirty = true;
     QString m_search;
+    mutable std::vector<std::unique_ptr<ShownTexts>> m_shownTexts; // per column, made when first searched
     QDate m_groupingToday; // the day the grouping was computed for
     int m_batch = 0;
     mutable std::vector<int> m_positionOf; // order position per record, for leaf rows (built lazily)

@@ -1,22 +1,13 @@
 #include "workbench/core/StoredText.h"
 
 #include "data/core/Patterns.h"
+#include "data/core/WorkshopFormat.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace kel
 {
-
-namespace
-{
-
-bool hasLetterNames(const QString& fmt)
-{
-    return fmt.contains(QLatin1String("MMM")) || fmt.contains(QLatin1String("ddd"));
-}
-
-} // namespace
 
 StoredText::StoredText(const DataSet& ds, int field, const QLocale& locale)
     : m_col(ds.column(field)), m_kind(ds.field(field).kind), m_scale(ds.column(field).scale()),
@@ -41,16 +32,10 @@ StoredText::StoredText(const DataSet& ds, int field, const QLocale& locale)
         m_charset = digits + m_decimalText + QStringLiteral("E");
         break;
     case FieldKind::Date:
-    case FieldKind::Timestamp: {
-        const QString df = locale.dateFormat(QLocale::ShortFormat);
-        const QString tf = locale.timeFormat(QLocale::ShortFormat);
-        if (hasLetterNames(df) || hasLetterNames(tf)) break; // month or day names: any letter may appear
-        m_charset = QStringLiteral("0123456789 ") + locale.amText() + locale.pmText();
-        for (const QString& f : {df, tf})
-            for (QChar c : f)
-                if (!c.isLetter() && c != u'\'') m_charset.append(c);
+    case FieldKind::Timestamp:
+        // The workshop's "dd.MM.yyyy HH:mm", whatever the locale.
+        m_charset = QStringLiteral("0123456789 .:");
         break;
-    }
     case FieldKind::Text:
         break;
     }
@@ -177,8 +162,7 @@ bool StoredText::text(int row, QStringView& out)
         }
         if (day != m_lastDay) {
             auto d = m_dates.find(day);
-            if (d == m_dates.end())
-                d = m_dates.insert(day, defaultDateText(QDate::fromJulianDay(day), m_locale));
+            if (d == m_dates.end()) d = m_dates.insert(day, WorkshopFormat::date(QDate::fromJulianDay(day)));
             m_lastDay = day;
             m_lastDate = *d;
         }
@@ -190,11 +174,10 @@ bool StoredText::text(int row, QStringView& out)
         if (rest % 60000 == 0) {
             if (m_times.empty()) m_times.resize(1440);
             QString& t = m_times[size_t(rest / 60000)];
-            if (t.isEmpty())
-                t = m_locale.toString(QTime::fromMSecsSinceStartOfDay(int(rest)), QLocale::ShortFormat);
+            if (t.isEmpty()) t = WorkshopFormat::time(QTime::fromMSecsSinceStartOfDay(int(rest)));
             timeText = t;
         } else {
-            timeText = m_locale.toString(QTime::fromMSecsSinceStartOfDay(int(rest)), QLocale::ShortFormat);
+            timeText = WorkshopFormat::time(QTime::fromMSecsSinceStartOfDay(int(rest)));
         }
         m_buf.resize(0);
         m_buf.append(m_lastDate);

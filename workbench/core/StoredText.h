@@ -1,7 +1,7 @@
 #pragma once
 // The text of a stored value as the grid's filter compares it: the value itself, not its display pattern.
-// Numbers in their plain default form (the workstation's decimal separator), date-times as the
-// workstation's short date and short time (the date alone at midnight), texts as they are.
+// Numbers in their plain default form (the workstation's decimal separator), date-times in the workshop's
+// form "dd.MM.yyyy HH:mm" (the date alone at midnight), texts as they are.
 // Written into a reused buffer so that a filter over many rows does not allocate per cell.
 #include "data/core/DataSet.h"
 
