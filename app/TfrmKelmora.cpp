@@ -102,7 +102,7 @@ TfrmKelmora::TfrmKelmora(Prompt& prompt, Clock& clock, SettingsStore& settings, 
     workbench = std::make_unique<WorkbenchRoom>(m_shell);
     exporter = std::make_unique<ExportRoom>(m_shell);
     history = std::make_unique<HistoryRoom>(m_shell);
-    history->connectParams = [this] { return m_connect ? m_connect(*this) : connectParams(); };
+    history->connectParams = [this] { return backupParams(); };
     history->attach(recording->cxGridVreme, QStringLiteral("EVID_VREMENA"), QStringLiteral("EVID"));
     history->attach(qobject_cast<GridView*>(cxGrid), QStringLiteral("EVID_VREMENA"), QStringLiteral("EVID"));
     history->attach(master->cxGrid2, QStringLiteral("OPERACIJE"), QStringLiteral("OPID"));
@@ -258,12 +258,32 @@ ConnectParams TfrmKelmora::connectParams() const
     // The password never lives in the settings: Firebird's own environment variable, or a file that only
     // its owner can read.
     p.password = qEnvironmentVariable("ISC_PASSWORD");
-    const QString file = m_settings.ReadSetting(QStringLiteral("DatabasePasswordFile"), QString());
-    if (p.password.isEmpty() && !file.isEmpty()) {
-        QFile f(file);
-        const auto perms = QFileInfo(file).permissions();
-        const bool private_ = !(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        if (private_ && f.open(QIODevice::ReadOnly)) p.password = QString::fromUtf8(f.readLine()).trimmed();
+    if (p.password.isEmpty())
+        p.password = privatePassword(m_settings.ReadSetting(QStringLiteral("DatabasePasswordFile"), QString()));
+    return p;
+}
+
+// The first line of a password file that only its owner can read; nothing from a file others may read.
+QString TfrmKelmora::privatePassword(const QString& file)
+{
+    if (file.isEmpty()) return {};
+    QFile f(file);
+    const auto perms = QFileInfo(file).permissions();
+    const bool private_ = !(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    if (private_ && f.open(QIODevice::ReadOnly)) return QString::fromUtf8(f.readLine()).trimmed();
+    return {};
+}
+
+ConnectParams TfrmKelmora::backupParams() const
+{
+    // The server lets only the database's owner (or SYSDBA) make a backup, and the workstations' own
+    // account is not that: the supervisor's machine may name the owner's account for the backup alone,
+    // with its password in a file of its own. Without it the backup runs as the database account.
+    ConnectParams p = m_connect ? m_connect(*this) : connectParams();
+    const QString user = m_settings.ReadSetting(QStringLiteral("BackupUser"), QString());
+    if (!user.isEmpty()) {
+        p.user = user;
+        p.password = privatePassword(m_settings.ReadSetting(QStringLiteral("BackupPasswordFile"), QString()));
     }
     return p;
 }

@@ -67,6 +67,9 @@ public:
 
     // Connection parameters from the installation settings and the server name.
     ConnectParams connectParams() const;
+    // The account the supervisor's backup runs as: BackupUser with BackupPasswordFile when set, else the
+    // database account.
+    ConnectParams backupParams() const;
 
     DataModule& dm() { return *m_dm; }
     Shell& shell() { return m_shell; }
@@ -110,6 +113,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    static QString privatePassword(const QString& file);
     void buildLayout();
     void connectRooms();
     void restoreToggles();

@@ -35,7 +35,8 @@ bool printOption(int argc, char** argv)
                 "There are no other options: the settings live in\n  %s\n"
                 "section [%s]: SeverName (server host name), DatabasePath (database path on the server),\n"
                 "DatabaseUser (database account) and DatabasePasswordFile (a file readable only by its\n"
-                "owner that holds the account's password; otherwise ISC_PASSWORD is used).\n"
+                "owner that holds the account's password; otherwise ISC_PASSWORD is used); for the backup\n"
+                "alone BackupUser and BackupPasswordFile may name the database owner's account.\n"
                 "The database schema and upgrade scripts are in /usr/share/kelmora. See kelmora(1).\n",
                 settings.constData(), kel::SettingsStore::Section);
             return true;

@@ -70,7 +70,7 @@ public:
     HistoryWindow* showFailedLogins();
     void makeBackup();
 
-    // Where the database is; set by the window.
+    // Where the database is and the account the backup runs as; set by the window.
     std::function<ConnectParams()> connectParams;
     // Asks for the backup file (a path on the server); empty: cancelled. Tests replace it.
     std::function<QString(const QString& suggested)> chooseBackupFile;

@@ -8,11 +8,13 @@
 #include "admin/core/DatabaseSetup.h"
 #include "admin/core/WorkstationSetup.h"
 #include "app/TfrmKelmora.h"
+#include "history/HistoryRoom.h"
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
 #include "workbench/DataGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QUuid>
 #include <QtTest>
@@ -506,6 +509,29 @@ private slots:
             QCOMPARE(prompt.lastText(), QString("Doadavanje fiksnog dela zarade je zavrseno!"));
             QCOMPARE(ownerScalar("select count(*) from evid_vremena where zapid = 1 and fiksni_deo = 5000"),
                      qint64(1));
+
+            // The backup: refused to the workstation account by the server; made and checked as the owner's
+            // account when this machine names it for the backup, with its password in a private file.
+            QTemporaryDir out(QDir::tempPath() + "/kelmora-admin-backup-XXXXXX");
+            QFile::setPermissions(out.path(), QFileDevice::Permissions(0x7777)); // the server writes there
+            w.history->chooseBackupFile = [&](const QString&) { return out.filePath("evid.fbk"); };
+            prompt.clear();
+            w.history->backupAction()->trigger();
+            QVERIFY2(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"), qPrintable(prompt.lastText()));
+            const QString ownerFile = dir + "/owner.password";
+            QCOMPARE(writePrivateFile(ownerFile, ownerPassword.toUtf8() + '\n'), QString());
+            settings.WriteSetting("BackupUser", ownerUser);
+            settings.WriteSetting("BackupPasswordFile", ownerFile);
+            QCOMPARE(w.connectParams().user, account); // everything else stays with the workstation account
+            prompt.clear();
+            w.history->backupAction()->trigger();
+            QVERIFY2(prompt.lastText().startsWith("Rezervna kopija je napravljena i proverena."),
+                     qPrintable(prompt.lastText()));
+            // A password file that others may read is not used.
+            QFile::setPermissions(ownerFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            QVERIFY(w.backupParams().password.isEmpty());
+            QFile::remove(out.filePath("evid.fbk"));
             w.close();
         });
         QVERIFY(ownerScalar("select count(*) from istorija_promena where db_korisnik = '" + account +
