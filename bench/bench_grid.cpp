@@ -3,6 +3,7 @@
 // filter over every column, expanding all groups and scrolling a page. For comparison, the same rows sorted
 // by the same two columns through a QSortFilterProxyModel over a QVariant model. Prints seconds and memory.
 #include "data/core/DataModule.h"
+#include "reports/core/OverviewStatement.h"
 #include "workbench/DataGrid.h"
 #include "workbench/core/GridModel.h"
 
@@ -171,6 +172,15 @@ int main(int argc, char** argv)
         view.addFooterSummary(col);
         view.addGroupSummary(col);
     }
+    // As the overview sums them: a day's figures once per time record, its total hours from their parts.
+    // BENCH_PLAIN=1 sums every row instead, for comparison.
+    if (!qEnvironmentVariableIsSet("BENCH_PLAIN"))
+        for (const QString& f : overviewDayFigureFields()) {
+            SummaryRule rule;
+            rule.distinctBy = QStringLiteral("EVID");
+            if (f == QLatin1String("UKUP_SATI")) rule.parts = overviewTotalHoursParts();
+            view.model()->setSummaryRule(view.column(QStringLiteral("DBTableView") + f), rule);
+        }
     view.setFooterVisible(true);
     view.resize(1400, 800);
     view.show();
