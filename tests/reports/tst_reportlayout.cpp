@@ -337,6 +337,17 @@ void TestReportLayout::headingsWrapInsideTheirBoxes()
     const auto name = page.textsOf("dbKorisnik");
     QCOMPARE(name.size(), 1);
     QCOMPARE(name[0].font, (ReportFont{"Arial", 12, true}));
+
+    // Over "Ukupno", which kinds it adds (the overview's "Ukupno sati" adds the absences too), within the
+    // column and above the heading.
+    const auto note = page.textsOf("lblUkupnoDelovi");
+    QCOMPARE(note.size(), 1);
+    QCOMPARE(note[0].text, QString("red.+prek.+dod."));
+    const auto total = page.textsOf("lblUkupno");
+    QVERIFY(note[0].rect.left() >= 10 + 86.0 && note[0].rect.right() <= 10 + 107.2);
+    QVERIFY(note[0].rect.bottom() <= total[0].rect.top() + 0.05);
+    ReportTextMetrics m;
+    QVERIFY(m.width(note[0].font, note[0].text) <= note[0].rect.width() + 1e-6);
 }
 
 void TestReportLayout::longNameStaysInItsCell()
