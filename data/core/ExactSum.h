@@ -14,7 +14,7 @@ __extension__ typedef __int128 Int128;
 // order of adding and lands on a tie of its display rounding only when the decimal values do.
 struct ExactSum {
     Int128 units = 0; // 10^-9
-    double rest = 0;    // values too large for the integer form (none in practice)
+    double rest = 0;  // values too large for the integer form (none in practice)
 
     static constexpr double kScale = 1e9;
     void add(double v)
@@ -34,7 +34,8 @@ struct ExactSum {
     }
     // The double nearest to the sum.
     double value() const;
-    // The sum rounded half away from zero to `scale` places, as units of 10^-scale; false when it does not fit.
+    // The sum rounded half away from zero to `scale` places, as units of 10^-scale; false when it does not
+    // fit.
     bool toDecimal(int scale, qint64& out) const;
 };
 

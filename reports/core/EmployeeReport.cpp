@@ -146,8 +146,10 @@ ReportBand groupFooter()
         const QString field = QString::fromLatin1(s.field);
         // The rows' UKUP_SATI are rounded to two places; their sum is made from the three stored hour kinds
         // it adds up (the same figures as the sums beside it) and rounded once.
-        const QStringList fields = field == QLatin1String("UKUP_SATI") ? reportTotalHoursParts() : QStringList{field};
-        el.append(ReportElement::sum(QStringLiteral("sum") + field, s.left, s.top, s.width, fields, f9, hoursMask));
+        const QStringList fields =
+            field == QLatin1String("UKUP_SATI") ? reportTotalHoursParts() : QStringList{field};
+        el.append(
+            ReportElement::sum(QStringLiteral("sum") + field, s.left, s.top, s.width, fields, f9, hoursMask));
     }
     el.append(ReportElement::label(QStringLiteral("lblFiksniDeo"), 3.7, 5.0, QStringLiteral("Fiksni deo:"),
                                    arial(10)));
@@ -172,7 +174,8 @@ ReportBand groupFooter()
 
 QStringList reportTotalHoursParts()
 {
-    return {QStringLiteral("REDOVNI_SATI"), QStringLiteral("PREKOVREMENI_SATI"), QStringLiteral("DODATNI_SATI")};
+    return {QStringLiteral("REDOVNI_SATI"), QStringLiteral("PREKOVREMENI_SATI"),
+            QStringLiteral("DODATNI_SATI")};
 }
 
 QString employeeReportTitle()

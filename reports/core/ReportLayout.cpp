@@ -345,7 +345,8 @@ private:
             // A number never loses digits at either end nor runs into its neighbours: it is set in smaller
             // type while that stays readable, else its box is filled with '#' so that it cannot be read as
             // another number.
-            while (m_metrics.width(font, text) > boxWidth + kEps && font.pointSize - 0.5 >= kMinNumberPoints - kEps)
+            while (m_metrics.width(font, text) > boxWidth + kEps &&
+                   font.pointSize - 0.5 >= kMinNumberPoints - kEps)
                 font.pointSize -= 0.5;
             const double h = m_metrics.height(font);
             if (e.top < 0 || e.top + h > band.height() + kFitTolerance) return;

@@ -551,11 +551,16 @@ void TestReportLayout::numbersFitTheirBoxes_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("text"); // "#": the box is marked as too small
     QTest::addColumn<bool>("smaller");
-    QTest::newRow("hour sum rounded") << 10.1906944444444 << 0.0 << "sumREDOVNI_SATI" << "10.19" << false;
-    QTest::newRow("long pay sum set smaller") << 8.0 << 123456789.12 << "sumFIKSNI_DEO" << "123,456,789.12" << true;
-    QTest::newRow("long total set smaller") << 8.0 << 123456789.12 << "sumTotal" << "123,460,789.12" << true;
-    QTest::newRow("row's hours set smaller") << 123.25 << 0.0 << "dbREDOVNI_SATI" << "123.25" << true;
-    QTest::newRow("too long to read: marked") << 8.0 << 12345678901234.5 << "sumFIKSNI_DEO" << "#" << true;
+    QTest::newRow("hour sum rounded") << 10.1906944444444 << 0.0 << "sumREDOVNI_SATI"
+                                      << "10.19" << false;
+    QTest::newRow("long pay sum set smaller") << 8.0 << 123456789.12 << "sumFIKSNI_DEO"
+                                              << "123,456,789.12" << true;
+    QTest::newRow("long total set smaller") << 8.0 << 123456789.12 << "sumTotal"
+                                            << "123,460,789.12" << true;
+    QTest::newRow("row's hours set smaller") << 123.25 << 0.0 << "dbREDOVNI_SATI"
+                                             << "123.25" << true;
+    QTest::newRow("too long to read: marked") << 8.0 << 12345678901234.5 << "sumFIKSNI_DEO"
+                                              << "#" << true;
 }
 
 void TestReportLayout::numbersFitTheirBoxes()
@@ -586,7 +591,11 @@ void TestReportLayout::numbersFitTheirBoxes()
     // The text stays inside its own box.
     const double left = def.margins.left() + box->left;
     QVERIFY2(t.rect.left() >= left - 1e-6 && t.rect.right() <= left + box->width + 1e-6,
-             qPrintable(QString("%1..%2 in %3..%4").arg(t.rect.left()).arg(t.rect.right()).arg(left).arg(left + box->width)));
+             qPrintable(QString("%1..%2 in %3..%4")
+                            .arg(t.rect.left())
+                            .arg(t.rect.right())
+                            .arg(left)
+                            .arg(left + box->width)));
     ReportTextMetrics m;
     QVERIFY(m.width(t.font, t.text) <= t.rect.width() + 1e-6);
 }

@@ -48,7 +48,7 @@ QString keySql(Key k)
     return {};
 }
 
-using Figures = QMap<QString, Decimal>; // field -> exact sum
+using Figures = QMap<QString, Decimal>;  // field -> exact sum
 using Expected = QMap<QString, Figures>; // "depth:key/key" ("0:" for the footer) -> figures
 
 Decimal add(Decimal a, Decimal b)
@@ -78,7 +78,10 @@ public:
         QTest::mouseClick(fx.find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
     }
 
-    GridColumn* column(const QString& field) const { return view->column(QStringLiteral("DBTableView") + field); }
+    GridColumn* column(const QString& field) const
+    {
+        return view->column(QStringLiteral("DBTableView") + field);
+    }
 
     // Runs a select and hands each row's values to `row`.
     void query(const QString& sql, const std::function<void(const QList<Value>&)>& row)
@@ -115,9 +118,11 @@ public:
             for (Key k : levels)
                 keyCols << keySql(k);
             const QString select = keyCols.isEmpty() ? QString() : keyCols.join(u',') + u',';
-            const QString group = keyCols.isEmpty() ? QString() : QStringLiteral(" group by ") + keyCols.join(u',');
-            const QString worked =
-                byEmployees ? QString() : QStringLiteral(" and (ev.radio_sati <> 0 or ev.radio_minuta <> 0) ");
+            const QString group =
+                keyCols.isEmpty() ? QString() : QStringLiteral(" group by ") + keyCols.join(u',');
+            const QString worked = byEmployees
+                                       ? QString()
+                                       : QStringLiteral(" and (ev.radio_sati <> 0 or ev.radio_minuta <> 0) ");
             auto pathIn = [&](const QList<Value>& v) {
                 QStringList parts;
                 for (qsizetype i = 0; i < levels.size(); ++i)
@@ -132,40 +137,44 @@ public:
             sums << QStringLiteral("sum(ev.fiksni_deo)");
             const QString from =
                 QStringLiteral(" from evid_vremena ev left join zaposleni z on ev.zapid = z.zapid ") +
-                (byOperation ? QStringLiteral(" left join (select distinct evid, opid from evid_operacija) d on "
-                                              "d.evid = ev.evid left join operacije o on o.opid = d.opid ")
-                             : QString()) +
+                (byOperation
+                     ? QStringLiteral(" left join (select distinct evid, opid from evid_operacija) d on "
+                                      "d.evid = ev.evid left join operacije o on o.opid = d.opid ")
+                     : QString()) +
                 period(QStringLiteral("ev")) + worked;
-            query(QStringLiteral("select ") + select + sums.join(u',') + from + group, [&](const QList<Value>& v) {
-                Figures& f = out[pathIn(v)];
-                int i = int(levels.size());
-                Decimal hours{0, 9};
-                for (const QString& k : kHourKinds) {
-                    f[k] = v[i].toDecimal(9);
-                    hours = add(hours, f[k]);
-                    ++i;
-                }
-                f["UKUP_SATI"] = hours;
-                f["FIKSNI_DEO"] = v[i].toDecimal(2);
-                for (const QString& k : kPay)
-                    f[k] = Decimal{0, 4};
-            });
+            query(QStringLiteral("select ") + select + sums.join(u',') + from + group,
+                  [&](const QList<Value>& v) {
+                      Figures& f = out[pathIn(v)];
+                      int i = int(levels.size());
+                      Decimal hours{0, 9};
+                      for (const QString& k : kHourKinds) {
+                          f[k] = v[i].toDecimal(9);
+                          hours = add(hours, f[k]);
+                          ++i;
+                      }
+                      f["UKUP_SATI"] = hours;
+                      f["FIKSNI_DEO"] = v[i].toDecimal(2);
+                      for (const QString& k : kPay)
+                          f[k] = Decimal{0, 4};
+                  });
             // Pay values: the database's product for each time record, taken at four places as the overview's
             // decimal fields take it (the statement's own expressions, so the products are the same doubles).
-            QStringList products{
-                QStringLiteral("(ev.redovni_sati+%1ev.dodatni_sati)*z.vrednost_sata")
-                    .arg(byEmployees ? QString() : QStringLiteral("ev.prekovremeni_sati+")),
-                QStringLiteral("ev.prekovremeni_sati*z.vrdnost_sata_ot"), QStringLiteral("ev.sati_bol*z.vrdnost_sata_bol"),
-                QStringLiteral("ev.sati_god*z.vrdnost_sata_god"), QStringLiteral("ev.sati_ods*z.vrdnost_sata_ods"),
-                QStringLiteral("ev.sati_pr*z.vrdnost_sata_pr")};
-            query(QStringLiteral("select ") + select + products.join(u',') + from, [&](const QList<Value>& v) {
-                Figures& f = out[pathIn(v)];
-                int i = int(levels.size());
-                for (const QString& k : kPay) {
-                    if (!v[i].isNull()) f[k] = add(f[k], Decimal::fromDouble(v[i].toDouble(), 4));
-                    ++i;
-                }
-            });
+            QStringList products{QStringLiteral("(ev.redovni_sati+%1ev.dodatni_sati)*z.vrednost_sata")
+                                     .arg(byEmployees ? QString() : QStringLiteral("ev.prekovremeni_sati+")),
+                                 QStringLiteral("ev.prekovremeni_sati*z.vrdnost_sata_ot"),
+                                 QStringLiteral("ev.sati_bol*z.vrdnost_sata_bol"),
+                                 QStringLiteral("ev.sati_god*z.vrdnost_sata_god"),
+                                 QStringLiteral("ev.sati_ods*z.vrdnost_sata_ods"),
+                                 QStringLiteral("ev.sati_pr*z.vrdnost_sata_pr")};
+            query(QStringLiteral("select ") + select + products.join(u',') + from,
+                  [&](const QList<Value>& v) {
+                      Figures& f = out[pathIn(v)];
+                      int i = int(levels.size());
+                      for (const QString& k : kPay) {
+                          if (!v[i].isNull()) f[k] = add(f[k], Decimal::fromDouble(v[i].toDouble(), 4));
+                          ++i;
+                      }
+                  });
             for (Figures& f : out) {
                 if (f.contains("UkupnaZarada") || !f.contains("FIKSNI_DEO")) continue;
                 Decimal pay = f["FIKSNI_DEO"];
@@ -209,7 +218,8 @@ public:
                 parts << ds->cell(record, ds->fieldIndex("NAZIV")).toString();
                 break;
             case Key::Month:
-                parts << QString::number(ds->cell(record, ds->fieldIndex("VREME")).toDateTime().date().month());
+                parts << QString::number(
+                    ds->cell(record, ds->fieldIndex("VREME")).toDateTime().date().month());
                 break;
             case Key::Operation:
                 parts << ds->cell(record, ds->fieldIndex("OPERACIJA")).toString();
@@ -304,14 +314,16 @@ private slots:
             y->column("VREME")->setDateGrouping(DateGroupMode::Default);
         });
         const Expected expected = y->expected(byEmployees, keys);
-        const QStringList fields = byEmployees ? QStringList(kSummed).filter(QRegularExpression("^(?!KOLICINA|ZARADJENO)"))
-                                               : kSummed;
+        const QStringList fields =
+            byEmployees ? QStringList(kSummed).filter(QRegularExpression("^(?!KOLICINA|ZARADJENO)"))
+                        : kSummed;
 
         // The footer.
         for (const QString& f : fields)
-            QVERIFY2(model->footerText(y->column(f)) == y->shown(f, expected["0:"][f]),
-                     qPrintable(QString("footer %1: %2, the database %3")
-                                    .arg(f, model->footerText(y->column(f)), y->shown(f, expected["0:"][f]))));
+            QVERIFY2(
+                model->footerText(y->column(f)) == y->shown(f, expected["0:"][f]),
+                qPrintable(QString("footer %1: %2, the database %3")
+                               .arg(f, model->footerText(y->column(f)), y->shown(f, expected["0:"][f]))));
         // Every group at every level.
         int groups = 0;
         std::function<void(const GroupNode*)> visit = [&](const GroupNode* g) {
@@ -322,7 +334,8 @@ private slots:
                 for (const QString& f : fields) {
                     const QString grid = model->groupFooterText(c.get(), y->column(f));
                     const QString db = y->shown(f, expected[path][f]);
-                    QVERIFY2(grid == db, qPrintable(QString("%1, %2: %3, the database %4").arg(path, f, grid, db)));
+                    QVERIFY2(grid == db,
+                             qPrintable(QString("%1, %2: %3, the database %4").arg(path, f, grid, db)));
                 }
                 visit(c.get());
                 if (QTest::currentTestFailed()) return;
@@ -406,7 +419,8 @@ private slots:
         const int fName = model->dataSet()->fieldIndex("NAZIV");
         for (const auto& node : model->rootGroup()->groups) {
             const QMap<QString, QString>& sums = report[group++];
-            const QString name = model->dataSet()->cell(model->engine().groupRecord(node.get()), fName).toString();
+            const QString name =
+                model->dataSet()->cell(model->engine().groupRecord(node.get()), fName).toString();
             QCOMPARE(sums.value("dbKorisnik"), name);
             // The same sums, in the report's masks (hours as the grid shows them, money with two places).
             auto inMask = [&](const char* f, const QString& mask) {
@@ -420,14 +434,15 @@ private slots:
                 QCOMPARE(inMask(f, hoursMask), model->groupFooterText(node.get(), y->column(f)));
                 QCOMPARE(sums.value(QStringLiteral("sum") + f), inMask(f, hoursMask));
             }
-            for (const char* f : {"FIKSNI_DEO", "VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_ODS",
-                                  "VRED_PR"})
+            for (const char* f :
+                 {"FIKSNI_DEO", "VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_ODS", "VRED_PR"})
                 QCOMPARE(sums.value(QStringLiteral("sum") + f), inMask(f, moneyMask));
             QCOMPARE(sums.value("sumTotal"), inMask("UkupnaZarada", moneyMask));
             // The report's "Ukupno" holds the three worked kinds only, summed from their stored values.
             const Figures& db = byEmployee["1:" + name];
             const Decimal worked = add(add(db["REDOVNI_SATI"], db["PREKOVREMENI_SATI"]), db["DODATNI_SATI"]);
-            QCOMPARE(sums.value("sumUKUP_SATI"), formatDecimal(worked.units, worked.scale, hoursMask, QLocale()));
+            QCOMPARE(sums.value("sumUKUP_SATI"),
+                     formatDecimal(worked.units, worked.scale, hoursMask, QLocale()));
         }
     }
 };

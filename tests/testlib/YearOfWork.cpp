@@ -18,10 +18,10 @@ struct CatalogueEntry {
 };
 
 const CatalogueEntry kCatalogue[] = {
-    {1, "Sečenje profila", 4500},      {2, "Bušenje rupa", 1235},       {3, "Savijanje lima", 3010},
-    {4, "Zavarivanje šava", 9000},     {5, "Brušenje ivica", 1850},     {6, "Farbanje delova", 6045},
-    {7, "Montaža okova", 2400},        {8, "Pakovanje", 615},           {9, "Kontrola kvaliteta", 900},
-    {10, "Čišćenje radnog mesta", 25}, {11, "Lepljenje etiketa", 155},  {12, "Sklapanje rama", 7215},
+    {1, "Sečenje profila", 4500},      {2, "Bušenje rupa", 1235},      {3, "Savijanje lima", 3010},
+    {4, "Zavarivanje šava", 9000},     {5, "Brušenje ivica", 1850},    {6, "Farbanje delova", 6045},
+    {7, "Montaža okova", 2400},        {8, "Pakovanje", 615},          {9, "Kontrola kvaliteta", 900},
+    {10, "Čišćenje radnog mesta", 25}, {11, "Lepljenje etiketa", 155}, {12, "Sklapanje rama", 7215},
 };
 
 bool publicHoliday(const QDate& d)
@@ -40,12 +40,13 @@ YearOfWork seedYearOfWork(Database& db, int year, int employees, int rowsWithEmp
     out.employees = employees;
     // The change history is not what the fixture is about, and writing it for every row would take most of
     // the time: its triggers rest while the year is written (as on a database made before the history).
-    const QStringList historyTriggers{QStringLiteral("EVID_VREMENA_ISTORIJA"),
-                                      QStringLiteral("EVID_OPERACIJA_ISTORIJA"),
-                                      QStringLiteral("OPERACIJE_ISTORIJA"), QStringLiteral("ZAPOSLENI_ISTORIJA")};
+    const QStringList historyTriggers{
+        QStringLiteral("EVID_VREMENA_ISTORIJA"), QStringLiteral("EVID_OPERACIJA_ISTORIJA"),
+        QStringLiteral("OPERACIJE_ISTORIJA"), QStringLiteral("ZAPOSLENI_ISTORIJA")};
     auto setTriggers = [&](bool active) {
         for (const QString& t : historyTriggers) {
-            if (db.queryScalar(QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name = '%1'").arg(t))
+            if (db.queryScalar(
+                      QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name = '%1'").arg(t))
                     .isNull())
                 continue;
             db.executeCommitted(QStringLiteral("alter trigger %1 %2").arg(t, active ? "active" : "inactive"));
@@ -55,11 +56,12 @@ YearOfWork seedYearOfWork(Database& db, int year, int employees, int rowsWithEmp
     Transaction tra(db, Transaction::Mode::ReadWrite);
     tra.start();
 
-    Statement emp(db, tra,
-                  QStringLiteral("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3, VREDNOST_SATA, "
-                                 "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, "
-                                 "VRDNOST_SATA_PR, FIKSNI_DEO) VALUES (:ZAPID, :NAZIV, :USERNAME, 0, 0, 0, :R, "
-                                 ":RG, :RB, :RO, :ROT, :RP, :FIX)"));
+    Statement emp(
+        db, tra,
+        QStringLiteral("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3, VREDNOST_SATA, "
+                       "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, "
+                       "VRDNOST_SATA_PR, FIKSNI_DEO) VALUES (:ZAPID, :NAZIV, :USERNAME, 0, 0, 0, :R, "
+                       ":RG, :RB, :RO, :ROT, :RP, :FIX)"));
     std::vector<qint64> fixedPart(size_t(employees) + 1, 0);
     for (int i = 1; i <= employees; ++i) {
         const qint64 rate = 450 + 25 * (i % 9);
@@ -78,7 +80,8 @@ YearOfWork seedYearOfWork(Database& db, int year, int employees, int rowsWithEmp
         emp.setParam(QStringLiteral("FIX"), Value::fromDecimal(fixedPart[size_t(i)], 2));
         emp.execute();
     }
-    Statement op(db, tra, QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (:OPID, :NAZIV, :NORMA)"));
+    Statement op(db, tra,
+                 QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (:OPID, :NAZIV, :NORMA)"));
     for (const CatalogueEntry& c : kCatalogue) {
         op.setParam(QStringLiteral("OPID"), Value::fromInt(c.id));
         op.setParam(QStringLiteral("NAZIV"), Value::fromText(QString::fromUtf8(c.name)));
@@ -86,15 +89,17 @@ YearOfWork seedYearOfWork(Database& db, int year, int employees, int rowsWithEmp
         op.execute();
     }
 
-    Statement ev(db, tra,
-                 QStringLiteral("INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, "
-                                "REDOVNI_SATI, PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, "
-                                "ZARADJENI_SATI, SATI_PR, FIKSNI_DEO) VALUES (:EVID, :ZAPID, :VREME, :RS, :RM, "
-                                ":R, :O, :D, :G, :B, :ODS, :N, :PR, :FIX)"));
-    Statement eo(db, tra,
-                 QStringLiteral("INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, ZARADJENO_SATI, "
-                                "DODATNI_SATI, EVID, NAPOMENA) VALUES (:EOID, :OPID, :KOL, :NORMA, :ZS, NULL, "
-                                ":EVID, NULL)"));
+    Statement ev(
+        db, tra,
+        QStringLiteral("INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, "
+                       "REDOVNI_SATI, PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, "
+                       "ZARADJENI_SATI, SATI_PR, FIKSNI_DEO) VALUES (:EVID, :ZAPID, :VREME, :RS, :RM, "
+                       ":R, :O, :D, :G, :B, :ODS, :N, :PR, :FIX)"));
+    Statement eo(
+        db, tra,
+        QStringLiteral("INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, ZARADJENO_SATI, "
+                       "DODATNI_SATI, EVID, NAPOMENA) VALUES (:EOID, :OPID, :KOL, :NORMA, :ZS, NULL, "
+                       ":EVID, NULL)"));
     QRandomGenerator rng(20250101);
     int evid = 0, eoid = 0;
     int emptyLeft = rowsWithEmptyHours;
@@ -172,8 +177,8 @@ YearOfWork seedYearOfWork(Database& db, int year, int employees, int rowsWithEmp
             }
             // The month's fixed part, at the last millisecond of its last day.
             if (day.day() == day.daysInMonth() && fixedPart[size_t(zapid)] != 0)
-                writeDay(zapid, QDateTime(day, QTime(23, 59, 59, 999)), 0, 0, 0, 0, 0, 0, fixedPart[size_t(zapid)],
-                         0);
+                writeDay(zapid, QDateTime(day, QTime(23, 59, 59, 999)), 0, 0, 0, 0, 0, 0,
+                         fixedPart[size_t(zapid)], 0);
         }
     }
     tra.commit();

@@ -396,11 +396,12 @@ private slots:
         QTest::newRow("by operation, a day in two groups")
             << QList<int>{Op} << QStringList{": 85950 15000 860", "A: 85925 10000 859", "B: 70950 5000 710"};
         QTest::newRow("by employee") << QList<int>{Emp}
-                                     << QStringList{": 85950 15000 860", "X: 70950 11000 710", "Y: 15000 4000 150"};
+                                     << QStringList{": 85950 15000 860", "X: 70950 11000 710",
+                                                    "Y: 15000 4000 150"};
         QTest::newRow("employee, then operation: the employee counts each day once")
             << QList<int>{Emp, Op}
-            << QStringList{": 85950 15000 860", "X: 70950 11000 710", "X/A: 70925 6000 709", "X/B: 70950 5000 710",
-                           "Y: 15000 4000 150", "Y/A: 15000 4000 150"};
+            << QStringList{": 85950 15000 860",   "X: 70950 11000 710", "X/A: 70925 6000 709",
+                           "X/B: 70950 5000 710", "Y: 15000 4000 150",  "Y/A: 15000 4000 150"};
     }
 
     void distinctAndPartSums()
@@ -425,19 +426,23 @@ private slots:
             double hours;
             qint64 qty;
         };
-        const Row rows[] = {{1, "X", "A", 7.0925, 1000}, {2, "X", "B", 0.0025, 2000}, {1, "X", "B", 7.0925, 3000},
-                            {3, "Y", "A", 1.5, 4000},    {1, "X", "A", 7.0925, 5000}};
+        const Row rows[] = {{1, "X", "A", 7.0925, 1000},
+                            {2, "X", "B", 0.0025, 2000},
+                            {1, "X", "B", 7.0925, 3000},
+                            {3, "Y", "A", 1.5, 4000},
+                            {1, "X", "A", 7.0925, 5000}};
         for (const Row& r : rows)
             ds.appendFetched({Value::fromInt(r.evid), Value::fromText(QString::fromLatin1(r.emp)),
                               Value::fromText(QString::fromLatin1(r.op)), Value::fromDouble(r.hours),
-                              Value::fromDecimal(Decimal::fromDouble(r.hours, 2)), Value::fromDecimal(r.qty, 3)});
+                              Value::fromDecimal(Decimal::fromDouble(r.hours, 2)),
+                              Value::fromDecimal(r.qty, 3)});
         GridEngine e;
         e.setDataSet(&ds);
         std::vector<GroupLevelSpec> groupLevels;
         for (int f : levels)
             groupLevels.push_back({f});
         e.setGrouping(groupLevels, QDate(2026, 1, 1), Qt::Monday);
-        SummarySpec hours{3, SummaryKind::Sum, 0};  // distinct by EVID
+        SummarySpec hours{3, SummaryKind::Sum, 0}; // distinct by EVID
         SummarySpec total{4, SummaryKind::Sum, 0, {3}};
         SummarySpec qty{5, SummaryKind::Sum};
         e.setGroupSummaries({hours, qty, total});
@@ -450,7 +455,8 @@ private slots:
                    .arg(e.footer()[1].toDecimal(3).units)
                    .arg(e.footer()[0].toDecimal(2).units);
         QCOMPARE(e.footer()[0].type(), Value::Type::Decimal);
-        std::function<void(const GroupNode*, const QString&)> visit = [&](const GroupNode* g, const QString& path) {
+        std::function<void(const GroupNode*, const QString&)> visit = [&](const GroupNode* g,
+                                                                          const QString& path) {
             for (const auto& c : g->groups) {
                 const QString name =
                     ds.cell(e.groupRecord(c.get()), groupLevels[size_t(c->level)].field).toString();

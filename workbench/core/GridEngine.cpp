@@ -808,8 +808,8 @@ void GridEngine::recomputeSums()
             const SummarySpec& item = m_groupSummaries[s];
             if (!valid(item)) continue;
             const Distinct* d = distinctFor(item);
-            hasWhole[s] = sumColumn(item, d ? d->slotOf : slotOf, d ? d->slotRows : slotRows, leafAcc[s],
-                                    &whole[s]);
+            hasWhole[s] =
+                sumColumn(item, d ? d->slotOf : slotOf, d ? d->slotRows : slotRows, leafAcc[s], &whole[s]);
             if (d && d->rootTaken != d->leafTaken) hasWhole[s] = false;
         }
         int leaf = 0;

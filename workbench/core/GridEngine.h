@@ -32,7 +32,8 @@ struct SortSpec {
 
 struct SummarySpec {
     SummarySpec() = default;
-    SummarySpec(int field, SummaryKind kind = SummaryKind::Sum, int distinctBy = -1, std::vector<int> parts = {})
+    SummarySpec(int field, SummaryKind kind = SummaryKind::Sum, int distinctBy = -1,
+                std::vector<int> parts = {})
         : field(field), kind(kind), distinctBy(distinctBy), parts(std::move(parts))
     {
     }
