@@ -3,6 +3,7 @@
 // filter over every column, expanding all groups and scrolling a page. For comparison, the same rows sorted
 // by the same two columns through a QSortFilterProxyModel over a QVariant model. Prints seconds and memory.
 #include "data/core/DataModule.h"
+#include "reports/core/OverviewStatement.h"
 #include "workbench/DataGrid.h"
 #include "workbench/core/GridModel.h"
 
@@ -56,20 +57,22 @@ void fill(DataSet& ds, int rows)
     const qint64 start = wall::fromDate(QDate(2026, 1, 1));
     auto set = [&](const char* f, const Value& v) { row[size_t(ds.fieldIndex(QString::fromLatin1(f)))] = v; };
     for (int i = 0; i < rows; ++i) {
-        const int e = (i * 7 + i / 13) % employees;
-        const double reg = (i % 9 == 0) ? 6.5 : 8.0;
-        const double ot = (i % 5 == 0) ? 1.25 : 0.0;
+        // Three operation rows per time record: the record's employee, time and day figures repeat on each.
+        const int d = i / 3;
+        const int e = (d * 7 + d / 13) % employees;
+        const double reg = (d % 9 == 0) ? 6.5 : 8.0;
+        const double ot = (d % 5 == 0) ? 1.25 : 0.0;
         const double norm = 0.25 * (i % 40);
         set("EVID", Value::fromInt(i / 3 + 1));
         set("ZAPID", Value::fromInt(e + 1));
         set("NAZIV", Value::fromText(names[e]));
         set("VREME",
-            Value::fromWallMs(start + qint64(i % 365) * wall::msPerDay + qint64(6 + i % 10) * 3600000));
+            Value::fromWallMs(start + qint64(d % 365) * wall::msPerDay + qint64(6 + d % 10) * 3600000));
         set("RADIO_SATI", Value::fromInt(8));
-        set("RADIO_MINUTA", Value::fromInt(i % 60));
+        set("RADIO_MINUTA", Value::fromInt(d % 60));
         set("REDOVNI_SATI", Value::fromDouble(reg));
         set("PREKOVREMENI_SATI", Value::fromDouble(ot));
-        set("DODATNI_SATI", Value::fromDouble(i % 7 == 0 ? 0.5 : 0.0));
+        set("DODATNI_SATI", Value::fromDouble(d % 7 == 0 ? 0.5 : 0.0));
         set("OPID", Value::fromInt(i % operations + 1));
         set("OPERACIJA", Value::fromText(ops[i % operations]));
         set("KOLICINA", Value::fromDecimal(qint64(i % 500) * 1000, 3));
@@ -79,10 +82,10 @@ void fill(DataSet& ds, int rows)
         set("NORMA", Value::fromDecimal(qint64(i % 300) * 100, 2));
         set("VRED_ZARADE", Value::fromDecimal(qint64(reg * (450 + e)) * 10000, 4));
         set("SATI_GOD", Value::fromDouble(0));
-        set("SATI_BOL", Value::fromDouble(i % 31 == 0 ? 8 : 0));
+        set("SATI_BOL", Value::fromDouble(d % 31 == 0 ? 8 : 0));
         set("SATI_ODS", Value::fromDouble(0));
         set("SATI_PR", Value::fromDouble(0));
-        set("VRED_BOL", Value::fromDecimal(i % 31 == 0 ? 3600000 : 0, 4));
+        set("VRED_BOL", Value::fromDecimal(d % 31 == 0 ? 3600000 : 0, 4));
         set("VRED_GOD", Value::fromDecimal(0, 4));
         set("VRED_ODS", Value::fromDecimal(0, 4));
         set("VRED_OT", Value::fromDecimal(qint64(ot * 600) * 10000, 4));
@@ -171,6 +174,15 @@ int main(int argc, char** argv)
         view.addFooterSummary(col);
         view.addGroupSummary(col);
     }
+    // As the overview sums them: a day's figures once per time record, its total hours from their parts.
+    // BENCH_PLAIN=1 sums every row instead, for comparison.
+    if (!qEnvironmentVariableIsSet("BENCH_PLAIN"))
+        for (const QString& f : overviewDayFigureFields()) {
+            SummaryRule rule;
+            rule.distinctBy = QStringLiteral("EVID");
+            if (f == QLatin1String("UKUP_SATI")) rule.parts = overviewTotalHoursParts();
+            view.model()->setSummaryRule(view.column(QStringLiteral("DBTableView") + f), rule);
+        }
     view.setFooterVisible(true);
     view.resize(1400, 800);
     view.show();

@@ -170,6 +170,16 @@ void ReportsRoom::buildOverviewColumns()
             m_view->addGroupSummary(col);
         }
     }
+    // The figures of a day (its hours, absences, fixed part and pay) stand on each of its operation rows in
+    // the operations overview; every sum takes them once per time record. The operations' own figures
+    // (quantity, norm hours) add up per row. The total hours of a row are shown rounded, so their sums are
+    // made from the seven stored hour kinds and rounded once.
+    for (const QString& f : overviewDayFigureFields()) {
+        SummaryRule rule;
+        rule.distinctBy = QStringLiteral("EVID");
+        if (f == QLatin1String("UKUP_SATI")) rule.parts = overviewTotalHoursParts();
+        m_view->model()->setSummaryRule(m_view->column(QStringLiteral("DBTableView") + f), rule);
+    }
     m_view->column(QStringLiteral("DBTableViewVREDNOST_SATA"))->setVisible(false);
     m_view->setEditing(false);
     m_view->setInserting(false);

@@ -15,10 +15,17 @@ constexpr double kBandWidth = 190.0;
 const QString kHoursPattern = QStringLiteral("##.##");
 const QString kMoneyPattern = QStringLiteral("###,##0.00;-###,##0.00;###,###.##");
 const QString kSumMoneyMask = QStringLiteral("###,##0.00");
+// Hour sums are rounded to the hours' two places and read as the period overview shows the same sums.
+const QString kSumHoursMask = QStringLiteral("#,##0.00;-#,##0.00;#,###.##");
 
 ReportFont arial(double points, bool bold = false)
 {
     return ReportFont{QStringLiteral("Arial"), points, bold};
+}
+
+QString totalHoursNote()
+{
+    return QStringLiteral("red.+prek.+dod.");
 }
 
 ReportBand groupHeader()
@@ -53,6 +60,10 @@ ReportBand groupHeader()
     el.append(ot);
     el.append(ReportElement::label(QStringLiteral("lblDodatno"), 72.0, 8.5, QStringLiteral("Dodatno"), f10));
     el.append(ReportElement::label(QStringLiteral("lblUkupno"), 93.4, 8.5, QStringLiteral("Ukupno"), f10));
+    // "Ukupno" here adds the three worked kinds to its left, not the absences that the period overview's
+    // "Ukupno sati" also holds; the heading says so.
+    el.append(ReportElement::label(QStringLiteral("lblUkupnoDelovi"), 86.8, 4.6, totalHoursNote(), arial(6.5),
+                                   ReportAlign::Right, 19.3));
     el.append(
         ReportElement::label(QStringLiteral("lblBolovanje"), 112.4, 8.5, QStringLiteral("Bolovanje"), f10));
     ReportElement god = ReportElement::label(QStringLiteral("lblGodisnji"), 129.6, 4.2,
@@ -130,10 +141,15 @@ ReportBand groupFooter()
         {108.0, 5.6, 19.3, "VRED_BOL"},  {129.4, 5.6, 19.3, "VRED_GOD"}, {150.5, 5.6, 19.3, "VRED_ODS"},
         {171.7, 5.6, 16.4, "VRED_PR"},
     };
-    // Hour sums have no mask: they print as plain numbers.
+    const ReportValueFormat hoursMask = reportNumberPattern(kSumHoursMask);
     for (const Sum& s : hourSums) {
         const QString field = QString::fromLatin1(s.field);
-        el.append(ReportElement::sum(QStringLiteral("sum") + field, s.left, s.top, s.width, {field}, f9));
+        // The rows' UKUP_SATI are rounded to two places; their sum is made from the three stored hour kinds
+        // it adds up (the same figures as the sums beside it) and rounded once.
+        const QStringList fields =
+            field == QLatin1String("UKUP_SATI") ? reportTotalHoursParts() : QStringList{field};
+        el.append(
+            ReportElement::sum(QStringLiteral("sum") + field, s.left, s.top, s.width, fields, f9, hoursMask));
     }
     el.append(ReportElement::label(QStringLiteral("lblFiksniDeo"), 3.7, 5.0, QStringLiteral("Fiksni deo:"),
                                    arial(10)));
@@ -155,6 +171,12 @@ ReportBand groupFooter()
 }
 
 } // namespace
+
+QStringList reportTotalHoursParts()
+{
+    return {QStringLiteral("REDOVNI_SATI"), QStringLiteral("PREKOVREMENI_SATI"),
+            QStringLiteral("DODATNI_SATI")};
+}
 
 QString employeeReportTitle()
 {

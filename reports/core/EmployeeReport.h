@@ -16,6 +16,10 @@ QString employeeReportTitle();
 // `KORISNIK` as text.
 QStringList employeeReportFields();
 
+// The hour kinds the report's UKUP_SATI ("Ukupno") adds up: worked hours only, without absences, unlike
+// the period overview's "Ukupno sati".
+QStringList reportTotalHoursParts();
+
 // The report definition: A4 portrait, 10 mm margins, one group per employee name, each on a new page.
 ReportDefinition makeQuickRep1();
 

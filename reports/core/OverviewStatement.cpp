@@ -55,4 +55,20 @@ const QStringList& operationsOverviewFields()
     return f;
 }
 
+const QStringList& overviewDayFigureFields()
+{
+    static const QStringList fields{"REDOVNI_SATI", "PREKOVREMENI_SATI", "DODATNI_SATI", "SATI_GOD",
+                                    "SATI_BOL",     "SATI_ODS",          "SATI_PR",      "UKUP_SATI",
+                                    "VRED_ZARADE",  "VRED_OT",           "VRED_BOL",     "VRED_GOD",
+                                    "VRED_ODS",     "VRED_PR",           "FIKSNI_DEO",   "UkupnaZarada"};
+    return fields;
+}
+
+const QStringList& overviewTotalHoursParts()
+{
+    static const QStringList parts{"REDOVNI_SATI", "PREKOVREMENI_SATI", "DODATNI_SATI", "SATI_BOL",
+                                   "SATI_GOD",     "SATI_ODS",          "SATI_PR"};
+    return parts;
+}
+
 } // namespace kel

@@ -13,4 +13,12 @@ QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& 
 const QStringList& employeesOverviewFields();
 const QStringList& operationsOverviewFields();
 
+// The summed fields that hold figures of the time record (its hours, absences, fixed part and pay): in the
+// operations overview they stand on each of its operation rows, and sums take them once per time record.
+// The other summed fields (quantity, norm hours of the operation) are the row's own.
+const QStringList& overviewDayFigureFields();
+
+// The seven hour kinds the overview's UKUP_SATI adds up, in the statement's order.
+const QStringList& overviewTotalHoursParts();
+
 } // namespace kel

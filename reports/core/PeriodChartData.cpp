@@ -44,7 +44,7 @@ PeriodChartData PeriodChartData::fromOverview(const DataSet& ds, const std::vect
     struct RowHours {
         int employee;
         int month;
-        ChartHours hours;
+        Exact hours;
     };
     std::vector<RowHours> rows;
     rows.reserve(records.size());
@@ -67,13 +67,16 @@ PeriodChartData PeriodChartData::fromOverview(const DataSet& ds, const std::vect
         firstMonth = std::min(firstMonth, month);
         lastMonth = std::max(lastMonth, month);
 
-        ChartHours h;
-        if (byOperations)
-            h.normHours = ds.number(r, fEntryNorm);
-        else
-            h.normHours = ds.number(r, fRegular) + ds.number(r, fOvertime) + ds.number(r, fAdditional);
+        Exact h;
+        if (byOperations) {
+            h.norm.add(ds.number(r, fEntryNorm));
+        } else {
+            h.norm.add(ds.number(r, fRegular));
+            h.norm.add(ds.number(r, fOvertime));
+            h.norm.add(ds.number(r, fAdditional));
+        }
         if (seenRecords.insert(ds.cell(r, fEvid).toInt()).second)
-            h.workedHours = double(ds.cell(r, fHours).toInt()) + double(ds.cell(r, fMinutes).toInt()) / 60.0;
+            h.worked.add(double(ds.cell(r, fHours).toInt()) + double(ds.cell(r, fMinutes).toInt()) / 60.0);
         rows.push_back({*it, month, h});
     }
     if (found.isEmpty()) return out;
@@ -95,7 +98,7 @@ PeriodChartData PeriodChartData::fromOverview(const DataSet& ds, const std::vect
     for (int m = firstMonth; m <= lastMonth; ++m)
         out.m_months.append(monthStart(m));
     const int monthCount = int(out.m_months.size());
-    out.m_cells.assign(size_t(out.m_employees.size() * monthCount), ChartHours{});
+    out.m_cells.assign(size_t(out.m_employees.size() * monthCount), Exact{});
     for (const RowHours& row : rows)
         out.m_cells[size_t(position[size_t(row.employee)] * monthCount + row.month - firstMonth)].add(
             row.hours);
@@ -104,26 +107,26 @@ PeriodChartData PeriodChartData::fromOverview(const DataSet& ds, const std::vect
 
 ChartHours PeriodChartData::monthTotal(int month) const
 {
-    ChartHours sum;
+    Exact sum;
     for (int e = 0; e < m_employees.size(); ++e)
-        sum.add(cell(e, month));
-    return sum;
+        sum.add(m_cells[size_t(e * m_months.size() + month)]);
+    return sum.hours();
 }
 
 ChartHours PeriodChartData::employeeTotal(int employee) const
 {
-    ChartHours sum;
+    Exact sum;
     for (int m = 0; m < m_months.size(); ++m)
-        sum.add(cell(employee, m));
-    return sum;
+        sum.add(m_cells[size_t(employee * m_months.size() + m)]);
+    return sum.hours();
 }
 
 ChartHours PeriodChartData::total() const
 {
-    ChartHours sum;
-    for (const ChartHours& c : m_cells)
+    Exact sum;
+    for (const Exact& c : m_cells)
         sum.add(c);
-    return sum;
+    return sum.hours();
 }
 
 } // namespace kel

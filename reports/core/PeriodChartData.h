@@ -1,6 +1,8 @@
 #pragma once
 // Norm hours against worked hours per employee and month, gathered from the rows the period overview
 // shows. The chart window draws these figures; nothing here knows about widgets.
+#include "data/core/ExactSum.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -48,7 +50,7 @@ public:
 
     ChartHours cell(int employee, int month) const
     {
-        return m_cells[size_t(employee * m_months.size() + month)];
+        return m_cells[size_t(employee * m_months.size() + month)].hours();
     }
     ChartHours monthTotal(int month) const;       // all employees
     ChartHours employeeTotal(int employee) const; // all months
@@ -57,7 +59,17 @@ public:
 private:
     QList<Employee> m_employees;
     QList<QDate> m_months;
-    std::vector<ChartHours> m_cells; // employee-major
+    // The hours of a cell or a total, added exactly (a total equals the overview's sums of the same hours).
+    struct Exact {
+        ExactSum norm, worked;
+        void add(const Exact& o)
+        {
+            norm += o.norm;
+            worked += o.worked;
+        }
+        ChartHours hours() const { return {norm.value(), worked.value()}; }
+    };
+    std::vector<Exact> m_cells; // employee-major
 };
 
 } // namespace kel

@@ -1,5 +1,6 @@
 #include "reports/core/ReportLayout.h"
 
+#include "data/core/ExactSum.h"
 #include "reports/core/ReportFormat.h"
 
 #include <QFontMetricsF>
@@ -18,6 +19,7 @@ constexpr double kMeasureDpi = 1200.0;
 constexpr double kMmPerPx = 25.4 / kMeasureDpi;
 constexpr double kEps = 1e-6;
 constexpr double kFitTolerance = 0.05; // mm a line may reach past its band before it is left out
+constexpr double kMinNumberPoints = 6.0; // the smallest type a number that does not fit is set in
 } // namespace
 
 QList<ReportTextItem> ReportPage::textsOf(const QString& element) const
@@ -239,37 +241,58 @@ private:
                 placeText(e, e.text, rect, index);
                 break;
             case ReportElement::Kind::Field:
-                placeText(e, fieldText(e, row), rect, index);
+                placeText(e, fieldText(e, row), rect, index, isNumber(fieldValue(e, row)));
                 break;
             case ReportElement::Kind::Sum:
-                placeText(e, sumText(e, first, last), rect, index);
+                placeText(e, sumText(e, first, last), rect, index, true);
                 break;
             }
         }
         m_y += band.height;
     }
 
-    QString fieldText(const ReportElement& e, int row) const
+    QVariant fieldValue(const ReportElement& e, int row) const
     {
         if (row < 0 || e.fields.isEmpty()) return {};
-        const QVariant v = m_rows.value(row, e.fields.first());
+        return m_rows.value(row, e.fields.first());
+    }
+
+    QString fieldText(const ReportElement& e, int row) const
+    {
+        const QVariant v = fieldValue(e, row);
         if (isEmptyValue(v)) return {};
         return e.format ? e.format(v) : formatReportValue(v);
     }
 
-    // Empty values add nothing to a sum.
+    static bool isNumber(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Empty values add nothing to a sum. The stored values are added exactly and the sum is rounded once, by
+    // its format.
     QString sumText(const ReportElement& e, int first, int last) const
     {
-        double total = 0;
-        for (const QString& f : e.fields) {
-            double part = 0;
+        ExactSum total;
+        for (const QString& f : e.fields)
             for (int r = first; r <= last; ++r) {
                 const QVariant v = m_rows.value(r, f);
-                if (!isEmptyValue(v)) part += v.toDouble();
+                if (!isEmptyValue(v)) total.add(v.toDouble());
             }
-            total += part;
-        }
-        return e.format ? e.format(QVariant(total)) : formatPlainNumber(total);
+        const double sum = total.value();
+        return e.format ? e.format(QVariant(sum)) : formatPlainNumber(sum);
     }
 
     void placeLine(const ReportElement& e, const QRectF& band, int index)
@@ -288,7 +311,8 @@ private:
         page().texts.append(ReportTextItem{box, text, font, e.align, e.name, index});
     }
 
-    void placeText(const ReportElement& e, const QString& text, const QRectF& band, int index)
+    void placeText(const ReportElement& e, const QString& text, const QRectF& band, int index,
+                   bool number = false)
     {
         ReportFont font = e.font.value_or(m_def.defaultFont);
         const double left = std::clamp(e.left, 0.0, band.width());
@@ -317,6 +341,23 @@ private:
             return;
         }
 
+        if (number && m_metrics.width(font, text) > boxWidth + kEps) {
+            // A number never loses digits at either end nor runs into its neighbours: it is set in smaller
+            // type while that stays readable, else its box is filled with '#' so that it cannot be read as
+            // another number.
+            while (m_metrics.width(font, text) > boxWidth + kEps &&
+                   font.pointSize - 0.5 >= kMinNumberPoints - kEps)
+                font.pointSize -= 0.5;
+            const double h = m_metrics.height(font);
+            if (e.top < 0 || e.top + h > band.height() + kFitTolerance) return;
+            QString shown = text;
+            if (m_metrics.width(font, text) > boxWidth + kEps) {
+                const double hash = m_metrics.width(font, QStringLiteral("#"));
+                shown = QString(std::max(1, int(boxWidth / hash + kEps)), u'#');
+            }
+            addText(e, font, QRectF(band.left() + left, band.top() + e.top, boxWidth, h), shown, index);
+            return;
+        }
         const double h = m_metrics.height(font);
         if (e.top < 0 || e.top + h > band.height() + kFitTolerance) return;
         // A single line wider than its box grows into the band (right-aligned text to the left), and is cut

@@ -133,19 +133,19 @@ private slots:
         QCOMPARE(report->document().pages.size(), 3);
         // The missing employee's records come first, under an empty heading, with empty pay values.
         QCOMPARE(heading(0), QString());
-        QCOMPARE(footer(0, "sumREDOVNI_SATI"), QString("7"));
+        QCOMPARE(footer(0, "sumREDOVNI_SATI"), QString("7.00"));
         QCOMPARE(footer(0, "sumVRED_ZARADE"), QString("0.00"));
         QCOMPARE(footer(0, "sumTotal"), QString("1,000.00"));
         // Both employees named Marko Peric in one group; the record at 00:00 of 1 December is not there.
         QCOMPARE(heading(1), QString("Marko Peric"));
-        QCOMPARE(footer(1, "sumREDOVNI_SATI"), QString("14"));
-        QCOMPARE(footer(1, "sumUKUP_SATI"), QString("15.5"));
+        QCOMPARE(footer(1, "sumREDOVNI_SATI"), QString("14.00"));
+        QCOMPARE(footer(1, "sumUKUP_SATI"), QString("15.50"));
         QCOMPARE(footer(1, "sumVRED_ZARADE"), QString("5,450.00"));
         QCOMPARE(footer(1, "sumVRED_OT"), QString("750.00"));
         QCOMPARE(footer(1, "sumTotal"), QString("6,200.00"));
         // A fixed part alone: zero hours, the total is the fixed part.
         QCOMPARE(heading(2), QString("Vesna Ilic"));
-        QCOMPARE(footer(2, "sumUKUP_SATI"), QString("0"));
+        QCOMPARE(footer(2, "sumUKUP_SATI"), QString());
         QCOMPARE(footer(2, "sumFIKSNI_DEO"), QString("25,000.00"));
         QCOMPARE(footer(2, "sumTotal"), QString("25,000.00"));
     }

@@ -144,6 +144,8 @@ private slots:
     void groupsAndFootersAcrossPages_data();
     void groupsAndFootersAcrossPages();
     void headerKeptWithFirstDetail();
+    void numbersFitTheirBoxes_data();
+    void numbersFitTheirBoxes();
     void statementForPeriod_data();
     void statementForPeriod();
     void pdfAndPicture();
@@ -178,7 +180,7 @@ void TestReportLayout::sameNameSharesOneGroup()
     QCOMPARE(bandsOfKind(doc, ReportBandKind::Detail).size(), 4);
     QCOMPARE(bandsOfKind(doc, ReportBandKind::GroupFooter).size(), 2);
     // Both employees named Marko Peric are summed in one footer.
-    QCOMPARE(footerText(doc, 1, "sumREDOVNI_SATI"), QString("18"));
+    QCOMPARE(footerText(doc, 1, "sumREDOVNI_SATI"), QString("18.00"));
     QCOMPARE(footerText(doc, 1, "sumVRED_ZARADE"), QString("7,450.00")); // 6*500 + 4.5*100 + 8*500
     QCOMPARE(footerText(doc, 1, "sumTotal"), QString("8,200.00"));       // + 1*750
     // The first group shares the first page with the title; every other group begins a new page.
@@ -208,7 +210,7 @@ void TestReportLayout::missingEmployeeFormsItsOwnGroup()
         QCOMPARE(textIn(doc, ReportBandKind::Detail, 0, pay), QString());
     QCOMPARE(textIn(doc, ReportBandKind::Detail, 0, "dbFIKSNI_DEO"), QString("1,000.00"));
     // Empty values add nothing to the sums.
-    QCOMPARE(footerText(doc, 0, "sumPREKOVREMENI_SATI"), QString("2"));
+    QCOMPARE(footerText(doc, 0, "sumPREKOVREMENI_SATI"), QString("2.00"));
     QCOMPARE(footerText(doc, 0, "sumVRED_OT"), QString("0.00"));
     QCOMPARE(footerText(doc, 0, "sumTotal"), QString("1,000.00"));
     QCOMPARE(footerText(doc, 1, "sumTotal"), QString("4,000.00"));
@@ -226,7 +228,7 @@ void TestReportLayout::fixedPartOnly()
     QCOMPARE(textIn(doc, ReportBandKind::Detail, 0, "dbFIKSNI_DEO"), QString("25,000.00"));
     for (const char* sum : {"sumREDOVNI_SATI", "sumPREKOVREMENI_SATI", "sumDODATNI_SATI", "sumUKUP_SATI",
                             "sumSATI_BOL", "sumSATI_GOD", "sumSATI_ODS", "sumSATI_PR"})
-        QCOMPARE(footerText(doc, 0, sum), QString("0"));
+        QCOMPARE(footerText(doc, 0, sum), QString()); // a zero sum is left empty, as in the overview
     QCOMPARE(footerText(doc, 0, "sumFIKSNI_DEO"), QString("25,000.00"));
     QCOMPARE(footerText(doc, 0, "sumVRED_ZARADE"), QString("0.00"));
     QCOMPARE(footerText(doc, 0, "sumTotal"), QString("25,000.00"));
@@ -252,14 +254,14 @@ void TestReportLayout::sumsCoverOwnEmployeeOnly()
         const char* bojan;
     };
     const Expect expected[] = {
-        {"sumREDOVNI_SATI", "12", "8"},
-        {"sumPREKOVREMENI_SATI", "1.5", "2"},
+        {"sumREDOVNI_SATI", "12.00", "8.00"},
+        {"sumPREKOVREMENI_SATI", "1.50", "2.00"},
         {"sumDODATNI_SATI", "1.25", "3.75"},
         {"sumUKUP_SATI", "14.75", "13.75"},
-        {"sumSATI_BOL", "4", "8"},
-        {"sumSATI_GOD", "8", "0"},
-        {"sumSATI_ODS", "2", "1"},
-        {"sumSATI_PR", "1", "8"},
+        {"sumSATI_BOL", "4.00", "8.00"},
+        {"sumSATI_GOD", "8.00", ""},
+        {"sumSATI_ODS", "2.00", "1.00"},
+        {"sumSATI_PR", "1.00", "8.00"},
         {"sumFIKSNI_DEO", "0.00", "500.00"},
         {"sumVRED_OT", "1,125.00", "3,000.00"},
         {"sumVRED_ZARADE", "6,625.00", "11,750.00"},
@@ -335,6 +337,17 @@ void TestReportLayout::headingsWrapInsideTheirBoxes()
     const auto name = page.textsOf("dbKorisnik");
     QCOMPARE(name.size(), 1);
     QCOMPARE(name[0].font, (ReportFont{"Arial", 12, true}));
+
+    // Over "Ukupno", which kinds it adds (the overview's "Ukupno sati" adds the absences too), within the
+    // column and above the heading.
+    const auto note = page.textsOf("lblUkupnoDelovi");
+    QCOMPARE(note.size(), 1);
+    QCOMPARE(note[0].text, QString("red.+prek.+dod."));
+    const auto total = page.textsOf("lblUkupno");
+    QVERIFY(note[0].rect.left() >= 10 + 86.0 && note[0].rect.right() <= 10 + 107.2);
+    QVERIFY(note[0].rect.bottom() <= total[0].rect.top() + 0.05);
+    ReportTextMetrics m;
+    QVERIFY(m.width(note[0].font, note[0].text) <= note[0].rect.width() + 1e-6);
 }
 
 void TestReportLayout::longNameStaysInItsCell()
@@ -395,12 +408,12 @@ void TestReportLayout::groupsAndFootersAcrossPages()
     }
     QCOMPARE(seenFooterPage, footerPage);
     if (footerPage > 0) QVERIFY(doc.pages[footerPage].bands[0].kind != ReportBandKind::GroupHeader);
-    QCOMPARE(footerText(doc, 0, "sumREDOVNI_SATI"), QString::number(firstGroupRows));
+    QCOMPARE(footerText(doc, 0, "sumREDOVNI_SATI"), QString::number(firstGroupRows) + ".00");
     // The second employee begins a new page with its header at the top.
     const ReportPage& last = doc.pages.last();
     QCOMPARE(last.bands[0].kind, ReportBandKind::GroupHeader);
     QCOMPARE(last.bands[0].group, 1);
-    QCOMPARE(footerText(doc, 1, "sumREDOVNI_SATI"), QString("2"));
+    QCOMPARE(footerText(doc, 1, "sumREDOVNI_SATI"), QString("2.00"));
 }
 
 void TestReportLayout::headerKeptWithFirstDetail()
@@ -527,6 +540,64 @@ void TestReportLayout::pdfAndPicture()
     QVERIFY(image.save(QDir(outDir).filePath("employee_report_page1.png")));
     QFile::remove(QDir(outDir).filePath("employee_report.pdf"));
     QVERIFY(QFile::copy(pdf, QDir(outDir).filePath("employee_report.pdf")));
+}
+
+// A number is never cut at either end nor set over its neighbours: it is set smaller while that stays
+// readable, else its box is filled with '#'. Hour sums are rounded to two places.
+void TestReportLayout::numbersFitTheirBoxes_data()
+{
+    QTest::addColumn<double>("regular");
+    QTest::addColumn<double>("fixed");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("text"); // "#": the box is marked as too small
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("hour sum rounded") << 10.1906944444444 << 0.0 << "sumREDOVNI_SATI"
+                                      << "10.19" << false;
+    QTest::newRow("long pay sum set smaller") << 8.0 << 123456789.12 << "sumFIKSNI_DEO"
+                                              << "123,456,789.12" << true;
+    QTest::newRow("long total set smaller") << 8.0 << 123456789.12 << "sumTotal"
+                                            << "123,460,789.12" << true;
+    QTest::newRow("row's hours set smaller") << 123.25 << 0.0 << "dbREDOVNI_SATI"
+                                             << "123.25" << true;
+    QTest::newRow("too long to read: marked") << 8.0 << 12345678901234.5 << "sumFIKSNI_DEO"
+                                              << "#" << true;
+}
+
+void TestReportLayout::numbersFitTheirBoxes()
+{
+    QFETCH(double, regular);
+    QFETCH(double, fixed);
+    QFETCH(QString, element);
+    QFETCH(QString, text);
+    QFETCH(bool, smaller);
+    Rows rows;
+    rows.add("Ana Jovic", 3, QDate(2026, 11, 2), {.regular = regular, .fixed = fixed}, kRates);
+    const ReportDefinition def = makeQuickRep1();
+    const ReportDocument doc = layoutReport(def, rows.table);
+    const ReportElement* box = nullptr;
+    for (const ReportBand* b : {&def.detail, &def.groupFooter})
+        for (const ReportElement& e : b->elements)
+            if (e.name == element) box = &e;
+    QVERIFY(box);
+    const QList<ReportTextItem> items = doc.pages[0].textsOf(element);
+    QCOMPARE(items.size(), 1);
+    const ReportTextItem& t = items[0];
+    if (text == "#")
+        QVERIFY2(!t.text.isEmpty() && t.text.count(u'#') == t.text.size(), qPrintable(t.text));
+    else
+        QCOMPARE(t.text, text);
+    QCOMPARE(t.font.pointSize < box->font->pointSize, smaller);
+    QVERIFY(t.font.pointSize >= 6);
+    // The text stays inside its own box.
+    const double left = def.margins.left() + box->left;
+    QVERIFY2(t.rect.left() >= left - 1e-6 && t.rect.right() <= left + box->width + 1e-6,
+             qPrintable(QString("%1..%2 in %3..%4")
+                            .arg(t.rect.left())
+                            .arg(t.rect.right())
+                            .arg(left)
+                            .arg(left + box->width)));
+    ReportTextMetrics m;
+    QVERIFY(m.width(t.font, t.text) <= t.rect.width() + 1e-6);
 }
 
 QTEST_MAIN(TestReportLayout)

@@ -353,7 +353,8 @@ private slots:
                     counted += ds.cell(r, 2).isNull() ? 0 : 1;
                 }
                 QCOMPARE(g->sums[0].toDecimal(2).units, units);
-                QCOMPARE(g->sums[1].toDouble(), hours);
+                // Reals count at nine decimal places each (these are sevenths).
+                QVERIFY(qAbs(g->sums[1].toDouble() - hours) <= 1e-9 * (g->end - g->begin));
                 QCOMPARE(g->sums[2].toInt(), counted);
             }
             int covered = g->begin;
@@ -366,7 +367,7 @@ private slots:
         };
         check(e.root());
 
-        // The footer: every row, reals added up in the rows' own order.
+        // The footer: every row.
         qint64 units = 0, counted = 0, most = std::numeric_limits<qint64>::min();
         double hours = 0;
         for (int r = 0; r < rows; ++r) {
@@ -378,9 +379,128 @@ private slots:
             counted += ds.cell(r, 2).isNull() ? 0 : 1;
         }
         QCOMPARE(e.footer()[0].toDecimal(2).units, units);
-        QCOMPARE(e.footer()[1].toDouble(), hours);
+        QVERIFY(qAbs(e.footer()[1].toDouble() - hours) <= 1e-9 * rows);
         QCOMPARE(e.footer()[2].toInt(), counted);
         QCOMPARE(e.footer()[3].toDecimal(2).units, most);
+    }
+
+    // The figures of a time record stand on each of its operation rows: a sum distinct by the record counts
+    // them once per group (also when the record's rows fall into several groups, and in a group above those),
+    // while the operations' own figures add up per row. A total whose cells are rounded sums its parts.
+    void distinctAndPartSums_data()
+    {
+        QTest::addColumn<QList<int>>("levels");
+        QTest::addColumn<QStringList>("expected"); // "path: hours units(4) quantity units(3) total units(2)"
+        enum { Evid, Emp, Op };
+        Q_UNUSED(Evid)
+        QTest::newRow("ungrouped") << QList<int>{} << QStringList{": 85950 15000 860"};
+        QTest::newRow("by operation, a day in two groups")
+            << QList<int>{Op} << QStringList{": 85950 15000 860", "A: 85925 10000 859", "B: 70950 5000 710"};
+        QTest::newRow("by employee") << QList<int>{Emp}
+                                     << QStringList{": 85950 15000 860", "X: 70950 11000 710",
+                                                    "Y: 15000 4000 150"};
+        QTest::newRow("employee, then operation: the employee counts each day once")
+            << QList<int>{Emp, Op}
+            << QStringList{": 85950 15000 860",   "X: 70950 11000 710", "X/A: 70925 6000 709",
+                           "X/B: 70950 5000 710", "Y: 15000 4000 150",  "Y/A: 15000 4000 150"};
+    }
+
+    void distinctAndPartSums()
+    {
+        QFETCH(QList<int>, levels);
+        QFETCH(QStringList, expected);
+        DataSet ds(QStringLiteral("t"), nullptr);
+        auto def = [](const char* name, FieldKind kind, int scale = 0) {
+            FieldDef d;
+            d.name = QString::fromLatin1(name);
+            d.kind = kind;
+            d.scale = scale;
+            return d;
+        };
+        ds.setFields({def("EVID", FieldKind::Int32), def("EMP", FieldKind::Text), def("OP", FieldKind::Text),
+                      def("SATI", FieldKind::Double), def("UKUP", FieldKind::Decimal, 2),
+                      def("KOL", FieldKind::Decimal, 3)});
+        // Record 1 (7.0925 h, shown rounded as 7.09) has three operation rows, not next to each other.
+        struct Row {
+            int evid;
+            const char *emp, *op;
+            double hours;
+            qint64 qty;
+        };
+        const Row rows[] = {{1, "X", "A", 7.0925, 1000},
+                            {2, "X", "B", 0.0025, 2000},
+                            {1, "X", "B", 7.0925, 3000},
+                            {3, "Y", "A", 1.5, 4000},
+                            {1, "X", "A", 7.0925, 5000}};
+        for (const Row& r : rows)
+            ds.appendFetched({Value::fromInt(r.evid), Value::fromText(QString::fromLatin1(r.emp)),
+                              Value::fromText(QString::fromLatin1(r.op)), Value::fromDouble(r.hours),
+                              Value::fromDecimal(Decimal::fromDouble(r.hours, 2)),
+                              Value::fromDecimal(r.qty, 3)});
+        GridEngine e;
+        e.setDataSet(&ds);
+        std::vector<GroupLevelSpec> groupLevels;
+        for (int f : levels)
+            groupLevels.push_back({f});
+        e.setGrouping(groupLevels, QDate(2026, 1, 1), Qt::Monday);
+        SummarySpec hours{3, SummaryKind::Sum, 0}; // distinct by EVID
+        SummarySpec total{4, SummaryKind::Sum, 0, {3}};
+        SummarySpec qty{5, SummaryKind::Sum};
+        e.setGroupSummaries({hours, qty, total});
+        e.setFooterSummaries({total, qty, hours});
+        e.rebuild();
+
+        QStringList got;
+        got << QStringLiteral(": %1 %2 %3")
+                   .arg(e.footer()[2].toDecimal(4).units)
+                   .arg(e.footer()[1].toDecimal(3).units)
+                   .arg(e.footer()[0].toDecimal(2).units);
+        QCOMPARE(e.footer()[0].type(), Value::Type::Decimal);
+        std::function<void(const GroupNode*, const QString&)> visit = [&](const GroupNode* g,
+                                                                          const QString& path) {
+            for (const auto& c : g->groups) {
+                const QString name =
+                    ds.cell(e.groupRecord(c.get()), groupLevels[size_t(c->level)].field).toString();
+                const QString p = path.isEmpty() ? name : path + u'/' + name;
+                got << QStringLiteral("%1: %2 %3 %4")
+                           .arg(p)
+                           .arg(c->sums[0].toDecimal(4).units)
+                           .arg(c->sums[1].toDecimal(3).units)
+                           .arg(c->sums[2].toDecimal(2).units);
+                visit(c.get(), p);
+            }
+        };
+        visit(e.root(), QString());
+        QCOMPARE(got, expected);
+    }
+
+    // Sums of doubles are exact: the stored values read as decimals add up to a display tie, which rounds
+    // up, whatever order the values come in (added one by one as doubles they give 23.134999999999998).
+    void sumsOfDoublesAreExact()
+    {
+        DataSet ds(QStringLiteral("t"), nullptr);
+        FieldDef d;
+        d.name = QStringLiteral("SATI");
+        d.kind = FieldKind::Double;
+        FieldDef g;
+        g.name = QStringLiteral("G");
+        g.kind = FieldKind::Int32;
+        ds.setFields({d, g});
+        for (double v : {2.5217, 7.8323, 6.4971, 6.2839})
+            ds.appendFetched({Value::fromDouble(v), Value::fromInt(1)});
+        const QString pattern = QStringLiteral("#,##0.00;-#,##0.00;#,###.##");
+        for (bool grouped : {false, true}) {
+            GridEngine e;
+            e.setDataSet(&ds);
+            if (grouped) e.setGrouping({{1}}, QDate(2026, 1, 1), Qt::Monday);
+            e.setGroupSummaries({{0, SummaryKind::Sum}});
+            e.setFooterSummaries({{0, SummaryKind::Sum}, {0, SummaryKind::Average}});
+            e.rebuild();
+            QCOMPARE(formatNumber(e.footer()[0].toDouble(), pattern, QLocale::c()), QStringLiteral("23.14"));
+            QCOMPARE(e.footer()[0].toDouble(), 23.135);
+            QCOMPARE(e.footer()[1].toDouble(), 23.135 / 4);
+            if (grouped) QCOMPARE(e.root()->groups[0]->sums[0].toDouble(), 23.135);
+        }
     }
 
     void layoutBytes()

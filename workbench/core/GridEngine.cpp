@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <limits>
 #include <numeric>
 
@@ -390,7 +391,7 @@ void GridEngine::accumulate(const SummarySpec& s, Acc& a, int r) const
     case SummaryKind::Sum:
     case SummaryKind::Average:
         if (c.kind() == FieldKind::Double)
-            a.d += c.rawDouble(r);
+            a.d.add(c.rawDouble(r));
         else if (intStore(c.kind()))
             a.i += c.rawInt(r);
         return;
@@ -429,13 +430,20 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
     case SummaryKind::Count:
         return Value::fromInt(a.count);
     case SummaryKind::Sum:
-        if (c.kind() == FieldKind::Double) return Value::fromDouble(a.d);
+        if (!s.parts.empty()) {
+            // The parts were added exactly; a decimal total is rounded once, to its places.
+            qint64 units = 0;
+            if (c.kind() == FieldKind::Decimal && a.d.toDecimal(c.scale(), units))
+                return Value::fromDecimal(units, c.scale());
+            return Value::fromDouble(a.d.value());
+        }
+        if (c.kind() == FieldKind::Double) return Value::fromDouble(a.d.value());
         if (c.kind() == FieldKind::Decimal) return Value::fromDecimal(a.i, c.scale());
         if (c.kind() == FieldKind::Text) return Value();
         return Value::fromInt(a.i);
     case SummaryKind::Average:
         if (a.count == 0) return Value();
-        if (c.kind() == FieldKind::Double) return Value::fromDouble(a.d / double(a.count));
+        if (c.kind() == FieldKind::Double) return Value::fromDouble(a.d.value() / double(a.count));
         if (c.kind() == FieldKind::Decimal)
             return Value::fromDouble(Decimal{a.i, c.scale()}.toDouble() / double(a.count));
         return Value::fromDouble(double(a.i) / double(a.count));
@@ -450,6 +458,43 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
 bool GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
                            const std::vector<qint64>& slotRows, std::vector<Acc>& acc, Acc* whole) const
 {
+    // A total summed from its parts: every part's stored values go into the exact sums, one pass per part.
+    if (item.kind == SummaryKind::Sum && !item.parts.empty()) {
+        std::vector<ExactSum> sum(acc.size());
+        for (int p : item.parts) {
+            if (p < 0 || p >= m_ds->fieldCount()) continue;
+            const ColumnStore& c = m_ds->column(p);
+            const size_t n = std::min(slotOf.size(), size_t(c.size()));
+            const bool nulls = c.mayHaveNulls();
+            auto slotFor = [&](size_t r) {
+                if (r >= n) return -1;
+                if (nulls && c.isNull(int(r))) return -1;
+                return slotOf[r];
+            };
+            if (c.kind() == FieldKind::Double) {
+                c.forEachDouble([&](size_t r, double v) {
+                    const int slot = slotFor(r);
+                    if (slot >= 0) sum[size_t(slot)].add(v);
+                });
+            } else if (c.kind() == FieldKind::Decimal || c.kind() == FieldKind::Int16 ||
+                       c.kind() == FieldKind::Int32 || c.kind() == FieldKind::Int64) {
+                const int scale = c.kind() == FieldKind::Decimal ? c.scale() : 0;
+                c.forEachInt([&](size_t r, qint64 v) {
+                    const int slot = slotFor(r);
+                    if (slot >= 0) sum[size_t(slot)].addUnits(v, scale);
+                });
+            }
+        }
+        for (size_t s = 0; s < acc.size(); ++s) {
+            acc[s].d += sum[s];
+            acc[s].count += slotRows.size() > s ? slotRows[s] : 0;
+            if (whole) {
+                whole->d += sum[s];
+                whole->count += slotRows.size() > s ? slotRows[s] : 0;
+            }
+        }
+        return true;
+    }
     // One sequential pass over the records in storage order: each record adds to the slot of its group.
     const ColumnStore& c = m_ds->column(item.field);
     const size_t n = std::min(slotOf.size(), size_t(c.size()));
@@ -457,13 +502,13 @@ bool GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slot
     const bool plainSum =
         item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average || item.kind == SummaryKind::Count;
     // Plain sums go into a tight array per slot (a slot is a few bytes, not a whole accumulator); without
-    // null rows a slot's count is its number of rows.
-    auto sumInto = [&](auto zero, auto forEach, auto Acc::*total) {
+    // null rows a slot's count is its number of rows. Sums are exact, so the total of all slots is the sum
+    // of the slots' sums.
+    auto sumInto = [&](auto zero, auto forEach, auto Acc::*total, auto add) {
         using T = decltype(zero);
         std::vector<T> sum(acc.size(), zero);
         std::vector<qint64> counted(nulls ? acc.size() : 0, 0);
-        T all = zero; // every slot's records, in storage order as an ungrouped sum adds them
-        forEach([&](size_t r, T v) {
+        forEach([&](size_t r, auto v) {
             if (r >= n) return;
             const int slot = slotOf[r];
             if (slot < 0) return;
@@ -471,33 +516,92 @@ bool GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slot
                 if (c.isNull(int(r))) return;
                 ++counted[size_t(slot)];
             }
-            sum[size_t(slot)] += v;
-            all += v;
+            add(sum[size_t(slot)], v);
         });
-        qint64 allCount = 0;
         for (size_t s = 0; s < acc.size(); ++s) {
             const qint64 rows = nulls ? counted[s] : slotRows[s];
             acc[s].*total += sum[s];
             acc[s].count += rows;
-            allCount += rows;
-        }
-        if (whole) {
-            whole->*total += all;
-            whole->count += allCount;
+            if (whole) {
+                whole->*total += sum[s];
+                whole->count += rows;
+            }
         }
         return true;
     };
     if (plainSum && c.kind() == FieldKind::Double)
         return sumInto(
-            0.0, [&c](auto&& f) { c.forEachDouble(f); }, &Acc::d);
+            ExactSum{}, [&c](auto&& f) { c.forEachDouble(f); }, &Acc::d,
+            [](ExactSum& s, double v) { s.add(v); });
     if (plainSum && intStore(c.kind()))
         return sumInto(
-            qint64(0), [&c](auto&& f) { c.forEachInt(f); }, &Acc::i);
+            qint64(0), [&c](auto&& f) { c.forEachInt(f); }, &Acc::i, [](qint64& s, qint64 v) { s += v; });
     for (size_t r = 0; r < n; ++r) {
         const int slot = slotOf[r];
         if (slot >= 0) accumulate(item, acc[size_t(slot)], int(r));
     }
     return false;
+}
+
+qint64 GridEngine::firstOfEach(int field, const std::vector<const GroupNode*>& nodes,
+                               std::vector<char>& mask) const
+{
+    const int n = m_ds->rowCount();
+    mask.assign(size_t(n), 0);
+    const ColumnStore& c = m_ds->column(field);
+    qint64 taken = 0;
+    if (!intStore(c.kind())) {
+        // Only whole-number keys tell records apart; any other field takes every record.
+        for (const GroupNode* g : nodes)
+            for (int i = g->begin; i < g->end; ++i) {
+                const int r = m_order[size_t(i)];
+                if (r < n && !mask[size_t(r)]) {
+                    mask[size_t(r)] = 1;
+                    ++taken;
+                }
+            }
+        return taken;
+    }
+    const bool nulls = c.mayHaveNulls();
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+    for (const GroupNode* g : nodes)
+        for (int i = g->begin; i < g->end; ++i) {
+            const int r = m_order[size_t(i)];
+            if (r >= n || (nulls && c.isNull(r))) continue;
+            lo = std::min(lo, c.rawInt(r));
+            hi = std::max(hi, c.rawInt(r));
+        }
+    // The node that last took each value; nodes come one after the other in the order, so a value is new to
+    // a node exactly when another node (or none) took it last. Keys (time record numbers) span a narrow
+    // range: an array by key, else a hash.
+    const bool narrow = hi >= lo && quint64(hi) - quint64(lo) <= quint64(n) * 4 + 1024;
+    std::vector<int> stamp(narrow ? size_t(quint64(hi) - quint64(lo)) + 1 : 0, -1);
+    QHash<qint64, int> stamps;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const GroupNode* g = nodes[k];
+        for (int i = g->begin; i < g->end; ++i) {
+            const int r = m_order[size_t(i)];
+            if (r >= n) continue;
+            bool first = true;
+            if (!(nulls && c.isNull(r))) {
+                const qint64 v = c.rawInt(r);
+                if (narrow) {
+                    int& last = stamp[size_t(quint64(v) - quint64(lo))];
+                    first = last != int(k);
+                    last = int(k);
+                } else {
+                    auto it = stamps.find(v);
+                    first = it == stamps.end() || *it != int(k);
+                    stamps.insert(v, int(k));
+                }
+            }
+            if (first) {
+                mask[size_t(r)] = 1;
+                ++taken;
+            }
+        }
+    }
+    return taken;
 }
 
 void GridEngine::sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf)
@@ -531,17 +635,17 @@ void GridEngine::recomputeSums()
     m_footer.assign(m_footerSummaries.size(), Value());
     if (!m_ds || !m_ds->isOpen()) return;
     const int n = m_ds->rowCount();
-    // The slot of every record: its innermost group (0 when not grouped), -1 when it does not pass the
-    // filter.
-    std::vector<int> slotOf(size_t(n), -1);
-    std::vector<qint64> slotRows; // records per slot
-    int leaves = 0;
+    auto valid = [&](const SummarySpec& s) { return s.field >= 0 && s.field < m_ds->fieldCount(); };
+    // The groups of every level, in display order; the innermost ones (or the root when not grouped) are the
+    // slots the passes add into.
+    std::vector<std::vector<GroupNode*>> levelNodes(size_t(std::max(levelCount(), 1)));
+    std::vector<const GroupNode*> leafNodes;
     if (!m_root.groups.empty()) {
-        std::vector<const GroupNode*> stack{&m_root};
-        std::vector<const GroupNode*> leafNodes;
+        std::vector<GroupNode*> stack{&m_root};
         while (!stack.empty()) {
-            const GroupNode* g = stack.back();
+            GroupNode* g = stack.back();
             stack.pop_back();
+            if (g != &m_root) levelNodes[size_t(g->level)].push_back(g);
             if (g->groups.empty() && g != &m_root) {
                 leafNodes.push_back(g);
                 continue;
@@ -549,34 +653,78 @@ void GridEngine::recomputeSums()
             for (auto it = g->groups.rbegin(); it != g->groups.rend(); ++it)
                 stack.push_back(it->get());
         }
-        for (const GroupNode* g : leafNodes) {
-            qint64 rows = 0;
-            for (int i = g->begin; i < g->end; ++i) {
-                const int r = m_order[size_t(i)];
-                if (r < n) {
-                    slotOf[size_t(r)] = leaves;
-                    ++rows;
-                }
-            }
-            slotRows.push_back(rows);
-            ++leaves;
-        }
     } else {
+        leafNodes.push_back(&m_root);
+    }
+    // The slot of every record: its innermost group (0 when not grouped), -1 when it does not pass the
+    // filter.
+    std::vector<int> slotOf(size_t(n), -1);
+    std::vector<qint64> slotRows; // records per slot
+    for (size_t k = 0; k < leafNodes.size(); ++k) {
         qint64 rows = 0;
-        for (int r : m_order)
+        for (int i = leafNodes[k]->begin; i < leafNodes[k]->end; ++i) {
+            const int r = m_order[size_t(i)];
             if (r < n) {
-                slotOf[size_t(r)] = 0;
+                slotOf[size_t(r)] = int(k);
                 ++rows;
             }
+        }
         slotRows.push_back(rows);
-        leaves = 1;
     }
+    const int leaves = int(leafNodes.size());
     qint64 passing = 0;
     for (qint64 rows : slotRows)
         passing += rows;
+
+    // Summaries distinct by a field take, in each group, only the first record of every value. Per such
+    // field: the records the innermost groups take, and those the footer takes. Where no value is split
+    // between sibling groups the two sets are the same, and every level's sums follow from the innermost
+    // ones; otherwise the levels above are counted on their own.
+    struct Distinct {
+        int field = -1;
+        std::vector<int> slotOf; // as `slotOf`, -1 for records not taken
+        std::vector<qint64> slotRows;
+        qint64 leafTaken = 0;
+        std::vector<int> rootSlot; // 0 for the records the footer takes, else -1
+        qint64 rootTaken = 0;
+        // Per level above the innermost, once asked: whether it counts on its own, and then its slots.
+        struct Level {
+            bool own = false;
+            std::vector<int> slotOf;
+            std::vector<qint64> slotRows;
+        };
+        std::vector<std::unique_ptr<Level>> levels;
+    };
+    std::deque<Distinct> distincts; // stays in place as it grows
+    auto distinctFor = [&](const SummarySpec& s) -> Distinct* {
+        if (s.distinctBy < 0 || s.distinctBy >= m_ds->fieldCount()) return nullptr;
+        for (Distinct& d : distincts)
+            if (d.field == s.distinctBy) return &d;
+        Distinct d;
+        d.field = s.distinctBy;
+        std::vector<char> mask;
+        d.leafTaken = firstOfEach(d.field, leafNodes, mask);
+        d.slotOf = slotOf;
+        d.slotRows.assign(size_t(leaves), 0);
+        for (int r = 0; r < n; ++r) {
+            int& slot = d.slotOf[size_t(r)];
+            if (slot < 0) continue;
+            if (!mask[size_t(r)])
+                slot = -1;
+            else
+                ++d.slotRows[size_t(slot)];
+        }
+        d.rootTaken = firstOfEach(d.field, {&m_root}, mask);
+        d.rootSlot.assign(size_t(n), -1);
+        for (int r = 0; r < n; ++r)
+            if (mask[size_t(r)]) d.rootSlot[size_t(r)] = 0;
+        distincts.push_back(std::move(d));
+        return &distincts.back();
+    };
+
     // Group sums: a pass over each summed column adds every record to its innermost group's slot, and
-    // plain sums and counts also to a total of all records in storage order (the footer's, when the
-    // footer sums the same column the same way).
+    // plain sums and counts also to a total of all records (the footer's, when the footer sums the same
+    // column the same way).
     const size_t ns = m_groupSummaries.size();
     std::vector<Acc> whole(ns);
     std::vector<char> hasWhole(ns, 0);
@@ -585,39 +733,84 @@ void GridEngine::recomputeSums()
         for (size_t s = 0; s < ns; ++s) {
             leafAcc[s].assign(size_t(leaves), Acc());
             const SummarySpec& item = m_groupSummaries[s];
-            if (item.field >= 0 && item.field < m_ds->fieldCount())
-                hasWhole[s] = sumColumn(item, slotOf, slotRows, leafAcc[s], &whole[s]);
+            if (!valid(item)) continue;
+            const Distinct* d = distinctFor(item);
+            hasWhole[s] =
+                sumColumn(item, d ? d->slotOf : slotOf, d ? d->slotRows : slotRows, leafAcc[s], &whole[s]);
+            if (d && d->rootTaken != d->leafTaken) hasWhole[s] = false;
         }
         int leaf = 0;
         sumUp(&m_root, leafAcc, leaf);
+        // Levels above the innermost where a value is split between sibling groups (grouped by operation,
+        // a day's rows fall into several groups): such a level counts the value once per group of its own.
+        for (size_t s = 0; s < ns; ++s) {
+            const SummarySpec& item = m_groupSummaries[s];
+            if (!valid(item)) continue;
+            Distinct* d = distinctFor(item);
+            if (!d) continue;
+            d->levels.resize(size_t(levelCount()));
+            for (int level = 0; level + 1 < levelCount(); ++level) {
+                const std::vector<GroupNode*>& nodes = levelNodes[size_t(level)];
+                auto& lv = d->levels[size_t(level)];
+                if (!lv) {
+                    lv = std::make_unique<Distinct::Level>();
+                    std::vector<char> mask;
+                    lv->own = firstOfEach(d->field, {nodes.begin(), nodes.end()}, mask) != d->leafTaken;
+                    if (lv->own) {
+                        lv->slotOf.assign(size_t(n), -1);
+                        lv->slotRows.assign(nodes.size(), 0);
+                        for (size_t k = 0; k < nodes.size(); ++k)
+                            for (int i = nodes[k]->begin; i < nodes[k]->end; ++i) {
+                                const int r = m_order[size_t(i)];
+                                if (r < n && mask[size_t(r)]) {
+                                    lv->slotOf[size_t(r)] = int(k);
+                                    ++lv->slotRows[k];
+                                }
+                            }
+                    }
+                }
+                if (!lv->own) continue;
+                std::vector<Acc> acc(nodes.size());
+                sumColumn(item, lv->slotOf, lv->slotRows, acc);
+                for (size_t k = 0; k < nodes.size(); ++k) {
+                    nodes[k]->acc[s] = acc[k];
+                    nodes[k]->sums[s] = result(item, acc[k]);
+                }
+            }
+        }
     }
     // The footer: every record that passes, whatever its group; from the group passes where they have it
     // (least and greatest from the groups' own).
     auto fromGroups = [&](const SummarySpec& item) -> const Acc* {
         if (m_root.groups.empty()) return nullptr;
         for (size_t g = 0; g < ns; ++g) {
-            if (m_groupSummaries[g].field != item.field || m_groupSummaries[g].kind != item.kind) continue;
+            if (!(m_groupSummaries[g] == item)) continue;
             if (hasWhole[g]) return &whole[g];
-            if ((item.kind == SummaryKind::Min || item.kind == SummaryKind::Max) && m_root.acc.size() == ns)
+            if ((item.kind == SummaryKind::Min || item.kind == SummaryKind::Max) && m_root.acc.size() == ns &&
+                item.distinctBy < 0)
                 return &m_root.acc[g];
         }
         return nullptr;
     };
-    bool slotsMerged = false;
+    std::vector<int> rootSlot;
     for (size_t s = 0; s < m_footerSummaries.size(); ++s) {
         const SummarySpec& item = m_footerSummaries[s];
-        if (item.field < 0 || item.field >= m_ds->fieldCount()) continue;
+        if (!valid(item)) continue;
         if (const Acc* a = fromGroups(item)) {
             m_footer[s] = result(item, *a);
             continue;
         }
-        if (!slotsMerged) {
-            for (int& slot : slotOf)
-                if (slot > 0) slot = 0;
-            slotsMerged = true;
-        }
         std::vector<Acc> acc(1);
-        sumColumn(item, slotOf, {passing}, acc);
+        if (const Distinct* d = distinctFor(item)) {
+            sumColumn(item, d->rootSlot, {d->rootTaken}, acc);
+        } else {
+            if (rootSlot.empty()) {
+                rootSlot = slotOf;
+                for (int& slot : rootSlot)
+                    if (slot > 0) slot = 0;
+            }
+            sumColumn(item, rootSlot, {passing}, acc);
+        }
         m_footer[s] = result(item, acc[0]);
     }
 }

@@ -4,6 +4,7 @@
 // row indices on 64-bit keys built once per column (a stable pass per key), and the sums are one pass
 // over each summed column, every row adding to its innermost group.
 #include "data/core/DataSet.h"
+#include "data/core/ExactSum.h"
 #include "workbench/core/DateGrouping.h"
 #include "workbench/core/LikeMatch.h"
 #include "workbench/core/StoredText.h"
@@ -31,8 +32,25 @@ struct SortSpec {
 };
 
 struct SummarySpec {
+    SummarySpec() = default;
+    SummarySpec(int field, SummaryKind kind = SummaryKind::Sum, int distinctBy = -1,
+                std::vector<int> parts = {})
+        : field(field), kind(kind), distinctBy(distinctBy), parts(std::move(parts))
+    {
+    }
+
     int field = -1;
     SummaryKind kind = SummaryKind::Sum;
+    // When set (a field index), a group or the footer takes a record only when it has not yet taken one
+    // with the same value of that field: figures of a day repeated on each of its operation rows count once
+    // per day (per time record) in every group that holds any of its rows.
+    int distinctBy = -1;
+    // Sums only: when not empty, each record adds the stored values of these fields instead of `field`'s
+    // own (a total column whose cells are rounded is summed from its unrounded parts). The result takes the
+    // kind of `field`.
+    std::vector<int> parts;
+
+    friend bool operator==(const SummarySpec&, const SummarySpec&) = default;
 };
 
 // A filter ready to run: groups joined with AND, conditions of a group joined with AND or OR.
@@ -47,7 +65,7 @@ struct CompiledGroup {
 
 struct SummaryAcc {
     qint64 i = 0;
-    double d = 0;
+    ExactSum d;
     qint64 count = 0;
     int minRow = -1;
     int maxRow = -1;
@@ -126,6 +144,9 @@ private:
     // records together into `whole` (in storage order, as the footer adds them) and returns true.
     bool sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
                    const std::vector<qint64>& slotRows, std::vector<Acc>& acc, Acc* whole = nullptr) const;
+    // Which records a group of `nodes` (consecutive ranges of the order) takes for a summary distinct by
+    // `field`: the first of each value within each node. Returns how many.
+    qint64 firstOfEach(int field, const std::vector<const GroupNode*>& nodes, std::vector<char>& mask) const;
     void sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf);
     void accumulate(const SummarySpec& s, Acc& a, int record) const;
     void merge(const SummarySpec& s, Acc& into, const Acc& from) const;

@@ -330,6 +330,13 @@ void GridModel::clearSummaries()
     rebuild();
 }
 
+void GridModel::setSummaryRule(const GridColumn* column, const SummaryRule& rule)
+{
+    std::erase_if(m_summaryRules, [column](const auto& r) { return r.first == column; });
+    if (!rule.distinctBy.isEmpty() || !rule.parts.isEmpty()) m_summaryRules.emplace_back(column, rule);
+    rebuild();
+}
+
 bool GridModel::hasGroupFooters() const
 {
     for (const SummaryItem& s : m_summaries)
@@ -573,8 +580,16 @@ void GridModel::rebuild(bool keepFocus)
             m_engine.setFilter(compileFilter());
             m_engine.setSearch(searchPredicate());
             std::vector<SummarySpec> group, footer;
-            for (const SummaryItem& s : m_summaries)
-                (s.group ? group : footer).push_back(SummarySpec{s.column->fieldIndex(), s.kind});
+            for (const SummaryItem& s : m_summaries) {
+                SummarySpec spec{s.column->fieldIndex(), s.kind};
+                for (const auto& [col, rule] : m_summaryRules) {
+                    if (col != s.column || !m_dataSet) continue;
+                    if (!rule.distinctBy.isEmpty()) spec.distinctBy = m_dataSet->indexOf(rule.distinctBy);
+                    for (const QString& p : rule.parts)
+                        if (const int f = m_dataSet->indexOf(p); f >= 0) spec.parts.push_back(f);
+                }
+                (s.group ? group : footer).push_back(spec);
+            }
             m_engine.setGroupSummaries(group);
             m_engine.setFooterSummaries(footer);
             // Ranges relative to today follow the date: a new day groups them again.

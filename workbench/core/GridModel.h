@@ -36,6 +36,16 @@ struct SummaryItem {
     bool group;
 };
 
+// How every summary of a column takes its records (held by the model, so summaries restored from a stored
+// layout or added by the user follow it too). `distinctBy`: a field name; a group or the footer takes only
+// the first record of each of its values (figures of a day repeated on each operation row count once per
+// day). `parts`: field names; a sum adds these fields' stored values instead of the column's own (a total
+// whose cells are rounded is summed from its parts, then rounded once).
+struct SummaryRule {
+    QString distinctBy;
+    QStringList parts;
+};
+
 // Turns typed text into a value of the field's kind; false when it is not one.
 bool parseCellText(const FieldDef& field, const QString& text, Value& out);
 
@@ -91,6 +101,7 @@ public:
     // ---- summaries
     void addSummary(const SummaryItem& item);
     void clearSummaries();
+    void setSummaryRule(const GridColumn* column, const SummaryRule& rule);
     const std::vector<SummaryItem>& summaries() const { return m_summaries; }
     bool hasGroupFooters() const;
     bool hasFooterSummaries() const;
@@ -195,6 +206,7 @@ private:
     GridEngine m_engine;
     std::vector<GridColumn*> m_columns;
     std::vector<SummaryItem> m_summaries;
+    std::vector<std::pair<const GridColumn*, SummaryRule>> m_summaryRules;
     GridFilter m_filter;
     std::vector<std::pair<GridColumn*, bool>> m_sortCols; // column, descending
     std::vector<GridColumn*> m_groupCols;
