@@ -5,7 +5,9 @@
 // --year: pictures of the last year's overview on a seeded history (kelmora_seed --history 1
 // --employees 30), logged in as LOGIN (password = login), who is made a supervisor first: year-employees.png
 // (grouped by employee, collapsed, with sums), year-months.png (grouped by month) and year-search.png
-// (filtered by a date as the grid shows it).
+// (filtered by a date as the grid shows it), year-footer.png (the footer under the pay columns),
+// year-operations.png (the operations overview of the last month by employee), year-dayview.png (the
+// day view of the last working day) and year-report.png (a page of the printed report).
 // Writes entry.png (the worker's entry), dayview.png (the supervisor's day view), overview.png (the
 // period overview grouped by employee with sums), report.png (the printed report's preview) and
 // chart.png (the chart of the period).
@@ -21,6 +23,8 @@
 #include "workbench/DataGrid.h"
 
 #include <QAction>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -178,6 +182,11 @@ int main(int argc, char** argv)
         grid->groupBy(grid->column(QStringLiteral("DBTableViewNAZIV")));
         grid->collapseAll();
         s.save(s.window.get(), "year-employees.png");
+        // The footer's sums of the year, under the pay columns (scrolled to the right end).
+        if (auto* tree = grid->findChild<QAbstractScrollArea*>())
+            tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+        s.save(s.window.get(), "year-footer.png");
+        if (auto* tree = grid->findChild<QAbstractScrollArea*>()) tree->horizontalScrollBar()->setValue(0);
         grid->clearGrouping();
         GridColumn* vreme = grid->column(QStringLiteral("DBTableViewVREME"));
         vreme->setDateGrouping(DateGroupMode::Month);
@@ -189,6 +198,42 @@ int main(int argc, char** argv)
         if (auto* box = s.find<QComboBox>("edtMRU"))
             box->setEditText(WorkshopFormat::date(today.addMonths(-1)).left(5));
         s.save(s.window.get(), "year-search.png");
+        if (auto* box = s.find<QComboBox>("edtMRU")) box->setEditText(QString());
+
+        // The operations overview of the last month, grouped by employee: day figures counted once a day.
+        s.find<QRadioButton>("rbIzvOp")->setChecked(true);
+        s.find<QDateEdit>("edtDatumOd")->setDate(today.addMonths(-1));
+        s.find<QDateEdit>("edtDatumDo")->setDate(today);
+        QTest::mouseClick(s.find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+        s.settle();
+        grid->groupBy(grid->column(QStringLiteral("DBTableViewNAZIV")));
+        grid->collapseAll();
+        s.save(s.window.get(), "year-operations.png");
+        grid->clearGrouping();
+
+        // The day view of the last working day of the year.
+        QDate day = today.addDays(-1);
+        while (day.dayOfWeek() >= 6)
+            day = day.addDays(-1);
+        if (auto* edit = s.find<QDateEdit>("edtNaDan")) {
+            if (auto* tabs = s.find<QTabWidget>("pcEvidencija"))
+                for (QWidget* w = edit; w; w = w->parentWidget())
+                    if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+            edit->setDate(day);
+            s.settle();
+        }
+        s.save(s.window.get(), "year-dayview.png");
+
+        // A page of the printed report for the last month.
+        s.overview(today.addMonths(-1), today);
+        if (ReportsRoom* rooms = s.window->reports.get()) {
+            rooms->printed->onPreviewShown = [&s](QPrintPreviewDialog* preview) {
+                preview->resize(900, 1000);
+                s.save(preview, "year-report.png");
+                preview->reject();
+            };
+            rooms->printed->cxButton1Click();
+        }
         s.window.reset();
         shutdownClient();
         return s.ok ? 0 : 1;
