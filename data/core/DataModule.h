@@ -37,13 +37,11 @@ public:
 
     // QueryScalar: the first column of the first row, null when there is no row.
     Value QueryScalar(const QString& statement) { return FIBDatabase.queryScalar(statement); }
-    // Next key of a table: the next value of its generator, never handed out before. Without the generator
-    // (a database not yet upgraded): one more than the largest key, 1 for an empty table.
+    // Next key of a table: the next value of its generator, never handed out before, and past the table's
+    // highest key (rows stored with keys of their own, by a workstation of the older program or by hand,
+    // move the generator on). Without the generator (a database not yet upgraded): one more than the
+    // largest key, 1 for an empty table.
     int nextKey(const KeySource& source);
-    // A key for a new row whose key was found taken when it was written: rows were stored with keys of
-    // their own (by a workstation of the older program, or by hand), so the generator first moves past
-    // the table's highest key.
-    int keyAfterCollision(const KeySource& source);
 
     QList<DataSet*> all();
     void closeAll();

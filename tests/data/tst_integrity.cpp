@@ -160,10 +160,10 @@ private slots:
         const QString lines = keyGeneratorLines(db).join('\n');
         QVERIFY2(lines.contains("GEN_EVID_VREMENA: 9 (najveci EVID_VREMENA.EVID = 1)"), qPrintable(lines));
 
-        // An old workstation stores a row past the generator; a new one that meets the key taken moves
-        // past it, and the keys after it follow on.
+        // An old workstation stores a row past the generator: the next key passes it, and the keys after
+        // it follow on.
         db.executeCommitted("INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (10, 1)");
-        QCOMPARE(dm.keyAfterCollision(kNextEvid), 11);
+        QCOMPARE(dm.nextKey(kNextEvid), 11);
         QCOMPARE(dm.nextKey(kNextEvid), 12);
         db.drop();
     }
