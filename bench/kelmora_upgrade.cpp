@@ -1,5 +1,6 @@
 // Brings a database made by an older program up to date:
-//   kelmora_upgrade host:/path/EVID.FDB [folder of the upgrade scripts]   (account from ISC_USER / ISC_PASSWORD)
+//   kelmora_upgrade host:/path/EVID.FDB [folder of the upgrade scripts]   (account from ISC_USER /
+//   ISC_PASSWORD)
 // First the generators of new keys (upgrade-keys.sql, from the folder given or the sources' db/), each set
 // past its table's highest key; this is safe while workstations work. Then the foreign keys and the NOT
 // NULL of the required references: it lists every row that points at nothing or has an empty required

@@ -491,8 +491,9 @@ void RecordingRoom::sbSaveSateClick()
             m_time.open();
             if (!m_time.locate(kF_EVID, Value::fromInt(taken.evid))) return;
             const QString question =
-                QStringLiteral("Za danas je na drugoj radnoj stanici vec zapamceno: radio sati %1, radio minuta "
-                               "%2.\nDa li zelite da ga zamenite unetim: radio sati %3, radio minuta %4?")
+                QStringLiteral(
+                    "Za danas je na drugoj radnoj stanici vec zapamceno: radio sati %1, radio minuta "
+                    "%2.\nDa li zelite da ga zamenite unetim: radio sati %3, radio minuta %4?")
                     .arg(m_time.value(kF_RADIO_SATI).toInt())
                     .arg(m_time.value(kF_RADIO_MINUTA).toInt())
                     .arg(entry.hours)

@@ -47,12 +47,13 @@ int DataModule::nextKey(const KeySource& source)
     try {
         // One step of at least 1 that lands past `highest`: the value returned is handed out to nobody
         // else, also while other workstations take keys. Fixed names only.
-        return int(FIBDatabase
-                       .queryScalar(QStringLiteral("SELECT GEN_ID(%1, MAXVALUE(CAST(:H AS BIGINT) - GEN_ID(%1, 0), "
-                                                   "0) + 1) FROM RDB$DATABASE")
-                                        .arg(QLatin1String(source.generator)),
-                                    {{QStringLiteral("H"), Value::fromInt(highest)}})
-                       .toInt());
+        return int(
+            FIBDatabase
+                .queryScalar(QStringLiteral("SELECT GEN_ID(%1, MAXVALUE(CAST(:H AS BIGINT) - GEN_ID(%1, 0), "
+                                            "0) + 1) FROM RDB$DATABASE")
+                                 .arg(QLatin1String(source.generator)),
+                             {{QStringLiteral("H"), Value::fromInt(highest)}})
+                .toInt());
     } catch (const DbError& e) {
         if (!e.has(dberr::GeneratorMissing)) throw;
     }

@@ -14,7 +14,8 @@ struct KeySource {
 };
 
 // Key sources of the four tables.
-inline constexpr KeySource kNextEvid{"GEN_EVID_VREMENA", "select COALESCE(max(evid), 0) + 1 from evid_vremena"};
+inline constexpr KeySource kNextEvid{"GEN_EVID_VREMENA",
+                                     "select COALESCE(max(evid), 0) + 1 from evid_vremena"};
 inline constexpr KeySource kNextEoid{"GEN_EVID_OPERACIJA",
                                      "select COALESCE(max(eoid), 0) + 1 from evid_operacija"};
 inline constexpr KeySource kNextOpid{"GEN_OPERACIJE", "select COALESCE(max(opid), 0) + 1 from operacije"};

@@ -59,9 +59,10 @@ std::vector<Orphan> findOrphans(Database& db)
             out.push_back({QLatin1String(k.name), st.value(0).toInt(), st.value(1).toInt()});
         st.closeCursor();
         if (!k.required) continue;
-        Statement empty(db, tra,
-                        QStringLiteral("SELECT T.%1 FROM %2 T WHERE T.%3 IS NULL ORDER BY T.%1")
-                            .arg(QLatin1String(k.keyOfTable), QLatin1String(k.table), QLatin1String(k.column)));
+        Statement empty(
+            db, tra,
+            QStringLiteral("SELECT T.%1 FROM %2 T WHERE T.%3 IS NULL ORDER BY T.%1")
+                .arg(QLatin1String(k.keyOfTable), QLatin1String(k.table), QLatin1String(k.column)));
         empty.open();
         while (empty.fetch())
             out.push_back({QLatin1String(k.name), empty.value(0).toInt(), 0, true});
@@ -143,14 +144,14 @@ QStringList keyGeneratorLines(Database& db)
     for (const KeyGeneratorDef& g : keyGenerators()) {
         const QString name = QLatin1String(g.generator);
         const bool exists =
-            db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :G"),
-                           {{QStringLiteral("G"), Value::fromText(name)}})
+            db.queryScalar(
+                  QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :G"),
+                  {{QStringLiteral("G"), Value::fromText(name)}})
                 .toInt() > 0;
         // Fixed names only.
-        const qint64 highest =
-            db.queryScalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
-                               .arg(QLatin1String(g.key), QLatin1String(g.table)))
-                .toInt();
+        const qint64 highest = db.queryScalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
+                                                  .arg(QLatin1String(g.key), QLatin1String(g.table)))
+                                   .toInt();
         if (!exists) {
             out << QStringLiteral("%1: ne postoji (najveci %2.%3 = %4)")
                        .arg(name, QLatin1String(g.table), QLatin1String(g.key))

@@ -11,8 +11,9 @@ QString userText(const DbError& e)
 {
     // A write that met another workstation's uncommitted change of the same row was rolled back whole.
     if (e.lockConflict() && !e.connectionLost())
-        return QStringLiteral("Ovaj zapis se upravo menja na drugoj radnoj stanici, pa nista nije zapamceno.\n"
-                              "Sacekajte trenutak i pokusajte ponovo.");
+        return QStringLiteral(
+            "Ovaj zapis se upravo menja na drugoj radnoj stanici, pa nista nije zapamceno.\n"
+            "Sacekajte trenutak i pokusajte ponovo.");
     return e.text();
 }
 

@@ -40,7 +40,8 @@ private slots:
     void keyedDatabaseRefusesOrphans_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("operation without a day") << "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (1, 10, NULL)";
+        QTest::newRow("operation without a day")
+            << "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (1, 10, NULL)";
         QTest::newRow("operation without an operation")
             << "INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (1, NULL, 1)";
         QTest::newRow("operation of no day")
@@ -119,7 +120,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError,
                                  db.executeCommitted("INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (9, 9)"));
         QVERIFY_THROWS_EXCEPTION(
-            DbError, db.executeCommitted("INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (9, NULL, 1)"));
+            DbError,
+            db.executeCommitted("INSERT INTO EVID_OPERACIJA (EOID, OPID, EVID) VALUES (9, NULL, 1)"));
 
         // Run again: nothing to do.
         r = upgradeForeignKeys(db);

@@ -284,7 +284,8 @@ void TestHours::todaySavedOnAnotherWorkstation()
     t.enterHours("9", "30");
     QCOMPARE(t.fx.prompt.shown.size(), 1);
     QCOMPARE(t.fx.prompt.shown.first().icon, PromptIcon::Question);
-    QVERIFY2(t.fx.prompt.lastText().contains("radio sati 5, radio minuta 0"), qPrintable(t.fx.prompt.lastText()));
+    QVERIFY2(t.fx.prompt.lastText().contains("radio sati 5, radio minuta 0"),
+             qPrintable(t.fx.prompt.lastText()));
     QCOMPARE(t.count("where ZAPID = 1 and VREME >= '14.12.2026' and VREME < '15.12.2026'"), 1);
     QCOMPARE(t.stored(7, "RADIO_SATI").toInt(), 9);
     QCOMPARE(t.stored(7, "RADIO_MINUTA").toInt(), 30);

@@ -188,8 +188,8 @@ private slots:
             // program does (highest + 1), the second from the generator.
             auto fill = [&a](DataSet& t, DataModule& w, int zapid) {
                 t.append();
-                const int key = &w == &a ? int(w.QueryScalar(kNextEvid.highestPlusOne).toInt())
-                                         : w.nextKey(kNextEvid);
+                const int key =
+                    &w == &a ? int(w.QueryScalar(kNextEvid.highestPlusOne).toInt()) : w.nextKey(kNextEvid);
                 t.setValue("EVID", Value::fromInt(key));
                 t.setValue("ZAPID", Value::fromInt(zapid));
                 t.setValue("VREME", Value::fromDateTime(QDateTime(QDate(2026, 12, 15), QTime(8, 0))));
@@ -243,7 +243,8 @@ private slots:
         QVERIFY2(a.prompt.shown.isEmpty(), qPrintable(a.prompt.texts().join(" | ")));
         QCOMPARE(scalar(check, "select count(*) from evid_operacija where evid = 1"), 1);
 
-        check.executeScript("DELETE FROM EVID_OPERACIJA WHERE EVID = 1; DELETE FROM EVID_VREMENA WHERE EVID = 1");
+        check.executeScript(
+            "DELETE FROM EVID_OPERACIJA WHERE EVID = 1; DELETE FROM EVID_VREMENA WHERE EVID = 1");
 
         std::unique_ptr<test::ServerWorkstation> b;
         if (taker == Taker::NewWorkstation) {
@@ -264,7 +265,8 @@ private slots:
         a.prompt.clear();
         enterOperation(a, "10", "2", "druga");
         QCOMPARE(scalar(check, "select count(*) from evid_operacija"), 0);
-        QCOMPARE(check.queryScalar("select zaradjeni_sati from evid_vremena where zapid = 3").toDouble(), 0.0);
+        QCOMPARE(check.queryScalar("select zaradjeni_sati from evid_vremena where zapid = 3").toDouble(),
+                 0.0);
         QCOMPARE(a.prompt.shown.size(), 1);
         QVERIFY2(a.prompt.lastText().contains("drugoj radnoj stanici"), qPrintable(a.prompt.lastText()));
         QVERIFY2(a.prompt.lastText().contains("nije zapamcena"), qPrintable(a.prompt.lastText()));
@@ -304,7 +306,8 @@ private slots:
             enterHours(a, 7, 15);
         QCOMPARE(a.prompt.shown.size(), 1);
         const QString text = a.prompt.lastText();
-        QVERIFY2(text.contains("na drugoj radnoj stanici") && text.contains("pokusajte ponovo"), qPrintable(text));
+        QVERIFY2(text.contains("na drugoj radnoj stanici") && text.contains("pokusajte ponovo"),
+                 qPrintable(text));
         QVERIFY2(!text.contains("concurrent") && !text.contains("deadlock"), qPrintable(text));
         QCOMPARE(scalar(check, "select count(*) from evid_operacija"), 0);
         QCOMPARE(scalar(check, "select radio_sati from evid_vremena where evid = 1"), 8);
