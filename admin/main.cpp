@@ -189,19 +189,21 @@ int main(int argc, char** argv)
             } else {
                 db.connect(ownerParams(database));
                 const UpgradeResult r = upgradeDatabase(db, scripts);
+                for (const QString& line : r.generators)
+                    say(line);
                 for (const QString& line : r.keys.lines())
                     say(line);
+                for (const QString& s : r.scriptsRun)
+                    say(QStringLiteral("Ran %1.").arg(s));
                 if (r.stopped()) {
-                    say(QStringLiteral(
-                            "%1 rows point at nothing; nothing was changed. Correct or delete them "
-                            "and run again.")
+                    say(QStringLiteral("%1 rows point at nothing or lack a required reference; no key was "
+                                       "added. Correct or delete them and run again.")
                             .arg(r.keys.orphans.size()));
                     rc = 2;
-                } else {
-                    for (const QString& s : r.scriptsRun)
-                        say(QStringLiteral("Ran %1.").arg(s));
-                    grantTo(db, account);
                 }
+                // The rights follow what the database now holds, also when orphans stopped the rest: the
+                // generators of new keys are there already, and the workstations need them.
+                grantTo(db, account);
             }
             db.disconnect();
         }

@@ -11,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <cstdio>
@@ -259,6 +261,9 @@ int main(int argc, char** argv)
             s.catalogue();
             s.history(today.addYears(-years), today.addDays(-1), s.employeeIds(), 4);
         }
+        // The rows were written with keys of their own: the generators of new keys move past them.
+        QFile keys(QFileInfo(schemaFile).dir().filePath(QStringLiteral("upgrade-keys.sql")));
+        if (keys.open(QIODevice::ReadOnly)) db.executeScript(QString::fromUtf8(keys.readAll()));
         std::printf("kelmora_seed: %d time records, %d operations in %.1f s\n", s.timeRecords(), s.operations(),
                     double(t.elapsed()) / 1000.0);
         db.disconnect();

@@ -96,7 +96,7 @@ void addOperation(DataModule& dm, qint64 evid, int n, Counts& c)
     const CatalogueEntry& op = kCatalogue[n % int(std::size(kCatalogue))];
     const qint64 qty = (1 + n % 40) * 1000;
     if (ops.state() != DataSet::State::Insert) ops.append();
-    ops.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(QLatin1String(kNextEoid))));
+    ops.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(kNextEoid)));
     ops.setValue(QStringLiteral("EVID"), Value::fromInt(evid));
     ops.setValue(QStringLiteral("OPID"), Value::fromInt(op.opid));
     ops.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(qty, 3));
@@ -127,7 +127,7 @@ int worker(const QString& cs, int index, int days)
             [&] {
                 if (time.state() != DataSet::State::Insert) {
                     time.append();
-                    r.evid = dm.nextKey(QLatin1String(kNextEvid));
+                    r.evid = dm.nextKey(kNextEvid);
                     DayRecords::setDefaults(time, r);
                     time.setValue(QStringLiteral("RADIO_SATI"), Value::fromInt(hours));
                     time.setValue(QStringLiteral("RADIO_MINUTA"), Value::fromInt((i * 15) % 60));

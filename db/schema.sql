@@ -65,12 +65,21 @@ CREATE TABLE OPERACIJE (
     CONSTRAINT PK_OPERACIJE PRIMARY KEY (OPID)
 );
 
+-- Keys of new rows: each table's generator hands out every key once, so a key freed by a deletion never
+-- comes back to name another row. db/upgrade-keys.sql adds them to a database made before them.
+CREATE SEQUENCE GEN_EVID_VREMENA;
+CREATE SEQUENCE GEN_EVID_OPERACIJA;
+CREATE SEQUENCE GEN_OPERACIJE;
+CREATE SEQUENCE GEN_ZAPOSLENI;
 
 -- Rows that belong together: no workstation can leave an operation without its day or catalogue entry,
 -- or a day without its employee.
 ALTER TABLE EVID_VREMENA ADD CONSTRAINT FK_EVID_VREMENA_ZAPOSLENI FOREIGN KEY (ZAPID) REFERENCES ZAPOSLENI (ZAPID);
 ALTER TABLE EVID_OPERACIJA ADD CONSTRAINT FK_EVID_OPERACIJA_EVID_VREMENA FOREIGN KEY (EVID) REFERENCES EVID_VREMENA (EVID);
 ALTER TABLE EVID_OPERACIJA ADD CONSTRAINT FK_EVID_OPERACIJA_OPERACIJE FOREIGN KEY (OPID) REFERENCES OPERACIJE (OPID);
+-- A foreign key lets an empty reference through: an operation always names its day and its operation.
+ALTER TABLE EVID_OPERACIJA ALTER EVID SET NOT NULL;
+ALTER TABLE EVID_OPERACIJA ALTER OPID SET NOT NULL;
 
 -- Change history. Every insert, update and delete of the four tables leaves one set of rows here, one
 -- row per column whose value changed, written by the triggers below in the same transaction as the

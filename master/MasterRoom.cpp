@@ -161,7 +161,7 @@ void MasterRoom::buildOperacije()
 void MasterRoom::qryOperacijeNewRecord(DataSet& ds)
 {
     if (!mayEditCatalogue()) abortSilently();
-    ds.setValue(QStringLiteral("OPID"), Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextOpid))));
+    ds.setValue(QStringLiteral("OPID"), Value::fromInt(m_shell.dm->nextKey(kNextOpid)));
 }
 
 void MasterRoom::qryOperacijeBeforePost(DataSet& ds)
@@ -252,7 +252,7 @@ void MasterRoom::buildKorisnici()
 void MasterRoom::qryKorisniciNewRecord(DataSet& ds)
 {
     if (!mayEditEmployees()) abortSilently();
-    ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_shell.dm->nextKey(QLatin1String(kNextZapid))));
+    ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_shell.dm->nextKey(kNextZapid)));
     for (const char* flag : {"P1", "P2", "P3"})
         ds.setValue(QLatin1String(flag), Value::fromInt(0));
     for (const char* rate : {"VREDNOST_SATA", "VRDNOST_SATA_OT", "VRDNOST_SATA_BOL", "VRDNOST_SATA_GOD",

@@ -59,11 +59,16 @@ OperationsPanel::OperationsPanel(Shell& shell, QWidget* container, QWidget* host
     dm.qryEvidOperacija.beforePost = [this](DataSet& ds) { qryEvidOperacijaBeforePost(ds); };
     dm.qryEvidOperacija.afterPost = [this](DataSet& ds) { qryEvidOperacijaAfterPost(ds); };
     dm.qryEvidOperacija.afterDelete = [this](DataSet& ds) { qryEvidOperacijaAfterDelete(ds); };
-    // The day's hour kinds are divided again in the transaction that stores or deletes the operation.
-    dm.qryEvidOperacija.withinPost = [](DataSet& ds, Transaction& tra) {
+    // The day's hour kinds are divided again in the transaction that stores or deletes the operation; a new
+    // operation is stored only on the day the window showed.
+    dm.qryEvidOperacija.withinPost = [this](DataSet& ds, Transaction& tra) {
+        const bool inserting = ds.state() == DataSet::State::Insert;
+        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt(),
+                               inserting && m_dayShown ? &*m_dayShown : nullptr);
+    };
+    dm.qryEvidOperacija.withinDelete = [](DataSet& ds, Transaction& tra) {
         DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
     };
-    dm.qryEvidOperacija.withinDelete = dm.qryEvidOperacija.withinPost;
 }
 
 OperationsPanel::~OperationsPanel()
@@ -333,9 +338,11 @@ void OperationsPanel::saveOperation()
         }
         const qint64 evid = ops.value(QStringLiteral("EVID")).toInt();
         ops.cancel();
+        const bool dayGone =
+            e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_EVID_VREMENA"));
+        if (dayGone || dynamic_cast<const DayRecordReplaced*>(&e)) showStoredDays();
         // The database's own keys refused it: said in the words of the workshop.
-        if (e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_EVID_VREMENA")))
-            throw DayRecordGone(evid);
+        if (dayGone) throw DayRecordGone(evid);
         if (e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_OPERACIJE")))
             throw DbError(
                 QStringLiteral("Operacija %1 je u medjuvremenu obrisana iz sifarnika na drugoj radnoj "
@@ -355,6 +362,20 @@ void OperationsPanel::saveOperation()
         throw;
     }
     resetBoxes();
+}
+
+void OperationsPanel::showStoredDays()
+{
+    // The day shown is gone: the time records are read again, so that the window shows what is stored.
+    // The typed boxes keep their text.
+    DataSet& time = m_shell.dm->qryEvidVremena;
+    if (!time.isOpen() || time.isEditing()) return;
+    try {
+        time.close();
+        time.open();
+    } catch (const DbError&) {
+        // the refusal's own message says enough
+    }
 }
 
 void OperationsPanel::resetBoxes()
@@ -410,8 +431,16 @@ void OperationsPanel::qryEvidOperacijaNewRecord(DataSet& ds)
     if (!m_employee) abortSilently();
     DataModule& dm = *m_shell.dm;
     if (!dm.qryEvidVremena.isOpen()) return;
-    ds.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(QLatin1String(kNextEoid))));
-    ds.setValue(QStringLiteral("EVID"), dm.qryEvidVremena.value(QStringLiteral("EVID")));
+    ds.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(kNextEoid)));
+    const DataSet& time = dm.qryEvidVremena;
+    ds.setValue(QStringLiteral("EVID"), time.value(QStringLiteral("EVID")));
+    // The day as read from the database (not an edit in progress).
+    m_dayShown.reset();
+    if (const int row = time.currentRow(); row >= 0 && time.state() != DataSet::State::Insert) {
+        const Value owner = time.cell(row, time.fieldIndex(QStringLiteral("ZAPID")));
+        const Value stamp = time.cell(row, time.fieldIndex(QStringLiteral("VREME")));
+        if (!owner.isNull() && !stamp.isNull()) m_dayShown = DayShown{owner.toInt(), stamp.wallMs()};
+    }
     ds.setValue(QStringLiteral("KOLICINA"), Value::fromInt(0));
 }
 

@@ -8,6 +8,7 @@
 // which fills them.
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
+#include "recording/core/DayRecords.h"
 
 #include <QObject>
 #include <optional>
@@ -75,6 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showStoredDays();
     void buildPanel(QWidget* container);
     void buildGrid(QWidget* host);
     void acceptCode();
@@ -91,6 +93,9 @@ private:
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
+    // The time record as shown when the operation being saved was begun: its save stores nothing unless
+    // the row under that key is still this record.
+    std::optional<DayShown> m_dayShown;
 };
 
 } // namespace kel

@@ -483,12 +483,22 @@ void RecordingRoom::sbSaveSateClick()
             m_appendingToday = false;
         } catch (const DayRecordTaken& taken) {
             m_appendingToday = false;
-            // Saved on another workstation in the meantime: nothing was written here; that record takes
-            // the hours (its own checked update tells when it has changed since).
+            // Saved on another workstation (or in another window) in the meantime: nothing was written
+            // here. The window shows the record as stored and asks before replacing its hours; the
+            // replacing update is checked, so a change made after this reading is not overwritten either.
             m_time.cancel();
             m_time.close();
             m_time.open();
             if (!m_time.locate(kF_EVID, Value::fromInt(taken.evid))) return;
+            const QString question =
+                QStringLiteral(
+                    "Za danas je na drugoj radnoj stanici vec zapamceno: radio sati %1, radio minuta "
+                    "%2.\nDa li zelite da ga zamenite unetim: radio sati %3, radio minuta %4?")
+                    .arg(m_time.value(kF_RADIO_SATI).toInt())
+                    .arg(m_time.value(kF_RADIO_MINUTA).toInt())
+                    .arg(entry.hours)
+                    .arg(entry.minutes);
+            if (!m_shell.prompt->askYesNo(question)) return;
             m_time.edit();
             writeHours(entry.hours, entry.minutes);
         } catch (...) {
@@ -549,7 +559,7 @@ void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
 {
     if (!mayRecord()) abortSilently();
     DayRecords::NewRecord r;
-    r.evid = m_shell.dm->nextKey(QLatin1String(kNextEvid));
+    r.evid = m_shell.dm->nextKey(kNextEvid);
     r.supervisor = loggedP3() == 1;
     r.zapid = m_employee->ZAPID;
     r.dayViewDate = dayViewDate();

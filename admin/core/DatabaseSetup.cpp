@@ -166,7 +166,8 @@ QStringList ScriptFolder::upgrades() const
 {
     // The order in which the upgrades came; a later one may rely on an earlier one.
     static const QStringList known = {QStringLiteral("upgrade-history.sql"),
-                                      QStringLiteral("upgrade-failed-logins.sql")};
+                                      QStringLiteral("upgrade-failed-logins.sql"),
+                                      QStringLiteral("upgrade-keys.sql")};
     const QStringList present =
         QDir(m_dir).entryList({QStringLiteral("upgrade-*.sql")}, QDir::Files | QDir::Readable, QDir::Name);
     QStringList out;
@@ -187,10 +188,20 @@ void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder
 UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts)
 {
     UpgradeResult r;
-    const QStringList files = scripts.upgrades();
+    QStringList files = scripts.upgrades();
     QStringList texts;
     for (const QString& f : files)
         texts << scripts.read(f);
+    // The generators of new keys first: safe while workstations work, and wanted even when orphans stop
+    // the rest.
+    const QString keysScript = QStringLiteral("upgrade-keys.sql");
+    if (const qsizetype k = files.indexOf(keysScript); k >= 0) {
+        db.executeScript(texts[k]);
+        r.scriptsRun << keysScript;
+        files.removeAt(k);
+        texts.removeAt(k);
+        r.generators = keyGeneratorLines(db);
+    }
     r.keys = upgradeForeignKeys(db);
     if (r.stopped()) return r;
     for (int i = 0; i < files.size(); ++i) {

@@ -62,13 +62,14 @@ private:
 void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts);
 
 struct UpgradeResult {
-    IntegrityReport keys;   // the foreign keys; orphans stop the upgrade before any script
+    QStringList generators; // the generators of new keys and where each stands (upgrade-keys.sql runs first)
+    IntegrityReport keys;   // the foreign keys; orphans stop the upgrade before any other script
     QStringList scriptsRun; // file names
     bool stopped() const { return !keys.orphans.empty(); }
 };
 
-// The upgrade of a database made by an earlier version: the foreign keys (only when no row points at
-// nothing), then every upgrade script. Each script may be run again on an upgraded database.
+// The upgrade of a database made by an earlier version: the generators of new keys, the foreign keys and
+// the required references (only when no row points at nothing), then every other upgrade script. Each script may be run again on an upgraded database.
 UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts);
 
 // "host:path" split as the program joins it (a drive letter or a bare path has no host).

@@ -41,6 +41,25 @@ const char* const kMoney = "###,###,##0.00;-###,###,##0.00;###,###,###.##";
 
 } // namespace
 
+int DataModule::nextKey(const KeySource& source)
+{
+    const qint64 highest = QueryScalar(QLatin1String(source.highestPlusOne)).toInt() - 1;
+    try {
+        // One step of at least 1 that lands past `highest`: the value returned is handed out to nobody
+        // else, also while other workstations take keys. Fixed names only.
+        return int(
+            FIBDatabase
+                .queryScalar(QStringLiteral("SELECT GEN_ID(%1, MAXVALUE(CAST(:H AS BIGINT) - GEN_ID(%1, 0), "
+                                            "0) + 1) FROM RDB$DATABASE")
+                                 .arg(QLatin1String(source.generator)),
+                             {{QStringLiteral("H"), Value::fromInt(highest)}})
+                .toInt());
+    } catch (const DbError& e) {
+        if (!e.has(dberr::GeneratorMissing)) throw;
+    }
+    return int(highest + 1);
+}
+
 QStringList DataModule::evidVremenaRefreshSql()
 {
     return {
@@ -152,7 +171,7 @@ DataModule::DataModule(QObject* parent)
         // The hour kinds and the norm hours follow the stored operations; the recording room divides them
         // again inside every write of the record.
         w.unchecked = QStringList{"REDOVNI_SATI", "PREKOVREMENI_SATI", "DODATNI_SATI", "ZARADJENI_SATI"};
-        w.nextKeySql = QLatin1String(kNextEvid);
+        w.nextKey = [this] { return nextKey(kNextEvid); };
         qryEvidVremena.setWriteSpec(w);
     }
 
@@ -176,7 +195,7 @@ DataModule::DataModule(QObject* parent)
         w.columns = QStringList{"EOID", "OPID", "KOLICINA", "NORMA", "ZARADJENO_SATI", "EVID", "NAPOMENA"};
         w.insertOnlyNull = QStringList{"DODATNI_SATI"};
         w.refresh = QStringList{"SELECT *", "FROM EVID_OPERACIJA", "WHERE EOID = :OLD_EOID"};
-        w.nextKeySql = QLatin1String(kNextEoid);
+        w.nextKey = [this] { return nextKey(kNextEoid); };
         qryEvidOperacija.setWriteSpec(w);
     }
 
@@ -191,7 +210,7 @@ DataModule::DataModule(QObject* parent)
         w.key = QStringLiteral("OPID");
         w.columns = QStringList{"OPID", "NAZIV", "NORMA"};
         w.refresh = QStringList{"SELECT *", "FROM OPERACIJE", "WHERE OPID = :OLD_OPID"};
-        w.nextKeySql = QLatin1String(kNextOpid);
+        w.nextKey = [this] { return nextKey(kNextOpid); };
         qryOperacije.setWriteSpec(w);
     }
 
@@ -235,7 +254,7 @@ DataModule::DataModule(QObject* parent)
                                 "FIKSNI_DEO",
                                 "KOMENTAR"};
         w.refresh = QStringList{"SELECT *", "FROM ZAPOSLENI", "WHERE ZAPID = :OLD_ZAPID"};
-        w.nextKeySql = QLatin1String(kNextZapid);
+        w.nextKey = [this] { return nextKey(kNextZapid); };
         qryKorisnici.setWriteSpec(w);
     }
 

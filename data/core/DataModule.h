@@ -6,6 +6,21 @@
 namespace kel
 {
 
+// Where the keys of a table's new rows come from: its generator, which hands out every key once; a
+// database not yet given the generators takes one more than the highest key, as it always did.
+struct KeySource {
+    const char* generator;
+    const char* highestPlusOne;
+};
+
+// Key sources of the four tables.
+inline constexpr KeySource kNextEvid{"GEN_EVID_VREMENA",
+                                     "select COALESCE(max(evid), 0) + 1 from evid_vremena"};
+inline constexpr KeySource kNextEoid{"GEN_EVID_OPERACIJA",
+                                     "select COALESCE(max(eoid), 0) + 1 from evid_operacija"};
+inline constexpr KeySource kNextOpid{"GEN_OPERACIJE", "select COALESCE(max(opid), 0) + 1 from operacije"};
+inline constexpr KeySource kNextZapid{"GEN_ZAPOSLENI", "select COALESCE(max(zapid), 0) + 1 from zaposleni"};
+
 class DataModule : public QObject
 {
     Q_OBJECT
@@ -23,8 +38,11 @@ public:
 
     // QueryScalar: the first column of the first row, null when there is no row.
     Value QueryScalar(const QString& statement) { return FIBDatabase.queryScalar(statement); }
-    // Next key of a table: one more than the largest key, 1 for an empty table.
-    int nextKey(const QString& statement) { return int(QueryScalar(statement).toInt()); }
+    // Next key of a table: the next value of its generator, never handed out before, and past the table's
+    // highest key (rows stored with keys of their own, by a workstation of the older program or by hand,
+    // move the generator on). Without the generator (a database not yet upgraded): one more than the
+    // largest key, 1 for an empty table.
+    int nextKey(const KeySource& source);
 
     QList<DataSet*> all();
     void closeAll();
@@ -34,11 +52,5 @@ public:
 
     static QStringList evidVremenaRefreshSql();
 };
-
-// Key statements.
-inline const char* const kNextEvid = "select COALESCE(max(evid), 0) + 1 from evid_vremena";
-inline const char* const kNextEoid = "select COALESCE(max(eoid), 0) + 1 from evid_operacija";
-inline const char* const kNextOpid = "select COALESCE(max(opid), 0) + 1 from operacije";
-inline const char* const kNextZapid = "select COALESCE(max(zapid), 0) + 1 from zaposleni";
 
 } // namespace kel

@@ -663,11 +663,11 @@ void DataSet::runWrite(Write kind)
                 tra.forget();
             }
             const bool keyTaken = kind == Write::Insert && e.duplicateKey() && keyField >= 0 &&
-                                  !m_write.nextKeySql.isEmpty() &&
+                                  m_write.nextKey &&
                                   e.text().contains(QLatin1Char('"') + m_write.key + QStringLiteral("\" ="));
             if (keyTaken && ++keyTries < kKeyTries) {
                 const qint64 tried = m_buffer[size_t(keyField)].toInt();
-                const qint64 next = m_db->queryScalar(m_write.nextKeySql).toInt();
+                const qint64 next = m_write.nextKey();
                 m_buffer[size_t(keyField)] =
                     m_fields[size_t(keyField)].coerce(Value::fromInt(std::max(next, tried + 1)));
                 continue;

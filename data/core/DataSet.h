@@ -52,9 +52,10 @@ public:
         // inside the write transaction (withinPost) from what is stored, so another workstation's change
         // of them is not a conflict.
         QStringList unchecked;
-        // Next key of the table (largest plus one); an insert whose key another workstation took in the
-        // meantime is written again with a fresh key. Empty: no second try.
-        QString nextKeySql;
+        // Next key of the table; an insert whose key another workstation took in the meantime (one of the
+        // older program, which takes the largest plus one) is written again with a fresh key. Empty: no
+        // second try.
+        std::function<qint64()> nextKey;
         bool canInsert = true;
         bool canUpdate = true;
         bool canDelete = true;

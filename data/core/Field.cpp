@@ -1,9 +1,29 @@
 #include "data/core/Field.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kel
 {
+
+namespace
+{
+
+// A whole number of 10^-scale steps written with its decimals, exactly.
+QString unitsText(qint64 units, int scale)
+{
+    const bool negative = units < 0;
+    // The magnitude as unsigned: the smallest 64-bit value has no positive counterpart.
+    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
+    QString digits = QString::number(magnitude);
+    if (scale > 0) {
+        if (digits.size() <= scale) digits = QString(scale + 1 - digits.size(), QLatin1Char('0')) + digits;
+        digits.insert(digits.size() - scale, QLatin1Char('.'));
+    }
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+} // namespace
 
 QString FieldDef::refusal(const Value& v) const
 {
@@ -14,24 +34,30 @@ QString FieldDef::refusal(const Value& v) const
     if (isReal && !std::isfinite(d))
         return QStringLiteral("Kolona \"%1\" prima samo brojeve; \"%2\" nije broj.")
             .arg(column, QString::number(d));
-    long double lo = 0, hi = 0;
+    // The bounds as whole numbers of the column's smallest step, so that they are shown exactly as the
+    // column holds them (a double would show NUMERIC(18, 2)'s largest value as 10000000000000000.00).
+    qint64 loUnits = 0, hiUnits = 0;
+    int boundScale = 0;
     switch (kind) {
     case FieldKind::Int16:
-        lo = -32768.0L, hi = 32767.0L;
+        loUnits = -32768, hiUnits = 32767;
         break;
     case FieldKind::Int32:
-        lo = -2147483648.0L, hi = 2147483647.0L;
+        loUnits = -2147483648LL, hiUnits = 2147483647LL;
         break;
     case FieldKind::Int64:
-        lo = -9.2233720368547758e18L, hi = 9.2233720368547758e18L;
+        loUnits = std::numeric_limits<qint64>::min(), hiUnits = std::numeric_limits<qint64>::max();
         break;
     case FieldKind::Decimal: // NUMERIC(18, scale)
-        hi = 999999999999999999.0L / std::pow(10.0L, scale);
-        lo = -hi;
+        hiUnits = 999999999999999999LL;
+        loUnits = -hiUnits;
+        boundScale = scale;
         break;
     default:
         return {};
     }
+    const long double unit = std::pow(10.0L, boundScale);
+    const long double lo = (long double)loUnits / unit, hi = (long double)hiUnits / unit;
     const long double x = isReal ? (long double)d
                           : v.type() == Value::Type::Decimal
                               ? (long double)v.decimal().units / std::pow(10.0L, v.decimal().scale)
@@ -39,9 +65,8 @@ QString FieldDef::refusal(const Value& v) const
     const bool whole = kind != FieldKind::Decimal;
     if (x < lo || x > hi)
         return QStringLiteral("Vrednost %1 je van opsega kolone \"%2\" (od %3 do %4).")
-            .arg(QString::number(double(x), 'g', 17), column,
-                 QString::number(double(lo), 'f', whole ? 0 : scale),
-                 QString::number(double(hi), 'f', whole ? 0 : scale));
+            .arg(QString::number(double(x), 'g', 17), column, unitsText(loUnits, boundScale),
+                 unitsText(hiUnits, boundScale));
     if (whole && isReal && std::trunc(d) != d)
         return QStringLiteral("Kolona \"%1\" prima samo cele brojeve; %2 nije ceo broj.")
             .arg(column, QString::number(d));

@@ -30,6 +30,7 @@ inline constexpr long LockConflict = 335544345L;   // lock conflict on no wait t
 inline constexpr long NoDuplicate = 335544349L;    // attempt to store duplicate value (unique index)
 inline constexpr long UpdateConflict = 335544451L; // update conflicts with concurrent update
 inline constexpr long ForeignKey = 335544466L;     // violation of FOREIGN KEY constraint
+inline constexpr long GeneratorMissing = 335544463L; // generator (sequence) not found
 inline constexpr long Shutdown = 335544528L;       // database shutdown
 inline constexpr long ConnectionLost = 335544648L; // connection lost to pipe server
 inline constexpr long UniqueKey = 335544665L;      // violation of PRIMARY or UNIQUE KEY constraint

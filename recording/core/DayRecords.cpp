@@ -28,6 +28,15 @@ DayRecordGone::DayRecordGone(qint64 evid)
 {
 }
 
+DayRecordReplaced::DayRecordReplaced(qint64 evid)
+    : DbError(QStringLiteral("Dan koji je prikazan (EVID = %1) vise nije isti: u medjuvremenu je obrisan na "
+                             "drugoj radnoj stanici, a njegov broj sada nosi drugi dan. Operacija nije "
+                             "zapamcena.")
+                  .arg(evid)),
+      m_evid(evid)
+{
+}
+
 QStringList DayRecords::personalViewSql()
 {
     return {kSelectAll, kFrom, QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM")};
@@ -56,7 +65,7 @@ void DayRecords::setDefaults(DataSet& ds, const NewRecord& r)
     ds.setValue(QStringLiteral("FIKSNI_DEO"), Value::fromInt(0));
 }
 
-DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 evid)
+DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 evid, const DayShown* shown)
 {
     int hours = 0, minutes = 0;
     QDate day;
@@ -65,8 +74,8 @@ DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 
         // between this reading and the commit.
         Statement st(
             db, tra,
-            QStringLiteral("SELECT RADIO_SATI, RADIO_MINUTA, VREME FROM EVID_VREMENA WHERE EVID = :EVID "
-                           "WITH LOCK"));
+            QStringLiteral("SELECT RADIO_SATI, RADIO_MINUTA, VREME, ZAPID FROM EVID_VREMENA WHERE EVID = "
+                           ":EVID WITH LOCK"));
         st.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
         st.open();
         if (!st.fetch()) {
@@ -75,8 +84,14 @@ DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 
         }
         hours = intOrZero(st.value(0));
         minutes = intOrZero(st.value(1));
-        day = st.value(2).toDate();
+        const Value stamp = st.value(2);
+        const Value owner = st.value(3);
+        day = stamp.toDate();
         st.closeCursor();
+        // Under this key is the record the window showed: the same employee, the same moment.
+        if (shown && (owner.isNull() || owner.toInt() != shown->zapid || stamp.isNull() ||
+                      stamp.wallMs() != shown->wallMs))
+            throw DayRecordReplaced(evid);
     }
     double normHours = 0;
     {

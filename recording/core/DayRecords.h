@@ -27,6 +27,26 @@ private:
     qint64 m_evid;
 };
 
+// The time record an operation was typed for is no longer the day the window showed: under its key the
+// database now holds another employee's or another date's record (the day was deleted on another
+// workstation and its key given to a new one). Thrown inside the write transaction: nothing is stored.
+class DayRecordReplaced : public DbError
+{
+public:
+    explicit DayRecordReplaced(qint64 evid);
+    qint64 evid() const { return m_evid; }
+
+private:
+    qint64 m_evid;
+};
+
+// The time record as a window read it: whose it is and its time stamp, to the millisecond (a new record
+// gets the moment it was made, so two records under one key do not share it).
+struct DayShown {
+    qint64 zapid = 0;
+    qint64 wallMs = 0;
+};
+
 // A new record of today was about to be written while the employee already has one (saved on another
 // workstation meanwhile): nothing was written; the caller edits that record instead.
 struct DayRecordTaken {
@@ -53,8 +73,10 @@ public:
 
     // Divides the hours of record `evid` again from the row as stored now (locked for the rest of `tra`)
     // and the sum of its operations as `tra` sees them, and writes the four classification columns only.
-    // Throws DayRecordGone when the record is not there.
-    static DayClassification reclassify(Database& db, Transaction& tra, qint64 evid);
+    // Throws DayRecordGone when the record is not there, and DayRecordReplaced when `shown` is given and
+    // the locked row is not the record it describes.
+    static DayClassification reclassify(Database& db, Transaction& tra, qint64 evid,
+                                        const DayShown* shown = nullptr);
 
     // Within `tra`: locks the employee's row (so that two workstations of one employee take turns), then
     // looks for that employee's own record of `day` (not a fixed pay part) other than `except`; 0 when

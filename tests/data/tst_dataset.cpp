@@ -66,19 +66,24 @@ private slots:
 
     void keyAllocation()
     {
-        QCOMPARE(dm->nextKey(kNextOpid), 1);
         DataSet& q = dm->qryOperacije;
         q.open();
-        for (int id : {1, 2, 3}) {
+        for (int expected : {1, 2, 3}) {
             q.append();
             q.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid)));
-            q.setValue("NAZIV", Value::fromText(QString("Op %1").arg(id)));
+            QCOMPARE(q.value("OPID").toInt(), expected);
+            q.setValue("NAZIV", Value::fromText(QString("Op %1").arg(expected)));
             q.setValue("NORMA", Value::fromInt(10));
             q.post();
         }
-        QCOMPARE(dm->nextKey(kNextOpid), 4);
+        // Deleting the row with the largest key does not free the key: it never names another row.
         QVERIFY(q.locate("OPID", Value::fromInt(3)));
         q.remove();
+        QCOMPARE(dm->nextKey(kNextOpid), 4);
+        // A database not yet given the generators: one more than the largest key, as before.
+        q.close();
+        dm->FIBDatabase.readTransaction().commit();
+        test::exec(dm->FIBDatabase, "DROP SEQUENCE GEN_OPERACIJE");
         QCOMPARE(dm->nextKey(kNextOpid), 3);
         QVERIFY(dm->QueryScalar("select opid from operacije where opid = 99").isNull());
     }
@@ -504,7 +509,7 @@ private slots:
         QCOMPARE(q.state(), DataSet::State::Insert);
         bool scalarFailed = false;
         try {
-            dm->QueryScalar(kNextOpid);
+            dm->nextKey(kNextOpid);
         } catch (const DbError&) {
             scalarFailed = true;
         }

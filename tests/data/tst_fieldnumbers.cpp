@@ -41,9 +41,10 @@ private slots:
         QTest::newRow("nan in hours") << 2 << "nan"
                                       << "Kolona \"Sati bolovanja\" prima samo brojeve"
                                       << "";
-        QTest::newRow("1e30 in money") << 3 << "1e30"
-                                       << "van opsega kolone \"Fiksni deo\""
-                                       << "";
+        QTest::newRow("1e30 in money")
+            << 3 << "1e30"
+            << "van opsega kolone \"Fiksni deo\" (od -9999999999999999.99 do 9999999999999999.99)"
+            << "";
         QTest::newRow("7.5 in whole hours") << 0 << "7.5"
                                             << "Kolona \"Radio sati\" prima samo cele brojeve"
                                             << "";

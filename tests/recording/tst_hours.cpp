@@ -266,7 +266,8 @@ void TestHours::firstSaveAppendsThenEdits()
 }
 
 // The same employee logged in on two workstations, neither with a record of today on screen: the second
-// "Zapamti" edits the record the first one saved instead of adding another one for the day.
+// "Zapamti" shows the record the first one saved and, when told to, edits it instead of adding another
+// one for the day.
 void TestHours::todaySavedOnAnotherWorkstation()
 {
     Hours t;
@@ -279,8 +280,12 @@ void TestHours::todaySavedOnAnotherWorkstation()
     // The other workstation saves today's hours, with an operation, after this login.
     t.addTimeRecord(7, 1, QDateTime(QDate(2026, 12, 14), QTime(7, 5)), 5);
     t.addOperationRecord(1, 7, 6.0);
+    t.fx.prompt.answers.enqueue(PromptAnswer::Yes);
     t.enterHours("9", "30");
-    QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
+    QCOMPARE(t.fx.prompt.shown.size(), 1);
+    QCOMPARE(t.fx.prompt.shown.first().icon, PromptIcon::Question);
+    QVERIFY2(t.fx.prompt.lastText().contains("radio sati 5, radio minuta 0"),
+             qPrintable(t.fx.prompt.lastText()));
     QCOMPARE(t.count("where ZAPID = 1 and VREME >= '14.12.2026' and VREME < '15.12.2026'"), 1);
     QCOMPARE(t.stored(7, "RADIO_SATI").toInt(), 9);
     QCOMPARE(t.stored(7, "RADIO_MINUTA").toInt(), 30);

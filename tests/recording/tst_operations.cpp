@@ -796,7 +796,8 @@ void TestOperations::failedWriteLeavesNoHalfRow()
     t.typeEnter("dozvoljeno");
     QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
     QCOMPARE(t.operationCount(), 1);
-    QCOMPARE(t.operation(1, "NAPOMENA").toString(), QStringLiteral("dozvoljeno"));
+    // The failed try used up its key: a key handed out is never handed out again.
+    QCOMPARE(t.fx.scalar("select napomena from evid_operacija").toString(), QStringLiteral("dozvoljeno"));
     QCOMPARE(t.ops().rowCount(), 1);
     t.compareDay(1, 1, 0, 0, 1);
 

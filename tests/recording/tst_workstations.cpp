@@ -2,8 +2,10 @@
 // writes is never silently undone, duplicated or lost by the other, and the user is told.
 #include "ServerDatabase.h"
 #include "TestDatabase.h"
+#include "app/TfrmKelmora.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace kel;
@@ -20,8 +22,41 @@ QStringList allTimeRecords()
 
 enum class Case { EditVsEdit, EditVsDelete, DeleteVsEdit, DeleteVsDelete, KeyCollision, KeyHeldUncommitted };
 
+// Who gives the day a key of its own after the day shown on the first workstation was deleted.
+enum class Taker { NewWorkstation, OldWorkstation };
+// What the first workstation saves while another holds the day's row.
+enum class Save { Operation, Hours };
+
+// Types into a box of the entry page and presses Enter.
+void typeEnter(test::ServerWorkstation& s, const char* box, const QString& text)
+{
+    auto* e = s.find<QLineEdit>(box);
+    QVERIFY(e);
+    e->clear();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+// Code, Enter, quantity, Enter, note, Enter: the operation is saved.
+void enterOperation(test::ServerWorkstation& s, const QString& code, const QString& quantity,
+                    const QString& note)
+{
+    typeEnter(s, "edtOpID", code);
+    typeEnter(s, "edtKolicina", quantity);
+    typeEnter(s, "edtNap", note);
+}
+
+// Hours, Enter, minutes, Enter: "Zapamti".
+void enterHours(test::ServerWorkstation& s, int hours, int minutes)
+{
+    typeEnter(s, "edtRadioSati", QString::number(hours));
+    typeEnter(s, "edtRadioMinuta", QString::number(minutes));
+}
+
 } // namespace
 Q_DECLARE_METATYPE(Case)
+Q_DECLARE_METATYPE(Taker)
+Q_DECLARE_METATYPE(Save)
 
 class TestWorkstations : public QObject
 {
@@ -42,8 +77,11 @@ private slots:
         Database db;
         server->attach(db);
         db.executeScript(
-            "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, 'Ana', 'ana', 0, 0, 0);"
+            "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) "
+            "VALUES (1, 'Ana', 'ana', 'a1', 0, 0, 0);"
             "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (2, 'Sef', 'sef', 1, 1, 1);"
+            "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) "
+            "VALUES (3, 'Mira', 'mira', 'm1', 0, 0, 0);"
             "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (10, 'Secenje', 3600)");
     }
 
@@ -59,6 +97,8 @@ private slots:
             "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
             "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
             "FIKSNI_DEO) VALUES (1, 1, '14.12.2026 07:30:00.1234', 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+        // The generator stands where an old workstation's "highest + 1" does: the next key is 2.
+        db.queryScalar("SELECT GEN_ID(GEN_EVID_VREMENA, 1 - GEN_ID(GEN_EVID_VREMENA, 0)) FROM RDB$DATABASE");
     }
 
     // Plain rows of the time records, each workstation with its own copy read before the other writes.
@@ -144,10 +184,13 @@ private slots:
             break;
         case Case::KeyCollision:
         case Case::KeyHeldUncommitted: {
-            // Both take the next key before either has saved.
-            auto fill = [](DataSet& t, DataModule& w, int zapid) {
+            // Both take the next key before either has saved: the first as a workstation of the old
+            // program does (highest + 1), the second from the generator.
+            auto fill = [&a](DataSet& t, DataModule& w, int zapid) {
                 t.append();
-                t.setValue("EVID", Value::fromInt(w.nextKey(kNextEvid)));
+                const int key =
+                    &w == &a ? int(w.QueryScalar(kNextEvid.highestPlusOne).toInt()) : w.nextKey(kNextEvid);
+                t.setValue("EVID", Value::fromInt(key));
                 t.setValue("ZAPID", Value::fromInt(zapid));
                 t.setValue("VREME", Value::fromDateTime(QDateTime(QDate(2026, 12, 15), QTime(8, 0))));
                 t.setValue("RADIO_SATI", Value::fromInt(8));
@@ -176,6 +219,165 @@ private slots:
             break;
         }
         }
+    }
+
+    // Worker 1's day is open on his workstation with one operation; a supervisor deletes the day with its
+    // operations; worker 2 saves her day, which takes a key of its own. Worker 1's next operation must
+    // not land on her day: nothing is stored and he is told, his typed text kept.
+    void operationNeverLandsOnAnotherWorkersDay_data()
+    {
+        QTest::addColumn<Taker>("taker");
+        QTest::newRow("new workstation: the next key") << Taker::NewWorkstation;
+        QTest::newRow("old workstation: the freed key again") << Taker::OldWorkstation;
+    }
+
+    void operationNeverLandsOnAnotherWorkersDay()
+    {
+        QFETCH(Taker, taker);
+        Database check;
+        server->attach(check);
+        test::ServerWorkstation a(*server);
+        QVERIFY(a.login("ana", "a1"));
+        QCOMPARE(a.window->dm().qryEvidVremena.value("EVID").toInt(), 1);
+        enterOperation(a, "10", "1", "prva");
+        QVERIFY2(a.prompt.shown.isEmpty(), qPrintable(a.prompt.texts().join(" | ")));
+        QCOMPARE(scalar(check, "select count(*) from evid_operacija where evid = 1"), 1);
+
+        check.executeScript(
+            "DELETE FROM EVID_OPERACIJA WHERE EVID = 1; DELETE FROM EVID_VREMENA WHERE EVID = 1");
+
+        std::unique_ptr<test::ServerWorkstation> b;
+        if (taker == Taker::NewWorkstation) {
+            b = std::make_unique<test::ServerWorkstation>(*server);
+            QVERIFY(b->login("mira", "m1"));
+            enterHours(*b, 8, 0);
+            QVERIFY2(b->prompt.shown.isEmpty(), qPrintable(b->prompt.texts().join(" | ")));
+            // A key once used is never handed out again.
+            QVERIFY(scalar(check, "select evid from evid_vremena where zapid = 3") != 1);
+        } else {
+            check.executeCommitted(
+                "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
+                "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
+                "FIKSNI_DEO) VALUES (1, 3, '14.12.2026 08:00:00', 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+        }
+        QCOMPARE(scalar(check, "select count(*) from evid_vremena where zapid = 3"), 1);
+
+        a.prompt.clear();
+        enterOperation(a, "10", "2", "druga");
+        QCOMPARE(scalar(check, "select count(*) from evid_operacija"), 0);
+        QCOMPARE(check.queryScalar("select zaradjeni_sati from evid_vremena where zapid = 3").toDouble(),
+                 0.0);
+        QCOMPARE(a.prompt.shown.size(), 1);
+        QVERIFY2(a.prompt.lastText().contains("drugoj radnoj stanici"), qPrintable(a.prompt.lastText()));
+        QVERIFY2(a.prompt.lastText().contains("nije zapamcena"), qPrintable(a.prompt.lastText()));
+        QCOMPARE(a.find<QLineEdit>("edtKolicina")->text(), QString("2"));
+        QCOMPARE(a.find<QLineEdit>("edtNap")->text(), QString("druga"));
+    }
+
+    // Another workstation holds the day's row (its change is not committed yet): after the short retries
+    // the worker is told in the workshop's words, nothing is stored, and the typed text stays for the
+    // next try, which goes through once the row is free.
+    void rowHeldByAnotherWorkstation_data()
+    {
+        QTest::addColumn<Save>("save");
+        QTest::newRow("an operation") << Save::Operation;
+        QTest::newRow("the hours") << Save::Hours;
+    }
+
+    void rowHeldByAnotherWorkstation()
+    {
+        QFETCH(Save, save);
+        Database check, holder;
+        server->attach(check);
+        server->attach(holder);
+        test::ServerWorkstation a(*server);
+        QVERIFY(a.login("ana", "a1"));
+
+        auto held = std::make_unique<Transaction>(holder, Transaction::Mode::ReadWrite);
+        held->start();
+        {
+            Statement st(holder, *held, "UPDATE EVID_VREMENA SET SATI_GOD = 0 WHERE EVID = 1");
+            st.execute();
+        }
+        a.prompt.clear();
+        if (save == Save::Operation)
+            enterOperation(a, "10", "3", "cekam");
+        else
+            enterHours(a, 7, 15);
+        QCOMPARE(a.prompt.shown.size(), 1);
+        const QString text = a.prompt.lastText();
+        QVERIFY2(text.contains("na drugoj radnoj stanici") && text.contains("pokusajte ponovo"),
+                 qPrintable(text));
+        QVERIFY2(!text.contains("concurrent") && !text.contains("deadlock"), qPrintable(text));
+        QCOMPARE(scalar(check, "select count(*) from evid_operacija"), 0);
+        QCOMPARE(scalar(check, "select radio_sati from evid_vremena where evid = 1"), 8);
+        if (save == Save::Operation) {
+            QCOMPARE(a.find<QLineEdit>("edtKolicina")->text(), QString("3"));
+            QCOMPARE(a.find<QLineEdit>("edtNap")->text(), QString("cekam"));
+        } else {
+            QCOMPARE(a.find<QLineEdit>("edtRadioSati")->text(), QString("7"));
+            QCOMPARE(a.find<QLineEdit>("edtRadioMinuta")->text(), QString("15"));
+        }
+
+        held->rollback();
+        a.prompt.clear();
+        if (save == Save::Operation) {
+            QTest::keyClick(a.find<QLineEdit>("edtNap"), Qt::Key_Return);
+            QCOMPARE(scalar(check, "select count(*) from evid_operacija where evid = 1"), 1);
+        } else {
+            QTest::keyClick(a.find<QLineEdit>("edtRadioMinuta"), Qt::Key_Return);
+            QCOMPARE(scalar(check, "select radio_minuta from evid_vremena where evid = 1"), 15);
+        }
+        QVERIFY2(a.prompt.shown.isEmpty(), qPrintable(a.prompt.texts().join(" | ")));
+    }
+
+    // One worker in two windows, both opened before either saved today's hours. The second window's
+    // "Zapamti" finds the record the first one saved: it shows what is stored and replaces it only when
+    // told to; the first window, still showing the old hours, then cannot overwrite the new ones.
+    void twoWindowsOfOneWorker_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("keep what is stored") << false;
+        QTest::newRow("replace it") << true;
+    }
+
+    void twoWindowsOfOneWorker()
+    {
+        QFETCH(bool, replace);
+        Database check;
+        server->attach(check);
+        check.executeCommitted("DELETE FROM EVID_VREMENA");
+        test::ServerWorkstation one(*server), two(*server);
+        QVERIFY(one.login("ana", "a1"));
+        QVERIFY(two.login("ana", "a1"));
+
+        enterHours(one, 8, 0);
+        QVERIFY2(one.prompt.shown.isEmpty(), qPrintable(one.prompt.texts().join(" | ")));
+        QCOMPARE(scalar(check, "select radio_sati from evid_vremena where zapid = 1"), 8);
+
+        two.prompt.clear();
+        two.prompt.answers.enqueue(replace ? PromptAnswer::Yes : PromptAnswer::No);
+        enterHours(two, 9, 0);
+        QCOMPARE(two.prompt.shown.size(), 1);
+        const test::ShownBox asked = two.prompt.shown.first();
+        QCOMPARE(asked.icon, PromptIcon::Question);
+        QVERIFY2(asked.text.contains("radio sati 8, radio minuta 0") && asked.text.contains("radio sati 9"),
+                 qPrintable(asked.text));
+        QCOMPARE(scalar(check, "select count(*) from evid_vremena where zapid = 1"), 1);
+        QCOMPARE(scalar(check, "select radio_sati from evid_vremena where zapid = 1"), replace ? 9 : 8);
+        // The second window shows what is stored now; the typed text stays.
+        QCOMPARE(two.window->dm().qryEvidVremena.value("RADIO_SATI").toInt(), replace ? 9 : 8);
+        QCOMPARE(two.find<QLineEdit>("edtRadioSati")->text(), QString("9"));
+        if (!replace) return;
+
+        // The first window still shows 8 hours: its next save is refused, not written over the 9.
+        one.prompt.clear();
+        enterHours(one, 8, 30);
+        QCOMPARE(one.prompt.shown.size(), 1);
+        QVERIFY2(one.prompt.lastText().contains("izmenjen na drugoj radnoj stanici"),
+                 qPrintable(one.prompt.lastText()));
+        QCOMPARE(scalar(check, "select radio_sati from evid_vremena where zapid = 1"), 9);
+        QCOMPARE(scalar(check, "select radio_minuta from evid_vremena where zapid = 1"), 0);
     }
 };
 

@@ -1,5 +1,12 @@
 #include "ServerDatabase.h"
 
+#include "TestDatabase.h"
+#include "WindowFixture.h"
+#include "access/AccessRoom.h"
+#include "app/TfrmKelmora.h"
+#include "kernel/core/SettingsStore.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QUuid>
 
@@ -55,6 +62,27 @@ ConnectParams ServerDatabase::params() const
 void ServerDatabase::attach(Database& db) const
 {
     db.connect(params());
+}
+
+ServerWorkstation::ServerWorkstation(const ServerDatabase& server)
+{
+    static int n = 0;
+    settings = std::make_unique<SettingsStore>(runDir() + QStringLiteral("/station-%1.ini").arg(++n));
+    const ConnectParams p = server.params();
+    window = std::make_unique<TfrmKelmora>(prompt, clock, *settings, [p](const TfrmKelmora&) { return p; });
+    window->show();
+    QApplication::processEvents();
+}
+
+ServerWorkstation::~ServerWorkstation()
+{
+    window.reset();
+}
+
+bool ServerWorkstation::login(const QString& user, const QString& password)
+{
+    loginThrough(*window, user, password);
+    return window->access->isLoggedIn();
 }
 
 } // namespace kel::test

@@ -65,7 +65,8 @@ QString schemaScript(Schema schema)
     if (schema == Schema::Current) return text;
     QStringList kept;
     for (const QString& line : text.split(QLatin1Char('\n')))
-        if (!line.contains(QLatin1String("FOREIGN KEY"))) kept << line;
+        if (!line.contains(QLatin1String("FOREIGN KEY")) && !line.contains(QLatin1String("SET NOT NULL")))
+            kept << line;
     return kept.join(QLatin1Char('\n'));
 }
 

@@ -17,7 +17,8 @@ void finishEnvironment();
 QString runDir();
 
 // The schema script as a new database gets it, or as databases made before the foreign keys existed
-// (the script without them): rows that point at nothing can be there only on such a database.
+// (the script without them and without the NOT NULLs added with them): rows that point at nothing, or
+// operations without a day or an operation, can be there only on such a database.
 enum class Schema { Current, BeforeForeignKeys };
 QString schemaScript(Schema schema = Schema::Current);
 

@@ -67,8 +67,13 @@ TfrmKelmora& WindowFixture::open()
 
 void WindowFixture::login(const QString& user, const QString& password)
 {
-    auto* name = find<QLineEdit>("edtKorisnik");
-    auto* pass = find<QLineEdit>("edtLozinka");
+    loginThrough(*window, user, password);
+}
+
+void loginThrough(TfrmKelmora& window, const QString& user, const QString& password)
+{
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("edtKorisnik"));
+    auto* pass = window.findChild<QLineEdit*>(QStringLiteral("edtLozinka"));
     name->setFocus();
     name->clear();
     QTest::keyClicks(name, user);

@@ -12,6 +12,9 @@
 namespace kel::test
 {
 
+// Types the name and password into the login page of `window` and presses Enter in the password box.
+void loginThrough(TfrmKelmora& window, const QString& user, const QString& password);
+
 class WindowFixture
 {
 public:
