@@ -40,7 +40,8 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
 {
     setObjectName(QStringLiteral("frmIstorija"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table)).arg(key));
+    setWindowTitle(
+        QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table)).arg(key));
     resize(900, 420);
 
     ChangeHistory::prepare(*m_data, table, key);
@@ -54,14 +55,10 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     m_grid->setFooterVisible(false);
     m_grid->setNavigatorVisible(false);
     m_grid->setDataSet(m_data.get());
-    const char* const columns[][2] = {{"VREME_PROMENE", "Vreme promene"},
-                                      {"KORISNIK", "Korisnik"},
-                                      {"RADNA_STANICA", "Radna stanica"},
-                                      {"VRSTA", "Vrsta"},
-                                      {"TABELA_PRIKAZ", "Tabela"},
-                                      {"KLJUC", "Kljuc"},
-                                      {"KOLONA_PRIKAZ", "Kolona"},
-                                      {"STARA_PRIKAZ", "Stara vrednost"},
+    const char* const columns[][2] = {{"VREME_PROMENE", "Vreme promene"}, {"KORISNIK", "Korisnik"},
+                                      {"RADNA_STANICA", "Radna stanica"}, {"VRSTA", "Vrsta"},
+                                      {"TABELA_PRIKAZ", "Tabela"},        {"KLJUC", "Kljuc"},
+                                      {"KOLONA_PRIKAZ", "Kolona"},        {"STARA_PRIKAZ", "Stara vrednost"},
                                       {"NOVA_PRIKAZ", "Nova vrednost"}};
     for (const auto& c : columns) {
         GridColumn* col =

@@ -10,14 +10,17 @@
 
 namespace kel {
 
-namespace {
+namespace
+{
 
 // The buttons in the workshop's language, whatever the platform theme would put on them.
 const struct {
     QMessageBox::StandardButton button;
     const char* text;
-} kButtonTexts[] = {
-    {QMessageBox::Ok, "U redu"}, {QMessageBox::Yes, "&Da"}, {QMessageBox::No, "&Ne"}, {QMessageBox::Cancel, "Otkazi"}};
+} kButtonTexts[] = {{QMessageBox::Ok, "U redu"},
+                    {QMessageBox::Yes, "&Da"},
+                    {QMessageBox::No, "&Ne"},
+                    {QMessageBox::Cancel, "Otkazi"}};
 
 } // namespace
 
@@ -56,8 +59,7 @@ PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int
         b |= QMessageBox::Cancel;
     box.setStandardButtons(b);
     for (const auto& t : kButtonTexts)
-        if (QAbstractButton* button = box.button(t.button))
-            button->setText(QString::fromLatin1(t.text));
+        if (QAbstractButton* button = box.button(t.button)) button->setText(QString::fromLatin1(t.text));
     switch (box.exec()) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
@@ -82,8 +84,7 @@ std::optional<QString> DialogPrompt::showInput(const QString& caption, const QSt
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setOkButtonText(QStringLiteral("U redu"));
     dialog.setCancelButtonText(QStringLiteral("Otkazi"));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
 

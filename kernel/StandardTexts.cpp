@@ -100,9 +100,9 @@ const Text kTexts[] = {
 
 // The dialogs whose texts are taken from the table; other classes' texts stay as they are.
 const char* const kContexts[] = {
-    "QPlatformTheme", "QDialogButtonBox", "QMessageBox", "QInputDialog", "QProgressDialog",
-    "QFileDialog",    "QFileSystemModel", "QPrintPreviewDialog", "QPrintDialog", "QAbstractPrintDialog",
-    "QPageSetupDialog", "QUnixPrintWidget",
+    "QPlatformTheme",  "QDialogButtonBox",     "QMessageBox",      "QInputDialog",
+    "QProgressDialog", "QFileDialog",          "QFileSystemModel", "QPrintPreviewDialog",
+    "QPrintDialog",    "QAbstractPrintDialog", "QPageSetupDialog", "QUnixPrintWidget",
 };
 
 const QHash<QByteArray, QString>& table()

@@ -512,7 +512,8 @@ private slots:
         QCOMPARE(g->column("cxGridDBIstorijaTABELA_PRIKAZ")->displayText(rate), QString("Zaposleni"));
         QCOMPARE(g->column("cxGridDBIstorijaNOVA_PRIKAZ")->displayText(rate), QString("750"));
         // The view shows the model's texts.
-        const QModelIndex shown = view->model()->index(0, g->column("cxGridDBIstorijaKOLONA_PRIKAZ")->index());
+        const QModelIndex shown =
+            view->model()->index(0, g->column("cxGridDBIstorijaKOLONA_PRIKAZ")->index());
         QCOMPARE(shown.data().toString(), g->column("cxGridDBIstorijaKOLONA_PRIKAZ")->displayText(0));
     }
 

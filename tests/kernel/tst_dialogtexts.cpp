@@ -42,8 +42,7 @@ QStringList buttonTexts(QWidget* dialog)
 }
 
 // Runs `look` on the modal dialog once it is up, then `answer` to close it.
-template <typename D>
-void whenShown(const std::function<void(D*)>& look)
+template <typename D> void whenShown(const std::function<void(D*)>& look)
 {
     QTimer::singleShot(0, [look] {
         auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
@@ -67,8 +66,8 @@ private slots:
         QTest::addColumn<QString>("click");
         QTest::addColumn<int>("answer");
         QTest::addRow("ok") << int(ButtonOk) << QStringList{"U redu"} << "U redu" << int(PromptAnswer::Ok);
-        QTest::addRow("yes, no: yes") << int(ButtonYes | ButtonNo) << QStringList{"Da", "Ne"} << "Da"
-                                      << int(PromptAnswer::Yes);
+        QTest::addRow("yes, no: yes")
+            << int(ButtonYes | ButtonNo) << QStringList{"Da", "Ne"} << "Da" << int(PromptAnswer::Yes);
         QTest::addRow("yes, no: no") << int(ButtonYes | ButtonNo) << QStringList{"Da", "Ne"} << "Ne"
                                      << int(PromptAnswer::No);
         QTest::addRow("yes, no, cancel: cancel")
@@ -148,7 +147,8 @@ private slots:
         QStringList labels;
         for (QLabel* l : files.findChildren<QLabel*>())
             labels << shown(l->text());
-        QVERIFY2(labels.contains("Naziv fajla:") && labels.contains("Vrsta fajlova:"), qPrintable(labels.join('|')));
+        QVERIFY2(labels.contains("Naziv fajla:") && labels.contains("Vrsta fajlova:"),
+                 qPrintable(labels.join('|')));
         files.close();
 
         // The report preview's commands.
@@ -157,7 +157,8 @@ private slots:
         QStringList actions;
         for (QAction* a : preview.findChildren<QAction*>())
             actions << shown(a->text());
-        for (const char* t : {"Sledeca strana", "Prethodna strana", "Cela strana", "Stampaj", "Podesavanje strane"})
+        for (const char* t :
+             {"Sledeca strana", "Prethodna strana", "Cela strana", "Stampaj", "Podesavanje strane"})
             QVERIFY2(actions.contains(t), qPrintable(QString(t) + " in " + actions.join('|')));
     }
 };

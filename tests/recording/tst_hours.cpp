@@ -644,10 +644,17 @@ void TestHours::dayViewShowsPatterns()
     QVERIFY(t.time().locate("EVID", Value::fromInt(1)));
     const int row = t.time().currentRow();
     const QPair<const char*, const char*> expected[] = {
-        {"VREME", "10.12.2026 13:05"},  {"RADIO_SATI", "1"},         {"RADIO_MINUTA", "2"},
-        {"REDOVNI_SATI", "1.04"},       {"PREKOVREMENI_SATI", ""},   {"DODATNI_SATI", "1,234.50"},
-        {"UKUP_SATI", "1,235.79"},      {"SATI_GOD", ""},            {"SATI_BOL", "0.25"},
-        {"SATI_ODS", ""},               {"SATI_PR", ""},
+        {"VREME", "10.12.2026 13:05"},
+        {"RADIO_SATI", "1"},
+        {"RADIO_MINUTA", "2"},
+        {"REDOVNI_SATI", "1.04"},
+        {"PREKOVREMENI_SATI", ""},
+        {"DODATNI_SATI", "1,234.50"},
+        {"UKUP_SATI", "1,235.79"},
+        {"SATI_GOD", ""},
+        {"SATI_BOL", "0.25"},
+        {"SATI_ODS", ""},
+        {"SATI_PR", ""},
     };
     for (const auto& [field, text] : expected)
         QCOMPARE(t.timeGrid()->column(QStringLiteral("cxGridDBEvidVremena") + field)->displayText(row),
