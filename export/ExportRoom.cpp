@@ -121,7 +121,11 @@ bool ExportRoom::exportGrid(GridView* grid, bool AllRows)
     Prompt& prompt = *m_shell.prompt;
     grid->closeEditor();
 
-    const QString caption = m_shell.window ? m_shell.window->windowTitle() : QStringLiteral("Kelmora");
+    QString caption = m_shell.window ? m_shell.window->windowTitle() : QStringLiteral("Kelmora");
+    // A grid of a window of its own (a row's history) adds that window's title, so that its file never
+    // takes the name of the overview's.
+    if (QWidget* own = grid->window(); own && own != m_shell.window && !own->windowTitle().isEmpty())
+        caption += QLatin1Char(' ') + own->windowTitle();
     const QString base = exportBaseName(caption, AllRows);
     QDir dir(directory());
     const QString docs = documentsDirectory();
@@ -161,8 +165,7 @@ bool ExportRoom::exportGrid(GridView* grid, bool AllRows)
         prompt.information(QStringLiteral("Redova upisano: ") + QString::number(w.rows) +
                            QStringLiteral(". Tabela je nastavljena na sledecim listovima (ukupno ") +
                            QString::number(w.sheets) + QStringLiteral("); nijedan red nije izostavljen."));
-    QString error;
-    if (!OpenInSpreadsheet(path, &error) && !error.isEmpty()) prompt.error(exportErrorMessage(true, error));
+    OpenInSpreadsheet(path);
     return true;
 }
 
@@ -180,7 +183,7 @@ bool ExportRoom::OpenInSpreadsheet(const QString& Path, QString* error)
     if (error)
         *error = reason;
     else
-        m_shell.prompt->error(exportErrorMessage(true, reason));
+        m_shell.prompt->error(exportErrorMessage(true, reason) + savedFileNote(file.absoluteFilePath()));
     return false;
 }
 

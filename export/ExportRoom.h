@@ -31,7 +31,8 @@ public:
     bool exportGrid(GridView* grid, bool AllRows);
     // Asks the spreadsheet program to open `Path` (made absolute first). False when the file does not
     // exist (after its message) or when no program could be asked: then `error` gets the reason, or,
-    // without `error`, the failure is shown here.
+    // without `error`, the failure is shown here with the file's full path, so the user knows where the
+    // written file is.
     bool OpenInSpreadsheet(const QString& Path, QString* error = nullptr);
 
     // The folder written to; empty (the default): the program's current directory.

@@ -7,12 +7,13 @@
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "workbench/DataGrid.h"
+#include "workbench/core/GridColumn.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -44,8 +45,9 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     setObjectName(QStringLiteral("frmIstorija"));
     setAttribute(Qt::WA_DeleteOnClose);
     const bool failedLogins = table == QLatin1String(kFailedLogins);
-    setWindowTitle(failedLogins ? QStringLiteral("Neuspele prijave")
-                                : QStringLiteral("Istorija promena: %1 %2").arg(table).arg(key));
+    setWindowTitle(failedLogins
+                       ? QStringLiteral("Neuspele prijave")
+                       : QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table)).arg(key));
     resize(900, 420);
 
     if (failedLogins)
@@ -67,9 +69,9 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
                                             {"KORISNIK", "Korisnik"},
                                             {"RADNA_STANICA", "Radna stanica"},
                                             {"VRSTA", "Vrsta"},
-                                            {"TABELA", "Tabela"},
+                                            {"TABELA_PRIKAZ", "Tabela"},
                                             {"KLJUC", "Kljuc"},
-                                            {"KOLONA", "Kolona"},
+                                            {"KOLONA_PRIKAZ", "Kolona"},
                                             {"STARA_PRIKAZ", "Stara vrednost"},
                                             {"NOVA_PRIKAZ", "Nova vrednost"}};
     const std::vector<Column> failedColumns{{"VREME", "Vreme"},
@@ -106,7 +108,28 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     v->addLayout(buttons);
 
     m_data->open();
+    fitColumns();
     m_grid->focusFirstRow();
+}
+
+void HistoryWindow::fitColumns()
+{
+    // Every column as wide as its widest text, so that a time or a column's name is never cut short;
+    // the old and new values, which may be long notes, up to a limit.
+    const QFontMetrics header(m_grid->tableView()->header()->font());
+    const QFontMetrics cells(m_grid->tableView()->font());
+    constexpr int kPadding = 16;
+    constexpr int kMaxValueWidth = 320;
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        GridColumn* c = m_grid->columnAt(i);
+        int width = header.horizontalAdvance(c->caption());
+        for (int row = 0; row < m_data->rowCount(); ++row)
+            width = std::max(width, cells.horizontalAdvance(c->displayText(row)));
+        width += kPadding;
+        if (c->fieldName() == QLatin1String("STARA_PRIKAZ") || c->fieldName() == QLatin1String("NOVA_PRIKAZ"))
+            width = std::min(width, kMaxValueWidth);
+        c->setWidth(width);
+    }
 }
 
 HistoryWindow::~HistoryWindow()
@@ -147,8 +170,10 @@ HistoryRoom::HistoryRoom(Shell& shell, QObject* parent) : QObject(parent), m_she
         };
     }
     chooseBackupFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(m_shell.window, QStringLiteral("Rezervna kopija baze"), suggested,
-                                            QStringLiteral("Rezervna kopija (*.fbk)"));
+        return m_shell.prompt
+            ->saveFileName(QStringLiteral("Rezervna kopija baze"), suggested,
+                           QStringLiteral("Rezervna kopija (*.fbk)"))
+            .value_or(QString());
     };
 }
 

@@ -35,6 +35,7 @@ public:
     QPushButton* exportButton() const { return m_export; }
 
 private:
+    void fitColumns();
     std::unique_ptr<DataSet> m_data;
     GridView* m_grid = nullptr;
     QPushButton* m_export = nullptr;

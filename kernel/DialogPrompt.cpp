@@ -1,11 +1,33 @@
 #include "kernel/DialogPrompt.h"
 
+#include "kernel/StandardTexts.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kel {
+
+namespace
+{
+
+// The buttons in the workshop's language, whatever the platform theme would put on them.
+const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+} kButtonTexts[] = {{QMessageBox::Ok, "U redu"},
+                    {QMessageBox::Yes, "&Da"},
+                    {QMessageBox::No, "&Ne"},
+                    {QMessageBox::Cancel, "Otkazi"}};
+
+} // namespace
+
+DialogPrompt::DialogPrompt(QWidget* parent) : m_parent(parent)
+{
+    installStandardTexts();
+}
 
 PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int buttons)
 {
@@ -36,6 +58,8 @@ PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int
     if (buttons & ButtonCancel)
         b |= QMessageBox::Cancel;
     box.setStandardButtons(b);
+    for (const auto& t : kButtonTexts)
+        if (QAbstractButton* button = box.button(t.button)) button->setText(QString::fromLatin1(t.text));
     switch (box.exec()) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
@@ -53,11 +77,15 @@ PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int
 
 std::optional<QString> DialogPrompt::showInput(const QString& caption, const QString& label, const QString& initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, caption, label, QLineEdit::Normal, initial, &ok);
-    if (!ok)
-        return std::nullopt;
-    return text;
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setOkButtonText(QStringLiteral("U redu"));
+    dialog.setCancelButtonText(QStringLiteral("Otkazi"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<QString> DialogPrompt::showSaveFile(const QString& caption, const QString& suggested,

@@ -8,7 +8,9 @@ namespace kel {
 // The prompt the program shows: message boxes and input boxes over the main window.
 class DialogPrompt final : public Prompt {
 public:
-    explicit DialogPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+    // Installs the standard dialogs' texts in the workshop's language (StandardTexts) when the
+    // application exists.
+    explicit DialogPrompt(QWidget* parent = nullptr);
     void setParent(QWidget* parent) { m_parent = parent; }
 
 protected:

@@ -230,6 +230,8 @@ void RecordingRoom::buildTimeGrid()
     };
     GridColumn* vreme = col("VREME", EditorKind::DateTime, true);
     vreme->setDesignWidth(120);
+    // The workshop's day and 24-hour time, as the editor takes them, whatever the workstation's locale.
+    vreme->setDisplayFormat(QStringLiteral("dd.mm.yyyy hh:nn"));
     GridColumn* zap = col("ZAPID", EditorKind::Lookup, true);
     zap->setLookup(&m_shell.dm->qryKorisnici, QStringLiteral("ZAPID"), QStringLiteral("NAZIV"));
     zap->setDesignWidth(140);

@@ -115,7 +115,7 @@ DataModule::DataModule(QObject* parent)
             dec("VRED_OT", 4, "Vred. prekov. rada", kMoney),
             dec("VRED_PR", 4, "Vred. praznika", kMoney),
             uk,
-            dec("FIKSNI_DEO", 2, "Fiksni deo"),
+            dec("FIKSNI_DEO", 2, "Fiksni deo", kMoney),
         });
         DataSet::WriteSpec w;
         w.table = QStringLiteral("EVID_VREMENA");
@@ -138,7 +138,7 @@ DataModule::DataModule(QObject* parent)
         f("VREME", TS, "Vreme"),
         f("RADIO_SATI", I16, "Radio sati"),
         f("RADIO_MINUTA", I16, "Radio minuta"),
-        f("REDOVNI_SATI", DBL, "Redovni sati"),
+        f("REDOVNI_SATI", DBL, "Redovni sati", kHours),
         f("PREKOVREMENI_SATI", DBL, "Prekovremeni", kHours),
         f("DODATNI_SATI", DBL, "Dodatni", kHours),
         dec("UKUP_SATI", 2, "Ukupno sati", kHours),
@@ -147,7 +147,7 @@ DataModule::DataModule(QObject* parent)
         f("SATI_ODS", DBL, "Sati odsustva", kHours),
         f("ZARADJENI_SATI", DBL, "", kHours),
         f("SATI_PR", DBL, "Sati praznika", kHours),
-        dec("FIKSNI_DEO", 2),
+        dec("FIKSNI_DEO", 2, "", kMoney),
     });
     {
         DataSet::WriteSpec w;
@@ -229,7 +229,7 @@ DataModule::DataModule(QObject* parent)
         dec("VRDNOST_SATA_ODS", 2, "Vred. sata ods.", kMoney),
         dec("VRDNOST_SATA_OT", 2, "Vred. prekovrem. sata", kMoney),
         dec("VRDNOST_SATA_PR", 2, "Vred. sata praz.", kMoney),
-        dec("FIKSNI_DEO", 2, "Fiksni deo"),
+        dec("FIKSNI_DEO", 2, "Fiksni deo", kMoney),
         text("KOMENTAR", 200, "Napomena"),
     });
     qryKorisnici.setSelectSql(

@@ -32,6 +32,9 @@ void DataSet::setFields(std::vector<FieldDef> fields)
 
 int DataSet::indexOf(const QString& name) const
 {
+    // Most callers spell the name as the field is kept (upper case): found without making a copy.
+    const auto it = m_index.constFind(name);
+    if (it != m_index.constEnd()) return *it;
     return m_index.value(name.toUpper(), -1);
 }
 

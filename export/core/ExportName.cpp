@@ -1,5 +1,7 @@
 #include "export/core/ExportName.h"
 
+#include <QDir>
+
 namespace kel
 {
 
@@ -42,6 +44,11 @@ QString exportErrorMessage(bool written, const QString& detail)
     return QStringLiteral("Greska prilikom ") +
            (written ? QStringLiteral("prikazivanja") : QStringLiteral("formiranja")) +
            QStringLiteral(" excel fajla:\r\n") + detail;
+}
+
+QString savedFileNote(const QString& absolutePath)
+{
+    return QStringLiteral("\r\nFajl je snimljen: ") + QDir::toNativeSeparators(absolutePath);
 }
 
 ExportNameChoice chooseExportName(const QString& base, int startNumber,

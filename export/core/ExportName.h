@@ -29,6 +29,8 @@ QString overwriteQuestion(const QString& name);
 QString cannotReplaceMessage(const QString& name);
 // The error box of a failed export: `written` tells whether the file had already been written.
 QString exportErrorMessage(bool written, const QString& detail);
+// The line added to a message about a file that was written but could not be shown: where it is.
+QString savedFileNote(const QString& absolutePath);
 
 struct ExportNameChoice {
     QString name;          // without extension

@@ -1,8 +1,11 @@
 #include "export/core/GridXls.h"
 
 #include "data/core/DataSet.h"
+#include "data/core/Field.h"
 #include "workbench/core/GridColumn.h"
 #include "workbench/core/GridModel.h"
+
+#include <algorithm>
 
 namespace kel
 {
@@ -68,12 +71,59 @@ void GridXls::begin(const QList<GridColumn*>& columns)
 {
     QList<XlsColumn> described;
     m_cells.clear();
+    m_fields.clear();
+    m_data = nullptr;
     for (const GridColumn* c : columns) {
         described << describe(c);
-        m_cells << (described.last().kind == XlsColumnKind::Text ? Cell::Text : Cell::Value);
+        const bool text = described.last().kind == XlsColumnKind::Text;
+        m_cells << (text ? Cell::Text : Cell::Value);
+        // A value column has a field (describe() made it a text column otherwise).
+        m_fields.push_back(text ? -1 : c->fieldIndex());
+        if (!text) m_data = c->model()->dataSet();
     }
     m_writer = std::make_unique<XlsWriter>(described, m_sheet);
     m_openFailed = !m_writer->open(m_path);
+}
+
+GridCellNeed GridXls::need(int index) const
+{
+    return m_cells.value(index, Cell::Text) == Cell::Text ? GridCellNeed::Text : GridCellNeed::Nothing;
+}
+
+void GridXls::addStored(int record, int field)
+{
+    // A row being edited shows its edit buffer: read it through the dataset.
+    if (m_data->isEditing() && m_data->currentRow() == record) {
+        addCell(m_data->cell(record, field), QString(), Cell::Value);
+        return;
+    }
+    const ColumnStore& c = m_data->column(field);
+    if (c.isNull(record)) {
+        m_writer->addEmpty();
+        return;
+    }
+    switch (c.kind()) {
+    case FieldKind::Int16:
+    case FieldKind::Int32:
+    case FieldKind::Int64:
+        m_writer->addInteger(c.rawInt(record));
+        break;
+    case FieldKind::Decimal:
+        m_writer->addDecimal(c.rawInt(record), c.scale());
+        break;
+    case FieldKind::Double:
+        m_writer->addNumber(c.rawDouble(record));
+        break;
+    case FieldKind::Date:
+        m_writer->addWallTime(c.rawInt(record), false);
+        break;
+    case FieldKind::Timestamp:
+        m_writer->addWallTime(c.rawInt(record), true);
+        break;
+    case FieldKind::Text:
+        m_writer->addText(c.rawText(record));
+        break;
+    }
 }
 
 void GridXls::addCell(const Value& v, const QString& text, Cell how)
@@ -115,12 +165,19 @@ void GridXls::groupRow(int level, const QString& caption)
     m_writer->endRow();
 }
 
-void GridXls::dataRow(int, int, const QList<Value>& values, const QStringList& texts)
+void GridXls::dataRow(int, int record, const QList<Value>& values, const QStringList& texts)
 {
     if (!m_writer) return;
     m_writer->beginRow(XlsRowKind::Data);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        addCell(values[i], texts.value(i), m_cells.value(i, Cell::Text));
+    const qsizetype n = std::min(texts.size(), m_cells.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (m_cells[i] == Cell::Value && m_data)
+            addStored(record, m_fields[size_t(i)]);
+        else if (!values[i].isNull() && m_cells[i] == Cell::Value)
+            addCell(values[i], texts[i], Cell::Value);
+        else
+            m_writer->addText(texts[i]);
+    }
     m_writer->endRow();
     if (++m_rows % 4096 == 0 && progress) progress(m_rows);
 }

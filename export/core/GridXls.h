@@ -7,9 +7,12 @@
 #include "workbench/core/GridWalk.h"
 
 #include <memory>
+#include <vector>
 
 namespace kel
 {
+
+class DataSet;
 
 class GridXls : public GridRowVisitor
 {
@@ -21,6 +24,8 @@ public:
     static XlsColumn describe(const GridColumn* column);
 
     void begin(const QList<GridColumn*>& columns) override;
+    // Text columns take the walk's texts; the others are read here, typed, straight from the record.
+    GridCellNeed need(int index) const override;
     void groupRow(int level, const QString& caption) override;
     void dataRow(int level, int record, const QList<Value>& values, const QStringList& texts) override;
     void footerRow(int level, const QList<Value>& values, const QStringList& texts) override;
@@ -39,11 +44,14 @@ public:
 private:
     enum class Cell : char { Text, Value };
     void addCell(const Value& v, const QString& text, Cell how);
+    void addStored(int record, int field);
 
     QString m_path;
     QString m_sheet;
     std::unique_ptr<XlsWriter> m_writer;
     QList<Cell> m_cells;
+    const DataSet* m_data = nullptr; // the rows' dataset
+    std::vector<int> m_fields;       // per column: its field in m_data (value columns)
     bool m_openFailed = false;
     qint64 m_rows = 0;
 };

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -1130,7 +1131,12 @@ void XlsWriter::addDecimal(qint64 units, int scale)
         addInteger(scale == 0 ? units : units * qint64(std::pow(10, -scale)));
         return;
     }
-    d->number(double(units) / std::pow(10.0, scale));
+    // Powers of ten up to 1e22 are exact doubles: the same quotient as pow() gives, without its cost.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double divisor = scale < int(std::size(kPow10)) ? kPow10[scale] : std::pow(10.0, scale);
+    d->number(double(units) / divisor);
 }
 
 void XlsWriter::addDate(QDate date)

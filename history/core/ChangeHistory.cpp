@@ -21,7 +21,81 @@ FieldDef field(const char* name, FieldKind kind, const char* label, int size = 0
     return d;
 }
 
+struct Caption {
+    const char* table; // null: any table
+    const char* column;
+    const char* caption;
+};
+
+// The columns the history records, in the words of the screens that edit them, written out in full:
+// the list has room for them where a grid's header has not.
+const Caption kCaptions[] = {
+    {"ZAPOSLENI", "ZAPID", "Sifra zaposlenog"},
+    {"ZAPOSLENI", "NAZIV", "Ime i prezime"},
+    {"ZAPOSLENI", "USERNAME", "Korisnicko ime"},
+    {"ZAPOSLENI", "USERPASS", "Lozinka"},
+    {"ZAPOSLENI", "P1", "Pravo P1 (katalog operacija)"},
+    {"ZAPOSLENI", "P2", "Pravo P2 (zaposleni i vrednosti sata)"},
+    {"ZAPOSLENI", "P3", "Pravo P3 (pregledi svih zaposlenih)"},
+    {"ZAPOSLENI", "VREDNOST_SATA", "Vrednost sata"},
+    {"ZAPOSLENI", "VRDNOST_SATA_GOD", "Vrednost sata godisnjeg odmora"},
+    {"ZAPOSLENI", "VRDNOST_SATA_BOL", "Vrednost sata bolovanja"},
+    {"ZAPOSLENI", "VRDNOST_SATA_ODS", "Vrednost sata odsustva"},
+    {"ZAPOSLENI", "VRDNOST_SATA_OT", "Vrednost sata za prekovremeni rad"},
+    {"ZAPOSLENI", "VRDNOST_SATA_PR", "Vrednost sata praznika"},
+    {"ZAPOSLENI", "FIKSNI_DEO", "Fiksni deo zarade"},
+    {"ZAPOSLENI", "KOMENTAR", "Napomena"},
+    {"EVID_VREMENA", "EVID", "Sifra evidencije"},
+    {"EVID_VREMENA", "ZAPID", "Zaposleni"},
+    {"EVID_VREMENA", "VREME", "Vreme"},
+    {"EVID_VREMENA", "RADIO_SATI", "Radio sati"},
+    {"EVID_VREMENA", "RADIO_MINUTA", "Radio minuta"},
+    {"EVID_VREMENA", "REDOVNI_SATI", "Redovni sati"},
+    {"EVID_VREMENA", "PREKOVREMENI_SATI", "Prekovremeni sati"},
+    {"EVID_VREMENA", "DODATNI_SATI", "Dodatni sati"},
+    {"EVID_VREMENA", "SATI_GOD", "Sati godisnjeg odmora"},
+    {"EVID_VREMENA", "SATI_BOL", "Sati bolovanja"},
+    {"EVID_VREMENA", "SATI_ODS", "Sati odsustva"},
+    {"EVID_VREMENA", "ZARADJENI_SATI", "Norma sati dana"},
+    {"EVID_VREMENA", "SATI_PR", "Sati praznika"},
+    {"EVID_VREMENA", "FIKSNI_DEO", "Fiksni deo zarade"},
+    {"EVID_OPERACIJA", "EOID", "Sifra stavke"},
+    {"EVID_OPERACIJA", "OPID", "Operacija"},
+    {"EVID_OPERACIJA", "KOLICINA", "Kolicina"},
+    {"EVID_OPERACIJA", "NORMA", "Norma (sek)"},
+    {"EVID_OPERACIJA", "ZARADJENO_SATI", "Norma sati"},
+    {"EVID_OPERACIJA", "DODATNI_SATI", "Dodatni sati"},
+    {"EVID_OPERACIJA", "EVID", "Evidencija vremena"},
+    {"EVID_OPERACIJA", "NAPOMENA", "Napomena"},
+    {"OPERACIJE", "OPID", "Sifra operacije"},
+    {"OPERACIJE", "NAZIV", "Naziv"},
+    {"OPERACIJE", "NORMA", "Norma (sek)"},
+};
+
+const Caption kTables[] = {
+    {nullptr, "ZAPOSLENI", "Zaposleni"},
+    {nullptr, "EVID_VREMENA", "Evidencija vremena"},
+    {nullptr, "EVID_OPERACIJA", "Evidencija operacija"},
+    {nullptr, "OPERACIJE", "Operacije"},
+};
+
 } // namespace
+
+QString ChangeHistory::tableCaption(const QString& table)
+{
+    for (const Caption& c : kTables)
+        if (table.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0) return QLatin1String(c.caption);
+    return table;
+}
+
+QString ChangeHistory::columnCaption(const QString& table, const QString& column)
+{
+    for (const Caption& c : kCaptions)
+        if (table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return QLatin1String(c.caption);
+    return column;
+}
 
 bool ChangeHistory::isAvailable(Database& db)
 {
@@ -70,6 +144,11 @@ void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
     stara.calculated = true;
     FieldDef nova = field("NOVA_PRIKAZ", FieldKind::Text, "Nova vrednost", 200);
     nova.calculated = true;
+    FieldDef tableShown = field("TABELA_PRIKAZ", FieldKind::Text, "Tabela", 40);
+    tableShown.calculated = true;
+    FieldDef columnShown = field("KOLONA_PRIKAZ", FieldKind::Text, "Kolona", 60);
+    columnShown.calculated = true;
+    // Date and time whole, on the 24-hour clock, whatever the workstation's locale.
     FieldDef when = field("VREME_PROMENE", FieldKind::Timestamp, "Vreme promene");
     when.displayFormat = QStringLiteral("dd.mm.yyyy hh:nn:ss");
     ds.setFields({
@@ -88,6 +167,8 @@ void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
         field("NOVA", FieldKind::Text, "", 200),
         stara,
         nova,
+        tableShown,
+        columnShown,
     });
     // The statement is fixed text; the table and the key are parameters. A time record's history takes
     // in the operation records written under it.
@@ -116,9 +197,17 @@ void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
     const int neu = ds.indexOf(QStringLiteral("NOVA"));
     const int oldShown = ds.indexOf(QStringLiteral("STARA_PRIKAZ"));
     const int newShown = ds.indexOf(QStringLiteral("NOVA_PRIKAZ"));
+    const int tableIndex = ds.indexOf(QStringLiteral("TABELA"));
+    const int columnIndex = ds.indexOf(QStringLiteral("KOLONA"));
+    const int tableCaptionIndex = ds.indexOf(QStringLiteral("TABELA_PRIKAZ"));
+    const int columnCaptionIndex = ds.indexOf(QStringLiteral("KOLONA_PRIKAZ"));
     ds.onCalcFields = [=](DataSet& d, int row) {
         d.setCalculated(row, oldShown, Value::fromText(displayValue(d.cell(row, old).toString())));
         d.setCalculated(row, newShown, Value::fromText(displayValue(d.cell(row, neu).toString())));
+        const QString t = d.cell(row, tableIndex).toString();
+        d.setCalculated(row, tableCaptionIndex, Value::fromText(tableCaption(t)));
+        d.setCalculated(row, columnCaptionIndex,
+                        Value::fromText(columnCaption(t, d.cell(row, columnIndex).toString())));
     };
 }
 

@@ -28,6 +28,11 @@ public:
     static bool failedLoginsKept(Database& db);
     static void prepareFailedLogins(DataSet& ds);
 
+    // The words a supervisor reads for a table and for a column of it ("Vrednost sata za prekovremeni
+    // rad" for ZAPOSLENI.VRDNOST_SATA_OT); a name the program does not know is shown as it is stored.
+    static QString tableCaption(const QString& table);
+    static QString columnCaption(const QString& table, const QString& column);
+
     // The text shown for a stored value: numbers without trailing zeros (at most six decimals), date-times
     // as day.month.year hours:minutes:seconds; other texts as stored.
     static QString displayValue(const QString& stored);

@@ -165,9 +165,12 @@ QMap<QString, qint64> DatabaseBackup::countsFromOutput(const QStringList& lines)
             counts.insert(current, 0); // an empty table reports no count
             continue;
         }
+        // A long table reports its progress every 10,000 rows ("10000 records written") and its total
+        // last: the count is the table's last such line before the output moves on.
         const auto r = records.match(line);
-        if (r.hasMatch() && !current.isEmpty()) {
-            counts[current] = r.captured(1).toLongLong();
+        if (r.hasMatch()) {
+            if (!current.isEmpty()) counts[current] = r.captured(1).toLongLong();
+        } else if (line.contains(QLatin1String("writing"))) {
             current.clear();
         }
     }

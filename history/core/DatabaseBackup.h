@@ -68,7 +68,7 @@ public:
     FileOwner localFileOwner;
 
     // Rows per table as a verbose backup's output reports them ("writing data for table X", then
-    // "N records written").
+    // "N records written" every 10,000 rows and once more with the table's total).
     static QMap<QString, qint64> countsFromOutput(const QStringList& lines);
 
 private:

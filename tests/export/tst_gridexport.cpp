@@ -4,6 +4,7 @@
 #include "app/TfrmKelmora.h"
 #include "export/ExportRoom.h"
 #include "export/core/ExportName.h"
+#include "history/HistoryRoom.h"
 #include "kernel/core/SpreadsheetOpener.h"
 #include "workbench/DataGrid.h"
 #include "workbench/core/GridColumn.h"
@@ -341,9 +342,11 @@ private slots:
         Session s;
         s.opener.works = false;
         s.trigger("dxBarButton8");
+        // The message says where the written file is.
         QCOMPARE(s.fx.prompt.texts(),
-                 QStringList{QStringLiteral(
-                     "Greska prilikom prikazivanja excel fajla:\r\nExcel nije moguce pokrenuti.")});
+                 QStringList{QStringLiteral("Greska prilikom prikazivanja excel fajla:\r\nExcel nije moguce "
+                                            "pokrenuti.\r\nFajl je snimljen: ") +
+                             QDir::toNativeSeparators(QFileInfo(s.path(s.base())).absoluteFilePath())});
         QCOMPARE(s.fx.prompt.shown.first().icon, PromptIcon::Error);
         QVERIFY(QFile::exists(s.path(s.base())));
 
@@ -384,6 +387,31 @@ private slots:
             s.trigger("btnToExcelSelected");
             compareWithGrid(readBook(file), s.view, false);
         }
+    }
+
+    // A row's history goes to a file of its own: the overview's file is neither asked about nor touched.
+    void historyHasItsOwnFile()
+    {
+        Session s;
+        s.trigger("dxBarButton8");
+        const QString overview = s.path(s.base());
+        const QByteArray before = bytesOf(overview);
+        QVERIFY(!before.isEmpty());
+        s.fx.prompt.clear();
+        s.opener.opened.clear();
+
+        QVERIFY(s.view->focusRecord(s.view->recordsInViewOrder().front()));
+        HistoryWindow* hw = s.w->history->showHistory(s.view, "EVID_VREMENA", "EVID");
+        QVERIFY(hw);
+        QVERIFY(hw->exportButton()->isVisible());
+        QTest::mouseClick(hw->exportButton(), Qt::LeftButton);
+        QVERIFY2(s.fx.prompt.shown.isEmpty(), qPrintable(s.fx.prompt.texts().join(u'|')));
+        QCOMPARE(s.opener.opened.size(), 1);
+        const QString file = s.opener.opened.first();
+        QVERIFY2(QFileInfo(file).fileName().startsWith(s.base() + "_Istorija_promena"), qPrintable(file));
+        QCOMPARE(bytesOf(overview), before);
+        compareWithGrid(readBook(file), hw->grid(), false);
+        hw->close();
     }
 
     // Only a supervisor exports, whatever calls the export.

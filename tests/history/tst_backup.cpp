@@ -64,20 +64,24 @@ private slots:
             QFile schema(KELMORA_SCHEMA_FILE);
             QVERIFY(schema.open(QIODevice::ReadOnly));
             db.executeScript(QString::fromUtf8(schema.readAll()));
-            // Three employees, five operations, 40 time records with 2 operation records each.
+            // Three employees, five operations, 10,001 time records with 2 operation records each: the
+            // backup reports the progress of a table past 10,000 rows before its total.
             db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, "
                                 "'Ana', 'ana', 1, 1, 1)");
             db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (2, "
                                 "'Đorđe', 'djole', 0, 0, 0)");
             db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (3, "
                                 "'Iva', 'iva', 0, 0, 0)");
+            // The history of 30,000 inserts would only make the copy slower: its triggers rest meanwhile.
+            for (const char* t : {"EVID_VREMENA_ISTORIJA", "EVID_OPERACIJA_ISTORIJA"})
+                db.executeCommitted(QString("ALTER TRIGGER %1 INACTIVE").arg(t));
             db.executeScript(
                 "SET TERM ^ ;\n"
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
                 "  WHILE (I <= 5) DO BEGIN INSERT INTO OPERACIJE VALUES (:I, 'Op ' || :I, 10 * :I); I = I + "
                 "1; END\n"
                 "  I = 1;\n"
-                "  WHILE (I <= 40) DO BEGIN\n"
+                "  WHILE (I <= 10001) DO BEGIN\n"
                 "    INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI) VALUES (:I, MOD(:I, 3) + 1, "
                 "'14.12.2026', 8);\n"
                 "    INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, EVID) VALUES (2 * :I - 1, 1, 5, :I);\n"
@@ -85,6 +89,8 @@ private slots:
                 "    I = I + 1;\n"
                 "  END\n"
                 "END^\n");
+            for (const char* t : {"EVID_VREMENA_ISTORIJA", "EVID_OPERACIJA_ISTORIJA"})
+                db.executeCommitted(QString("ALTER TRIGGER %1 ACTIVE").arg(t));
         } catch (const DbError& e) {
             path.clear();
             QFAIL(qPrintable("cannot create a database on the server: " + e.text()));
@@ -120,12 +126,13 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.message));
         QVERIFY(QFile::exists(file));
         const QMap<QString, qint64> expected{
-            {"ZAPOSLENI", 3}, {"OPERACIJE", 5}, {"EVID_VREMENA", 40}, {"EVID_OPERACIJA", 80}};
+            {"ZAPOSLENI", 3}, {"OPERACIJE", 5}, {"EVID_VREMENA", 10001}, {"EVID_OPERACIJA", 20002}};
         for (auto it = expected.begin(); it != expected.end(); ++it) {
             QCOMPARE(r.writtenCounts.value(it.key()), it.value());
             QCOMPARE(r.restoredCounts.value(it.key()), it.value());
         }
-        QVERIFY(!lines.isEmpty());
+        // The long table's progress came before its total.
+        QVERIFY(!lines.filter(QRegularExpression("\\b20000 records written")).isEmpty());
         QVERIFY(total >= 4);
         QCOMPARE(lastDone, total);
         QCOMPARE(leftovers(), QStringList{"evid.fbk"});

@@ -10,12 +10,14 @@
 #include "master/MasterRoom.h"
 #include "recording/RecordingRoom.h"
 #include "workbench/DataGrid.h"
+#include "workbench/core/GridColumn.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeView>
@@ -466,6 +468,53 @@ private slots:
         QVERIFY(ws.w->access->isLoggedIn());
         QVERIFY(!action->isVisible());
         QVERIFY(!ws.w->history->showHistory(grid, "EVID_VREMENA", "EVID"));
+    }
+
+    // The list names tables and columns in words and shows the change time whole; no text of those
+    // columns is cut short.
+    void listShowsCaptionsAndWholeTimes()
+    {
+        Workshop ws;
+        ws.open();
+        DataSet& k = ws.dm().qryKorisnici;
+        QVERIFY(k.isOpen());
+        QVERIFY(k.locate("ZAPID", Value::fromInt(2)));
+        k.edit();
+        k.setValue("VRDNOST_SATA_OT", Value::fromDouble(750));
+        post(k);
+        GridView* employees = ws.w->master->cxGrid3;
+        QVERIFY(employees->focusRecord(k.currentRow()));
+        HistoryWindow* hw = ws.w->history->showHistory(employees, "ZAPOSLENI", "ZAPID");
+        QVERIFY(hw);
+        QVERIFY(hw->windowTitle().startsWith("Istorija promena: Zaposleni "));
+        DataSet* h = hw->dataSet();
+        GridView* g = hw->grid();
+        QTreeView* view = g->tableView();
+        const QFontMetrics fm(view->font());
+        const QStringList whole{"VREME_PROMENE", "TABELA_PRIKAZ", "KOLONA_PRIKAZ", "KORISNIK"};
+        int rate = -1;
+        for (int r = 0; r < h->rowCount(); ++r) {
+            if (rate < 0 && h->cell(r, h->indexOf("KOLONA")).toString() == "VRDNOST_SATA_OT")
+                rate = r; // the newest: the change just made
+            const QDateTime when = h->cell(r, h->indexOf("VREME_PROMENE")).toDateTime();
+            QCOMPARE(g->column("cxGridDBIstorijaVREME_PROMENE")->displayText(r),
+                     when.toString("dd.MM.yyyy HH:mm:ss"));
+            for (const QString& field : whole) {
+                GridColumn* c = g->column("cxGridDBIstorija" + field);
+                QVERIFY(c);
+                QVERIFY2(view->header()->sectionSize(c->index()) > fm.horizontalAdvance(c->displayText(r)),
+                         qPrintable(field + ": " + c->displayText(r)));
+            }
+        }
+        QVERIFY(rate >= 0);
+        QCOMPARE(g->column("cxGridDBIstorijaKOLONA_PRIKAZ")->displayText(rate),
+                 QString("Vrednost sata za prekovremeni rad"));
+        QCOMPARE(g->column("cxGridDBIstorijaTABELA_PRIKAZ")->displayText(rate), QString("Zaposleni"));
+        QCOMPARE(g->column("cxGridDBIstorijaNOVA_PRIKAZ")->displayText(rate), QString("750"));
+        // The view shows the model's texts.
+        const QModelIndex shown =
+            view->model()->index(0, g->column("cxGridDBIstorijaKOLONA_PRIKAZ")->index());
+        QCOMPARE(shown.data().toString(), g->column("cxGridDBIstorijaKOLONA_PRIKAZ")->displayText(0));
     }
 
     // A database made before the history: the program works, a supervisor is told once per run that

@@ -4,6 +4,7 @@
 #include "access/AccessRoom.h"
 #include "recording/RecordingRoom.h"
 #include "workbench/DataGrid.h"
+#include "workbench/core/GridColumn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QtTest>
@@ -140,6 +142,7 @@ private slots:
     void dayViewSaveChecks();
     void dayViewOpensAtEverySupervisorLogin();
     void timeGridColumns();
+    void dayViewShowsPatterns();
     void dayViewByKeyboard();
     void employeeGridIsReadOnly();
 };
@@ -621,6 +624,64 @@ void TestHours::timeGridColumns()
     QCOMPARE(g->column("cxGridDBEvidVremenaZAPID")->lookupSource(), &t.w->dm().qryKorisnici);
     QVERIFY(!g->navigatorVisible() && !g->footerVisible() && !g->groupByBoxVisible());
     QVERIFY(g->rowIndicatorVisible() && g->evenOddStyles());
+}
+
+// Every hour column in its pattern (no raw double beside a rounded one), the time on the 24-hour clock
+// whatever the locale; the fixed pay part in the overview as money, like the pay beside it.
+void TestHours::dayViewShowsPatterns()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // 12-hour clock by default
+    Hours t;
+    const QDate day(2026, 12, 10);
+    t.fx.exec("INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
+              "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
+              "FIKSNI_DEO) VALUES (1, 1, '10.12.2026 13:05', 1, 2, 1.0358333333333334, 0, 1234.5, 0, 0.25, "
+              "0, 1235.5358333333333, 0, 0)");
+    t.fx.exec("INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
+              "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
+              "FIKSNI_DEO) VALUES (2, 3, '10.12.2026 00:00', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15000)");
+    t.fx.exec("UPDATE ZAPOSLENI SET VREDNOST_SATA = 100");
+    t.open();
+    t.login("sefica", "s1");
+    t.fx.find<QDateEdit>("edtNaDan")->setDate(day);
+    QCOMPARE(t.time().rowCount(), 2);
+    QVERIFY(t.time().locate("EVID", Value::fromInt(1)));
+    const int row = t.time().currentRow();
+    const QPair<const char*, const char*> expected[] = {
+        {"VREME", "10.12.2026 13:05"},
+        {"RADIO_SATI", "1"},
+        {"RADIO_MINUTA", "2"},
+        {"REDOVNI_SATI", "1.04"},
+        {"PREKOVREMENI_SATI", ""},
+        {"DODATNI_SATI", "1,234.50"},
+        {"UKUP_SATI", "1,235.79"},
+        {"SATI_GOD", ""},
+        {"SATI_BOL", "0.25"},
+        {"SATI_ODS", ""},
+        {"SATI_PR", ""},
+    };
+    for (const auto& [field, text] : expected)
+        QCOMPARE(t.timeGrid()->column(QStringLiteral("cxGridDBEvidVremena") + field)->displayText(row),
+                 QString::fromLatin1(text));
+
+    // The overview of that day: the fixed part in money's pattern, an empty cell where there is none.
+    t.fx.find<QRadioButton>("rbIzvZap")->setChecked(true);
+    t.fx.find<QDateEdit>("edtDatumOd")->setDate(day);
+    t.fx.find<QDateEdit>("edtDatumDo")->setDate(day);
+    QTest::mouseClick(t.fx.find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+    DataSet& overview = t.w->dm().TableDataSet;
+    QCOMPARE(overview.rowCount(), 2);
+    GridColumn* fixed = nullptr;
+    for (GridColumn* c : t.fx.find<GridView>("cxGrid")->visibleColumnsInOrder())
+        if (c->fieldName() == "FIKSNI_DEO") fixed = c;
+    QVERIFY(fixed);
+    QStringList shown;
+    for (int r = 0; r < overview.rowCount(); ++r)
+        shown << fixed->displayText(r);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"", "15,000.00"}));
+    QLocale::setDefault(before);
 }
 
 void TestHours::dayViewByKeyboard()

@@ -908,19 +908,50 @@ void GridModel::walk(GridRowVisitor& visitor, const QList<GridColumn*>& cols, co
         return false;
     };
     const DataSet* ds = m_dataSet;
+    visitor.begin(cols);
+    // What each column hands over, worked out once: its field (-1: none, or a password, whose value
+    // never leaves the grid, only its mask), whether its value goes out and how its text is made.
+    enum class Text : char { None, Stored, Shown };
+    struct Part {
+        GridColumn* column;
+        int field;
+        bool value;
+        Text text;
+    };
+    std::vector<Part> parts;
+    parts.reserve(size_t(cols.size()));
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        GridColumn* c = cols[i];
+        const int f = c->fieldIndex();
+        const GridCellNeed need = visitor.need(int(i));
+        const bool password = c->editor() == EditorKind::Password;
+        const Text text = need == GridCellNeed::Nothing         ? Text::None
+                          : c->editor() == EditorKind::CheckBox ? Text::Stored
+                                                                : Text::Shown;
+        const int field = (f >= 0 && ds && !password) ? f : -1;
+        parts.push_back({c, field, field >= 0 && need == GridCellNeed::ValueAndText, text});
+    }
+    // One pair of lists for all rows, filled again in place: no allocation per row.
+    QList<Value> values(cols.size());
+    QStringList texts(cols.size());
     auto dataRow = [&](int level, int r) {
-        QList<Value> values;
-        QStringList texts;
-        for (GridColumn* c : cols) {
-            const int f = c->fieldIndex();
-            // A password's value never leaves the grid, only its mask.
-            values << ((f >= 0 && ds && c->editor() != EditorKind::Password) ? ds->cell(r, f) : Value());
-            texts << (c->editor() == EditorKind::CheckBox ? values.last().toString() : c->displayText(r));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Part& p = parts[i];
+            if (p.value) values[qsizetype(i)] = ds->cell(r, p.field);
+            switch (p.text) {
+            case Text::None:
+                break;
+            case Text::Stored:
+                texts[qsizetype(i)] = p.field >= 0 ? ds->cell(r, p.field).toString() : QString();
+                break;
+            case Text::Shown:
+                texts[qsizetype(i)] = p.column->displayText(r);
+                break;
+            }
         }
         visitor.dataRow(level, r, values, texts);
     };
     const bool groupFooters = hasGroupFooters();
-    visitor.begin(cols);
     std::function<void(const GroupNode*)> walkNode = [&](const GroupNode* n) {
         if (n->groups.empty()) {
             for (int i = n->begin; i < n->end; ++i) {
