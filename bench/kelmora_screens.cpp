@@ -22,6 +22,7 @@
 #include "reports/ReportsRoom.h"
 #include "workbench/DataGrid.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QScrollBar>
 #include <QTabWidget>
