@@ -247,8 +247,15 @@ void TestIdleLogout::openBoxEndsWithTheSession()
     TfrmKelmora& w = fx.open();
     loginAs(fx, QStringLiteral("mira"));
     QVERIFY(loggedIn(fx));
-    // The scripted warning stands for a real message box: one is open over the window while it shows.
+    // The scripted boxes stand for real ones: a message box, or the file dialog that asks where the backup
+    // goes, is open over the window while it shows.
     fx.prompt.onShow = [&](const test::ShownBox& shown) {
+        if (shown.isInput) {
+            QFileDialog real(&w, QStringLiteral("Rezervna kopija"));
+            real.setOption(QFileDialog::DontUseNativeDialog);
+            real.exec();
+            return;
+        }
         QMessageBox real(QMessageBox::Warning, QStringLiteral("Kelmora"), shown.text, QMessageBox::Ok, &w);
         real.exec();
     };
@@ -281,7 +288,7 @@ void TestIdleLogout::openBoxEndsWithTheSession()
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(fx.find<QTabWidget>("pcEvidencija")->currentIndex(), 0);
     QVERIFY(!w.dm().qryEvidVremena.isOpen());
-    QCOMPARE(fx.prompt.shown.size(), supervisor ? 0 : 1);
+    QCOMPARE(fx.prompt.shown.size(), 1); // the warning, or the question where the backup goes
     QCOMPARE(fx.scalar("select radio_sati from evid_vremena where evid = 1").toInt(), 8);
 }
 
