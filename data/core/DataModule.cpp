@@ -180,7 +180,8 @@ DataModule::DataModule(QObject* parent)
         f("EOID", I32),
         f("OPID", I32, "Operacija"),
         dec("KOLICINA", 3, "Kolicina", "###0.###"),
-        f("ZARADJENO_SATI", DBL, "Norma sati"),
+        // Norm hours carry the division by 3600 in full; shown as every other hour column is.
+        f("ZARADJENO_SATI", DBL, "Norma sati", kHours),
         f("EVID", I32),
         dec("NORMA", 2, "Norma (sek)", "######0.##"),
         text("NAPOMENA", 50, "Napomena"),

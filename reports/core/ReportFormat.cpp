@@ -1,6 +1,7 @@
 #include "reports/core/ReportFormat.h"
 
 #include "data/core/Patterns.h"
+#include "data/core/WorkshopFormat.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -20,11 +21,12 @@ QString formatReportValue(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float:
         return formatPlainNumber(v.toDouble());
+    // Dates without a pattern in the workshop's form on every workstation, as the grid shows them.
     case QMetaType::QDate:
-        return defaultDateText(v.toDate(), QLocale());
+        return WorkshopFormat::date(v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return defaultDateTimeText(dt.date(), dt.time(), QLocale());
+        return WorkshopFormat::stamp(dt.date(), dt.time());
     }
     default:
         return v.toString();
