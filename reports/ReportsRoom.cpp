@@ -252,6 +252,8 @@ void ReportsRoom::RefreshOverview()
             for (const QString& f : operationsOverviewFields())
                 if (GridColumn* c = m_view->column(QStringLiteral("DBTableView") + f))
                     c->setVisible(!byEmployees);
+            // A year's pay sums run to seven figures: the columns take their sums' width.
+            m_view->widenToFooter();
         }
     }
     if (m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();

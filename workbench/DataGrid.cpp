@@ -482,6 +482,24 @@ QString GridView::footerShownText(GridColumn* column) const
     return m_footer->shownText(column);
 }
 
+void GridView::widenToFooter()
+{
+    QHeaderView* h = m_tree->header();
+    const QFontMetrics fm = m_footer->fontMetrics();
+    for (int i = 0; i < columnCount() && i < h->count(); ++i) {
+        if (h->isSectionHidden(i)) continue;
+        GridColumn* c = columnAt(i);
+        const QString text = m_model->footerText(c);
+        if (text.isEmpty()) continue;
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        // The footer draws its text 6 pixels in from the cell's edges; a little air beside it.
+        const int needed = widest + 6 + fm.averageCharWidth();
+        if (h->sectionSize(i) < needed) h->resizeSection(i, needed);
+    }
+}
+
 void GridView::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format)
 {
     m_model->addSummary(SummaryItem{column, kind, format, true});

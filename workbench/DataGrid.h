@@ -139,6 +139,10 @@ public:
     QString footerText(GridColumn* column) const { return m_model->footerText(column); }
     // What the footer shows under the column in its present width: a sum that does not fit as "#" marks.
     QString footerShownText(GridColumn* column) const;
+    // Widens every shown column whose footer sums do not fit it, so that the footer and the group rows
+    // (whose sums are smaller) read whole; a column is never narrowed. Called after new rows are shown,
+    // not on every filter, so that widths do not jump while the user works.
+    void widenToFooter();
 
     // ---- filter
     GridFilter filter() const { return m_model->filter(); }

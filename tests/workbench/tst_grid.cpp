@@ -681,6 +681,19 @@ private slots:
 
         s.sati->setWidth(200);
         QCOMPARE(s.view.footerShownText(s.sati), total);
+
+        // Widening to the footer: a narrow column takes its sum's width and then reads whole, in the footer
+        // and on the group row; a wide one keeps its width.
+        s.sati->setWidth(60);
+        s.vreme->setWidth(400);
+        s.view.widenToFooter();
+        QCOMPARE(s.view.footerShownText(s.sati), total);
+        QVERIFY(h->sectionSize(s.sati->index()) > 60);
+        QCOMPARE(s.sati->width(), h->sectionSize(s.sati->index()));
+        QCOMPARE(h->sectionSize(s.vreme->index()), 400);
+        option.rect = tree->visualRect(ana);
+        for (const auto& p : delegate->groupRowParts(option, ana))
+            if (!p.caption) QCOMPARE(p.shown, p.full);
     }
 
     // A header dragged with the mouse into the group-by box groups by its column.
