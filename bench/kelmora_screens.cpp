@@ -136,7 +136,7 @@ struct Screens {
         find<QRadioButton>("rbIzvZap")->setChecked(true);
         find<QDateEdit>("edtDatumOd")->setDate(from);
         find<QDateEdit>("edtDatumDo")->setDate(to);
-        QTest::mouseClick(find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+        window->reports->btnFiltrirajClick(); // what "Prikazi" does, also while its page is hidden
         settle();
     }
 };
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
         s.find<QRadioButton>("rbIzvOp")->setChecked(true);
         s.find<QDateEdit>("edtDatumOd")->setDate(today.addMonths(-1));
         s.find<QDateEdit>("edtDatumDo")->setDate(today);
-        QTest::mouseClick(s.find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+        s.window->reports->btnFiltrirajClick(); // what "Prikazi" does, also while its page is hidden
         s.settle();
         grid->groupBy(grid->column(QStringLiteral("DBTableViewNAZIV")));
         grid->collapseAll();
