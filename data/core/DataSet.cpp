@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -12,7 +13,17 @@
 namespace kel
 {
 
-DataSet::DataSet(const QString& name, Database* db, QObject* parent) : QObject(parent), m_db(db)
+namespace
+{
+quint64 nextFieldsStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
+DataSet::DataSet(const QString& name, Database* db, QObject* parent)
+    : QObject(parent), m_db(db), m_fieldsStamp(nextFieldsStamp())
 {
     setObjectName(name);
 }
@@ -22,6 +33,7 @@ void DataSet::setFields(std::vector<FieldDef> fields)
     if (isOpen())
         throw DbError(QStringLiteral("%1: fields can only change while the dataset is closed").arg(name()));
     m_fields = std::move(fields);
+    m_fieldsStamp = nextFieldsStamp();
     m_index.clear();
     m_columns.clear();
     for (int i = 0; i < int(m_fields.size()); ++i) {

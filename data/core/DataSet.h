@@ -73,6 +73,9 @@ public:
     FieldDef& field(int i) { return m_fields[size_t(i)]; }
     int indexOf(const QString& name) const;    // -1 when missing
     int fieldIndex(const QString& name) const; // throws DbError when missing
+    // Tells this dataset's field list from any other one it or another dataset ever had: changes with
+    // every setFields(), never 0. A caller keeping a field's index keeps the stamp with it.
+    quint64 fieldsStamp() const { return m_fieldsStamp; }
     const FieldDef& fieldByName(const QString& name) const { return m_fields[size_t(fieldIndex(name))]; }
 
     const QStringList& selectSql() const { return m_selectSql; }
@@ -184,6 +187,7 @@ private:
     Database* m_db;
     std::vector<FieldDef> m_fields;
     QHash<QString, int> m_index;
+    quint64 m_fieldsStamp;
     std::vector<ColumnStore> m_columns;
     QStringList m_selectSql;
     QHash<QString, Value> m_params;

@@ -71,15 +71,21 @@ void GridXls::begin(const QList<GridColumn*>& columns)
 {
     QList<XlsColumn> described;
     m_cells.clear();
-    m_fields.clear();
     m_data = nullptr;
     for (const GridColumn* c : columns) {
         described << describe(c);
-        const bool text = described.last().kind == XlsColumnKind::Text;
-        m_cells << (text ? Cell::Text : Cell::Value);
-        // A value column has a field (describe() made it a text column otherwise).
-        m_fields.push_back(text ? -1 : c->fieldIndex());
-        if (!text) m_data = c->model()->dataSet();
+        const FieldDef* f = fieldOf(c);
+        // A value column has a field (describe() made it a text column otherwise); a text field shows its
+        // stored text unless a lookup or a mask stands for it.
+        const Cell how = described.last().kind != XlsColumnKind::Text ? Cell::Value
+                         : (f && f->kind == FieldKind::Text && !writtenAsText(c)) ? Cell::StoredText
+                                                                                  : Cell::Text;
+        Source s{how};
+        if (how != Cell::Text) {
+            m_data = c->model()->dataSet();
+            s.field = c->fieldIndex();
+        }
+        m_cells.push_back(s);
     }
     m_writer = std::make_unique<XlsWriter>(described, m_sheet);
     m_openFailed = !m_writer->open(m_path);
@@ -87,17 +93,12 @@ void GridXls::begin(const QList<GridColumn*>& columns)
 
 GridCellNeed GridXls::need(int index) const
 {
-    return m_cells.value(index, Cell::Text) == Cell::Text ? GridCellNeed::Text : GridCellNeed::Nothing;
+    const bool text = size_t(index) >= m_cells.size() || m_cells[size_t(index)].how == Cell::Text;
+    return text ? GridCellNeed::Text : GridCellNeed::Nothing;
 }
 
-void GridXls::addStored(int record, int field)
+void GridXls::addStored(const ColumnStore& c, int record)
 {
-    // A row being edited shows its edit buffer: read it through the dataset.
-    if (m_data->isEditing() && m_data->currentRow() == record) {
-        addCell(m_data->cell(record, field), QString(), Cell::Value);
-        return;
-    }
-    const ColumnStore& c = m_data->column(field);
     if (c.isNull(record)) {
         m_writer->addEmpty();
         return;
@@ -165,18 +166,23 @@ void GridXls::groupRow(int level, const QString& caption)
     m_writer->endRow();
 }
 
-void GridXls::dataRow(int, int record, const QList<Value>& values, const QStringList& texts)
+void GridXls::dataRow(int, int record, const QList<Value>&, const QStringList& texts)
 {
     if (!m_writer) return;
     m_writer->beginRow(XlsRowKind::Data);
-    const qsizetype n = std::min(texts.size(), m_cells.size());
+    // A row being edited shows its edit buffer: its cells are read through the dataset.
+    const bool buffered = m_data && m_data->isEditing() && m_data->currentRow() == record;
+    const qsizetype n = std::min(texts.size(), qsizetype(m_cells.size()));
     for (qsizetype i = 0; i < n; ++i) {
-        if (m_cells[i] == Cell::Value && m_data)
-            addStored(record, m_fields[size_t(i)]);
-        else if (!values[i].isNull() && m_cells[i] == Cell::Value)
-            addCell(values[i], texts[i], Cell::Value);
-        else
+        const Source& s = m_cells[size_t(i)];
+        if (s.how == Cell::Text)
             m_writer->addText(texts[i]);
+        else if (!buffered)
+            addStored(m_data->column(s.field), record);
+        else if (s.how == Cell::Value)
+            addCell(m_data->cell(record, s.field), QString(), Cell::Value);
+        else
+            m_writer->addText(m_data->cell(record, s.field).toString());
     }
     m_writer->endRow();
     if (++m_rows % 4096 == 0 && progress) progress(m_rows);

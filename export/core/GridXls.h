@@ -12,6 +12,7 @@
 namespace kel
 {
 
+class ColumnStore;
 class DataSet;
 
 class GridXls : public GridRowVisitor
@@ -24,7 +25,8 @@ public:
     static XlsColumn describe(const GridColumn* column);
 
     void begin(const QList<GridColumn*>& columns) override;
-    // Text columns take the walk's texts; the others are read here, typed, straight from the record.
+    // Lookups and masks take the walk's texts; the others are read here straight from the record (typed,
+    // or a text field's own text).
     GridCellNeed need(int index) const override;
     void groupRow(int level, const QString& caption) override;
     void dataRow(int level, int record, const QList<Value>& values, const QStringList& texts) override;
@@ -42,16 +44,21 @@ public:
     std::function<void(qint64 rows)> progress;
 
 private:
-    enum class Cell : char { Text, Value };
+    // Where a data cell comes from: the walk's text, or the record (typed, or a text field's text, which
+    // is what such a column shows).
+    enum class Cell : char { Text, Value, StoredText };
+    struct Source {
+        Cell how;
+        int field = -1; // in m_data (read from the record)
+    };
     void addCell(const Value& v, const QString& text, Cell how);
-    void addStored(int record, int field);
+    void addStored(const ColumnStore& column, int record);
 
     QString m_path;
     QString m_sheet;
     std::unique_ptr<XlsWriter> m_writer;
-    QList<Cell> m_cells;
+    std::vector<Source> m_cells;     // per column
     const DataSet* m_data = nullptr; // the rows' dataset
-    std::vector<int> m_fields;       // per column: its field in m_data (value columns)
     bool m_openFailed = false;
     qint64 m_rows = 0;
 };

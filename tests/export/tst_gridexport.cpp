@@ -141,10 +141,19 @@ void compareWithGrid(const QJsonArray& book, GridView* view, bool selectedOnly)
                 QCOMPARE(x[u"iso"].toString().left(10), v.toDate().toString(Qt::ISODate));
                 break;
             case Value::Type::Timestamp:
+            {
                 QVERIFY2(t == XlDate, where.constData());
-                QCOMPARE(x[u"iso"].toString(),
-                         v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                // The reader gives whole seconds, rounded to the nearest: a stamp taken "now" carries
+                // milliseconds, so it may read as the next second.
+                const QDateTime read =
+                    QDateTime::fromString(x[u"iso"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                QVERIFY2(read.isValid(), where.constData());
+                const QDateTime shown = v.toDateTime();
+                QVERIFY2(qAbs(QDateTime(shown.date(), shown.time()).msecsTo(QDateTime(read.date(), read.time()))) <=
+                             500,
+                         (where + " read " + x[u"iso"].toString().toUtf8()).constData());
                 break;
+            }
             case Value::Type::Text:
                 QVERIFY2(t == XlText || (t == XlEmpty && text.isEmpty()), where.constData());
                 if (t == XlText) QCOMPARE(x[u"v"].toString(), text);

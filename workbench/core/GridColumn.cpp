@@ -42,7 +42,13 @@ int GridColumn::index() const
 int GridColumn::fieldIndex() const
 {
     const DataSet* ds = m_model->dataSet();
-    return ds ? ds->indexOf(m_field) : -1;
+    if (!ds) return -1;
+    // Asked for every cell and summary: the name is looked up again only when the field list changed.
+    if (ds->fieldsStamp() != m_fieldsStamp) {
+        m_fieldIndex = ds->indexOf(m_field);
+        m_fieldsStamp = ds->fieldsStamp();
+    }
+    return m_fieldIndex;
 }
 
 QString GridColumn::caption() const

@@ -124,6 +124,9 @@ private:
     mutable std::unique_ptr<LookupCache> m_lookupCache;
     QList<QMetaObject::Connection> m_lookupConnections;
     mutable std::unique_ptr<Formatter> m_formatter;
+    // fieldIndex() as last found, for the dataset's field list with this stamp (0: not looked up yet).
+    mutable int m_fieldIndex = -1;
+    mutable quint64 m_fieldsStamp = 0;
 };
 
 } // namespace kel

@@ -8,8 +8,10 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <optional>
 
 namespace kel
 {
@@ -51,6 +53,41 @@ bool parseCellText(const FieldDef& field, const QString& textIn, Value& out)
     }
     return false;
 }
+
+// Summary patterns parsed once each: every group's footer formats the same few patterns again. Kept by
+// pattern text, so a changed pattern simply finds another entry. The workstation's number symbols are
+// taken again only when the default locale changed.
+struct GridModel::SummaryPatterns {
+    struct Parsed {
+        NumberPattern number;
+        std::optional<DateTimePattern> dateTime; // parsed when first a date is formatted with it
+    };
+    QHash<QString, Parsed> byText;
+    std::optional<QLocale> symbolsOf; // the locale `symbols` were taken from
+    NumberSymbols symbols;
+
+    Parsed& parsed(const QString& pattern)
+    {
+        auto it = byText.find(pattern);
+        if (it != byText.end()) return *it;
+        if (byText.size() >= 64) byText.clear(); // patterns typed over and over: keep only the recent ones
+        return *byText.insert(pattern, Parsed{NumberPattern::parse(pattern), std::nullopt});
+    }
+    const DateTimePattern& dateTime(const QString& pattern)
+    {
+        Parsed& p = parsed(pattern);
+        if (!p.dateTime) p.dateTime = DateTimePattern::parse(pattern);
+        return *p.dateTime;
+    }
+    const NumberSymbols& symbolsFor(const QLocale& locale)
+    {
+        if (!symbolsOf || *symbolsOf != locale) {
+            symbols = NumberSymbols::fromLocale(locale);
+            symbolsOf = locale;
+        }
+        return symbols;
+    }
+};
 
 GridModel::GridModel(const QString& viewName, QObject* parent) : QAbstractItemModel(parent)
 {
@@ -397,21 +434,25 @@ QString GridModel::summaryText(const SummaryItem& item, const Value& v) const
     if (v.isNull()) return {};
     QString pattern = item.format;
     if (pattern.isEmpty() && item.kind != SummaryKind::Count) pattern = item.column->effectiveFormat();
+    if (!m_summaryPatterns) m_summaryPatterns = std::make_unique<SummaryPatterns>();
+    SummaryPatterns& sp = *m_summaryPatterns;
     const QLocale loc;
     switch (v.type()) {
     case Value::Type::Int:
-        return pattern.isEmpty() ? QString::number(v.toInt()) : formatNumber(double(v.toInt()), pattern, loc);
+        return pattern.isEmpty() ? QString::number(v.toInt())
+                                 : sp.parsed(pattern).number.format(double(v.toInt()), sp.symbolsFor(loc));
     case Value::Type::Double:
-        return formatNumber(v.toDouble(), pattern, loc);
+        return sp.parsed(pattern).number.format(v.toDouble(), sp.symbolsFor(loc));
     case Value::Type::Decimal:
-        return formatDecimal(v.decimal().units, v.decimal().scale, pattern, loc);
+        return sp.parsed(pattern).number.formatDecimal(v.decimal().units, v.decimal().scale,
+                                                       sp.symbolsFor(loc));
     case Value::Type::Date:
         return pattern.isEmpty() ? WorkshopFormat::date(v.toDate())
-                                 : formatDateTime(v.toDateTime(), pattern, loc);
+                                 : sp.dateTime(pattern).format(v.toDateTime(), loc);
     case Value::Type::Timestamp: {
         const QDateTime dt = v.toDateTime();
         return pattern.isEmpty() ? WorkshopFormat::stamp(dt.date(), dt.time())
-                                 : formatDateTime(dt, pattern, loc);
+                                 : sp.dateTime(pattern).format(dt, loc);
     }
     default:
         return v.toString();
@@ -420,14 +461,22 @@ QString GridModel::summaryText(const SummaryItem& item, const Value& v) const
 
 QString GridModel::groupFooterText(const GroupNode* node, const GridColumn* column) const
 {
-    QStringList parts;
+    // The summaries' texts one a line; most columns have one, which is then the whole text.
+    QString text;
+    bool first = true;
     size_t gi = 0;
     for (const SummaryItem& s : m_summaries) {
         if (!s.group) continue;
-        if (s.column == column && gi < node->sums.size()) parts << summaryText(s, node->sums[gi]);
+        if (s.column == column && gi < node->sums.size()) {
+            if (first)
+                text = summaryText(s, node->sums[gi]);
+            else
+                text += QLatin1Char('\n') + summaryText(s, node->sums[gi]);
+            first = false;
+        }
         ++gi;
     }
-    return parts.join(QLatin1Char('\n'));
+    return text;
 }
 
 // ---- filter
@@ -931,22 +980,32 @@ void GridModel::walk(GridRowVisitor& visitor, const QList<GridColumn*>& cols, co
         const int field = (f >= 0 && ds && !password) ? f : -1;
         parts.push_back({c, field, field >= 0 && need == GridCellNeed::ValueAndText, text});
     }
+    // Only the columns that hand something over are visited per row (a visitor reading the record
+    // itself asks for little).
+    std::vector<size_t> busy;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].value || parts[i].text != Text::None) busy.push_back(i);
     // One pair of lists for all rows, filled again in place: no allocation per row.
     QList<Value> values(cols.size());
     QStringList texts(cols.size());
     auto dataRow = [&](int level, int r) {
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const Part& p = parts[i];
-            if (p.value) values[qsizetype(i)] = ds->cell(r, p.field);
-            switch (p.text) {
-            case Text::None:
-                break;
-            case Text::Stored:
-                texts[qsizetype(i)] = p.field >= 0 ? ds->cell(r, p.field).toString() : QString();
-                break;
-            case Text::Shown:
-                texts[qsizetype(i)] = p.column->displayText(r);
-                break;
+        if (!busy.empty()) {
+            // Unshared once per row (a visitor may have kept the lists), not once per cell.
+            Value* const valueAt = values.data();
+            QString* const textAt = texts.data();
+            for (const size_t i : busy) {
+                const Part& p = parts[i];
+                if (p.value) valueAt[i] = ds->cell(r, p.field);
+                switch (p.text) {
+                case Text::None:
+                    break;
+                case Text::Stored:
+                    textAt[i] = p.field >= 0 ? ds->cell(r, p.field).toString() : QString();
+                    break;
+                case Text::Shown:
+                    textAt[i] = p.column->displayText(r);
+                    break;
+                }
             }
         }
         visitor.dataRow(level, r, values, texts);

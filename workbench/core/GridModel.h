@@ -219,6 +219,8 @@ private:
     int m_batch = 0;
     mutable std::vector<int> m_positionOf; // order position per record, for leaf rows (built lazily)
     mutable bool m_positionsValid = false;
+    struct SummaryPatterns;
+    mutable std::unique_ptr<SummaryPatterns> m_summaryPatterns; // made on the first summary text
 };
 
 } // namespace kel
