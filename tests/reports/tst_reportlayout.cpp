@@ -72,9 +72,10 @@ public:
 const Rates kRates{500, 750, 400, 450, 0, 600};
 
 // A date as the report shows it: the workstation's short date.
+// The date as the report prints it: day.month.year whatever the locale.
 QString shortDate(const QDate& d)
 {
-    return QLocale().toString(d, QLocale::ShortFormat);
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 QList<ReportBandItem> bandsOfKind(const ReportDocument& doc, ReportBandKind kind)
