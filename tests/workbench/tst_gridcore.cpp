@@ -443,9 +443,9 @@ private slots:
         for (int f : levels)
             groupLevels.push_back({f});
         e.setGrouping(groupLevels, QDate(2026, 1, 1), Qt::Monday);
-        SummarySpec hours{3, SummaryKind::Sum, 0}; // distinct by EVID
-        SummarySpec total{4, SummaryKind::Sum, 0, {3}};
-        SummarySpec qty{5, SummaryKind::Sum};
+        SummaryPlan hours{3, SummaryKind::Sum, 0}; // distinct by EVID
+        SummaryPlan total{4, SummaryKind::Sum, 0, {3}};
+        SummaryPlan qty{5, SummaryKind::Sum};
         e.setGroupSummaries({hours, qty, total});
         e.setFooterSummaries({total, qty, hours});
         e.rebuild();

@@ -380,7 +380,7 @@ RelativeRange GridEngine::relativeRange(int level, qint64 wallMs) const
     return m_buckets[size_t(level)]->relativeRange(wall::toDate(wallMs));
 }
 
-void GridEngine::accumulate(const SummarySpec& s, Acc& a, int r) const
+void GridEngine::accumulate(const SummaryPlan& s, Acc& a, int r) const
 {
     const ColumnStore& c = m_ds->column(s.field);
     if (c.isNull(r)) return;
@@ -412,7 +412,7 @@ bool GridEngine::lessByValue(int field, int a, int b) const
     return c.rawInt(a) < c.rawInt(b);
 }
 
-void GridEngine::merge(const SummarySpec& s, Acc& into, const Acc& from) const
+void GridEngine::merge(const SummaryPlan& s, Acc& into, const Acc& from) const
 {
     into.i += from.i;
     into.d += from.d;
@@ -423,7 +423,7 @@ void GridEngine::merge(const SummarySpec& s, Acc& into, const Acc& from) const
         into.maxRow = from.maxRow;
 }
 
-Value GridEngine::result(const SummarySpec& s, const Acc& a) const
+Value GridEngine::result(const SummaryPlan& s, const Acc& a) const
 {
     const ColumnStore& c = m_ds->column(s.field);
     switch (s.kind) {
@@ -455,7 +455,7 @@ Value GridEngine::result(const SummarySpec& s, const Acc& a) const
     return {};
 }
 
-bool GridEngine::sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
+bool GridEngine::sumColumn(const SummaryPlan& item, const std::vector<int>& slotOf,
                            const std::vector<qint64>& slotRows, std::vector<Acc>& acc, Acc* whole) const
 {
     // A total summed from its parts: every part's stored values go into the exact sums, one pass per part.
@@ -624,7 +624,7 @@ void GridEngine::sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, 
     if (node->level < 0) return; // the root's totals serve the footer
     node->sums.reserve(ns);
     for (size_t s = 0; s < ns; ++s) {
-        const SummarySpec& item = m_groupSummaries[s];
+        const SummaryPlan& item = m_groupSummaries[s];
         node->sums.push_back(item.field >= 0 && item.field < m_ds->fieldCount() ? result(item, node->acc[s])
                                                                                 : Value());
     }
@@ -635,7 +635,7 @@ void GridEngine::recomputeSums()
     m_footer.assign(m_footerSummaries.size(), Value());
     if (!m_ds || !m_ds->isOpen()) return;
     const int n = m_ds->rowCount();
-    auto valid = [&](const SummarySpec& s) { return s.field >= 0 && s.field < m_ds->fieldCount(); };
+    auto valid = [&](const SummaryPlan& s) { return s.field >= 0 && s.field < m_ds->fieldCount(); };
     // The groups of every level, in display order; the innermost ones (or the root when not grouped) are the
     // slots the passes add into.
     std::vector<std::vector<GroupNode*>> levelNodes(size_t(std::max(levelCount(), 1)));
@@ -696,7 +696,7 @@ void GridEngine::recomputeSums()
         std::vector<std::unique_ptr<Level>> levels;
     };
     std::deque<Distinct> distincts; // stays in place as it grows
-    auto distinctFor = [&](const SummarySpec& s) -> Distinct* {
+    auto distinctFor = [&](const SummaryPlan& s) -> Distinct* {
         if (s.distinctBy < 0 || s.distinctBy >= m_ds->fieldCount()) return nullptr;
         for (Distinct& d : distincts)
             if (d.field == s.distinctBy) return &d;
@@ -732,7 +732,7 @@ void GridEngine::recomputeSums()
         std::vector<std::vector<Acc>> leafAcc(ns);
         for (size_t s = 0; s < ns; ++s) {
             leafAcc[s].assign(size_t(leaves), Acc());
-            const SummarySpec& item = m_groupSummaries[s];
+            const SummaryPlan& item = m_groupSummaries[s];
             if (!valid(item)) continue;
             const Distinct* d = distinctFor(item);
             hasWhole[s] =
@@ -744,7 +744,7 @@ void GridEngine::recomputeSums()
         // Levels above the innermost where a value is split between sibling groups (grouped by operation,
         // a day's rows fall into several groups): such a level counts the value once per group of its own.
         for (size_t s = 0; s < ns; ++s) {
-            const SummarySpec& item = m_groupSummaries[s];
+            const SummaryPlan& item = m_groupSummaries[s];
             if (!valid(item)) continue;
             Distinct* d = distinctFor(item);
             if (!d) continue;
@@ -781,7 +781,7 @@ void GridEngine::recomputeSums()
     }
     // The footer: every record that passes, whatever its group; from the group passes where they have it
     // (least and greatest from the groups' own).
-    auto fromGroups = [&](const SummarySpec& item) -> const Acc* {
+    auto fromGroups = [&](const SummaryPlan& item) -> const Acc* {
         if (m_root.groups.empty()) return nullptr;
         for (size_t g = 0; g < ns; ++g) {
             if (!(m_groupSummaries[g] == item)) continue;
@@ -794,7 +794,7 @@ void GridEngine::recomputeSums()
     };
     std::vector<int> rootSlot;
     for (size_t s = 0; s < m_footerSummaries.size(); ++s) {
-        const SummarySpec& item = m_footerSummaries[s];
+        const SummaryPlan& item = m_footerSummaries[s];
         if (!valid(item)) continue;
         if (const Acc* a = fromGroups(item)) {
             m_footer[s] = result(item, *a);

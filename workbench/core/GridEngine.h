@@ -31,9 +31,9 @@ struct SortSpec {
     bool descending = false;
 };
 
-struct SummarySpec {
-    SummarySpec() = default;
-    SummarySpec(int field, SummaryKind kind = SummaryKind::Sum, int distinctBy = -1,
+struct SummaryPlan {
+    SummaryPlan() = default;
+    SummaryPlan(int field, SummaryKind kind = SummaryKind::Sum, int distinctBy = -1,
                 std::vector<int> parts = {})
         : field(field), kind(kind), distinctBy(distinctBy), parts(std::move(parts))
     {
@@ -50,7 +50,7 @@ struct SummarySpec {
     // kind of `field`.
     std::vector<int> parts;
 
-    friend bool operator==(const SummarySpec&, const SummarySpec&) = default;
+    friend bool operator==(const SummaryPlan&, const SummaryPlan&) = default;
 };
 
 // A filter ready to run: groups joined with AND, conditions of a group joined with AND or OR.
@@ -104,10 +104,10 @@ public:
     // decides what is searched (the texts the columns show). Empty: no search.
     void setSearch(std::function<bool(int record)> search) { m_search = std::move(search); }
     bool hasSearch() const { return bool(m_search); }
-    void setGroupSummaries(std::vector<SummarySpec> s) { m_groupSummaries = std::move(s); }
-    void setFooterSummaries(std::vector<SummarySpec> s) { m_footerSummaries = std::move(s); }
-    const std::vector<SummarySpec>& groupSummaries() const { return m_groupSummaries; }
-    const std::vector<SummarySpec>& footerSummaries() const { return m_footerSummaries; }
+    void setGroupSummaries(std::vector<SummaryPlan> s) { m_groupSummaries = std::move(s); }
+    void setFooterSummaries(std::vector<SummaryPlan> s) { m_footerSummaries = std::move(s); }
+    const std::vector<SummaryPlan>& groupSummaries() const { return m_groupSummaries; }
+    const std::vector<SummaryPlan>& footerSummaries() const { return m_footerSummaries; }
     void setLocale(const QLocale& l) { m_locale = l; }
 
     // Runs filter, sort, grouping and sums. Expanded groups stay expanded when their keys still exist.
@@ -142,15 +142,15 @@ private:
     void buildGroups(GroupNode* node, int level, int begin, int end);
     // Adds the column's values into the slots' accumulators; for plain sums and counts also every slot's
     // records together into `whole` (in storage order, as the footer adds them) and returns true.
-    bool sumColumn(const SummarySpec& item, const std::vector<int>& slotOf,
+    bool sumColumn(const SummaryPlan& item, const std::vector<int>& slotOf,
                    const std::vector<qint64>& slotRows, std::vector<Acc>& acc, Acc* whole = nullptr) const;
     // Which records a group of `nodes` (consecutive ranges of the order) takes for a summary distinct by
     // `field`: the first of each value within each node. Returns how many.
     qint64 firstOfEach(int field, const std::vector<const GroupNode*>& nodes, std::vector<char>& mask) const;
     void sumUp(GroupNode* node, std::vector<std::vector<Acc>>& leafAcc, int& leaf);
-    void accumulate(const SummarySpec& s, Acc& a, int record) const;
-    void merge(const SummarySpec& s, Acc& into, const Acc& from) const;
-    Value result(const SummarySpec& s, const Acc& a) const;
+    void accumulate(const SummaryPlan& s, Acc& a, int record) const;
+    void merge(const SummaryPlan& s, Acc& into, const Acc& from) const;
+    Value result(const SummaryPlan& s, const Acc& a) const;
     int countVisible(const GroupNode* n) const;
     void collectExpanded(const GroupNode* n, std::vector<qint64>& path);
     void restoreExpanded(GroupNode* n, std::vector<qint64>& path);
@@ -161,8 +161,8 @@ private:
     std::vector<std::unique_ptr<DateBuckets>> m_buckets;
     std::vector<SortSpec> m_sort;
     std::vector<CompiledGroup> m_filter;
-    std::vector<SummarySpec> m_groupSummaries;
-    std::vector<SummarySpec> m_footerSummaries;
+    std::vector<SummaryPlan> m_groupSummaries;
+    std::vector<SummaryPlan> m_footerSummaries;
     QLocale m_locale;
 
     std::vector<int> m_order;

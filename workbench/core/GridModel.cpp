@@ -628,16 +628,16 @@ void GridModel::rebuild(bool keepFocus)
             m_engine.setSorting(sort);
             m_engine.setFilter(compileFilter());
             m_engine.setSearch(searchPredicate());
-            std::vector<SummarySpec> group, footer;
+            std::vector<SummaryPlan> group, footer;
             for (const SummaryItem& s : m_summaries) {
-                SummarySpec spec{s.column->fieldIndex(), s.kind};
+                SummaryPlan plan{s.column->fieldIndex(), s.kind};
                 for (const auto& [col, rule] : m_summaryRules) {
                     if (col != s.column || !m_dataSet) continue;
-                    if (!rule.distinctBy.isEmpty()) spec.distinctBy = m_dataSet->indexOf(rule.distinctBy);
+                    if (!rule.distinctBy.isEmpty()) plan.distinctBy = m_dataSet->indexOf(rule.distinctBy);
                     for (const QString& p : rule.parts)
-                        if (const int f = m_dataSet->indexOf(p); f >= 0) spec.parts.push_back(f);
+                        if (const int f = m_dataSet->indexOf(p); f >= 0) plan.parts.push_back(f);
                 }
-                (s.group ? group : footer).push_back(spec);
+                (s.group ? group : footer).push_back(plan);
             }
             m_engine.setGroupSummaries(group);
             m_engine.setFooterSummaries(footer);
