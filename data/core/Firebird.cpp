@@ -1,4 +1,5 @@
 #include "data/core/Firebird.h"
+#include "data/core/TransactionScope.h"
 
 #include <firebird/Interface.h>
 
@@ -346,26 +347,17 @@ void Database::executeCommitted(const QString& sql)
 {
     ensureConnected();
     const QByteArray text = sql.toUtf8();
-    Transaction tra(*this, Transaction::Mode::ReadWrite);
-    tra.start();
+    TransactionScope scope(*this);
+    Transaction& tra = scope.transaction();
     try {
-        try {
-            call([&](ThrowStatusWrapper& st) {
-                m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-            });
-        } catch (const DbError& e) {
-            if (e.connectionLost()) tra.forget();
-            rethrow(e);
-        }
-        tra.commit();
-    } catch (...) {
-        try {
-            tra.rollback();
-        } catch (...) {
-            tra.forget();
-        }
-        throw;
+        call([&](ThrowStatusWrapper& st) {
+            m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+        });
+    } catch (const DbError& e) {
+        if (e.connectionLost()) tra.forget();
+        rethrow(e);
     }
+    scope.commit();
 }
 
 void Database::executeScript(const QString& script)
