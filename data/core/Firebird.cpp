@@ -1,4 +1,5 @@
 #include "data/core/Firebird.h"
+#include "data/core/FirebirdCall.h"
 #include "data/core/TransactionScope.h"
 
 #include <firebird/Interface.h>
@@ -14,12 +15,6 @@ namespace kel
 
 namespace
 {
-
-IMaster* master()
-{
-    static IMaster* m = fb_get_master_interface();
-    return m;
-}
 
 // The error codes of a status vector and the text arguments that go with them, up to its warnings.
 void readErrorVector(const intptr_t* v, std::vector<long>& codes, QStringList& arguments)
@@ -50,30 +45,29 @@ void readErrorVector(const intptr_t* v, std::vector<long>& codes, QStringList& a
     }
 }
 
-// Runs `fn` with a throwing status wrapper and turns the client's exception into DbError.
-template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
+} // namespace
+
+IMaster* fb::master()
 {
-    ThrowStatusWrapper status(master()->getStatus());
-    try {
-        if constexpr (std::is_void_v<decltype(fn(status))>) {
-            fn(status);
-            status.dispose();
-        } else {
-            auto r = fn(status);
-            status.dispose();
-            return r;
-        }
-    } catch (const FbException& e) {
-        char buf[2048];
-        master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-        std::vector<long> codes;
-        QStringList arguments;
-        if (e.getStatus()->getState() & IStatus::STATE_ERRORS)
-            readErrorVector(e.getStatus()->getErrors(), codes, arguments);
-        status.dispose();
-        throw DbError(QString::fromUtf8(buf).trimmed(), std::move(codes), std::move(arguments));
-    }
+    static IMaster* m = fb_get_master_interface();
+    return m;
 }
+
+DbError fb::errorOf(IStatus* status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
+    std::vector<long> codes;
+    QStringList arguments;
+    if (status->getState() & IStatus::STATE_ERRORS) readErrorVector(status->getErrors(), codes, arguments);
+    return DbError(QString::fromUtf8(buf).trimmed(), std::move(codes), std::move(arguments));
+}
+
+namespace
+{
+
+using fb::call;
+using fb::master;
 
 constexpr int kMjdToJulian = 2400001; // Firebird counts dates from 1858-11-17
 constexpr int kUtf8 = 4;
