@@ -203,11 +203,6 @@ Database::~Database()
     }
 }
 
-bool Database::clientAvailable()
-{
-    return master() != nullptr;
-}
-
 static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate)
 {
     return call([&](ThrowStatusWrapper& st) {
@@ -618,10 +613,6 @@ void Statement::setParam(const QString& name, const Value& v)
     if (idx >= 0) m_paramValues[size_t(idx)] = v;
 }
 
-unsigned Statement::offset(int column) const
-{
-    return m_offsets[size_t(column)];
-}
 unsigned Statement::nullOffset(int column) const
 {
     return m_nullOffsets[size_t(column)];
