@@ -146,9 +146,10 @@ void AccessRoom::upgradeStoredPassword(int zapid, const QString& typed, const QS
     // someone changed it in the meantime.
     Database& db = m_shell.dm->FIBDatabase;
     TransactionScope scope(db.writeTransaction());
-    Statement st(db, scope.transaction(),
-                 QStringLiteral("UPDATE ZAPOSLENI SET USERPASS = :NEWPASS WHERE ZAPID = :ZAPID AND USERPASS = "
-                                ":OLDPASS"));
+    Statement st(
+        db, scope.transaction(),
+        QStringLiteral("UPDATE ZAPOSLENI SET USERPASS = :NEWPASS WHERE ZAPID = :ZAPID AND USERPASS = "
+                       ":OLDPASS"));
     st.setParam(QStringLiteral("NEWPASS"), Value::fromText(hashPassword(typed)));
     st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
     st.setParam(QStringLiteral("OLDPASS"), Value::fromText(stored));
@@ -182,7 +183,8 @@ void AccessRoom::recordFailedLogin(const QString& name)
     Database& db = m_shell.dm->FIBDatabase;
     try {
         TransactionScope scope(db.writeTransaction());
-        Statement st(db, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE NEUSPELA_PRIJAVA(:IME, :RACUNAR)"));
+        Statement st(db, scope.transaction(),
+                     QStringLiteral("EXECUTE PROCEDURE NEUSPELA_PRIJAVA(:IME, :RACUNAR)"));
         st.setParam(QStringLiteral("IME"), Value::fromText(name.left(50)));
         st.setParam(QStringLiteral("RACUNAR"), Value::fromText(QSysInfo::machineHostName().left(255)));
         st.execute();

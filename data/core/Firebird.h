@@ -223,7 +223,6 @@ public:
     // Turns an error of the connection into the lost-connection error (after markBroken); others pass.
     [[noreturn]] void rethrow(const DbError& e);
 
-
 private:
     Firebird::IAttachment* m_att = nullptr;
     ConnectParams m_params;

@@ -24,14 +24,16 @@ class TestTransactionScope : public QObject
 
     qint64 operations(int opid)
     {
-        return db->queryScalar(QStringLiteral("SELECT COUNT(*) FROM OPERACIJE WHERE OPID = :OPID"),
-                               {{QStringLiteral("OPID"), Value::fromInt(opid)}})
+        return db
+            ->queryScalar(QStringLiteral("SELECT COUNT(*) FROM OPERACIJE WHERE OPID = :OPID"),
+                          {{QStringLiteral("OPID"), Value::fromInt(opid)}})
             .toInt();
     }
 
     static void insertOperation(Database& db, Transaction& tra, int opid)
     {
-        Statement st(db, tra, QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV) VALUES (:OPID, 'Rezanje')"));
+        Statement st(db, tra,
+                     QStringLiteral("INSERT INTO OPERACIJE (OPID, NAZIV) VALUES (:OPID, 'Rezanje')"));
         st.setParam(QStringLiteral("OPID"), Value::fromInt(opid));
         st.execute();
     }
