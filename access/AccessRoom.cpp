@@ -2,6 +2,7 @@
 
 #include "access/core/PasswordHash.h"
 #include "data/core/DataModule.h"
+#include "data/core/TransactionScope.h"
 #include "kernel/PageControl.h"
 #include "kernel/TerminationWatch.h"
 #include "kernel/core/Clock.h"
@@ -144,26 +145,16 @@ void AccessRoom::upgradeStoredPassword(int zapid, const QString& typed, const QS
     // A row from before passwords were hashed: replace the password kept as typed by its hash, unless
     // someone changed it in the meantime.
     Database& db = m_shell.dm->FIBDatabase;
-    Transaction& tra = db.writeTransaction();
-    try {
-        tra.start();
-        Statement st(
-            db, tra,
-            QStringLiteral("UPDATE ZAPOSLENI SET USERPASS = :NEWPASS WHERE ZAPID = :ZAPID AND USERPASS = "
-                           ":OLDPASS"));
-        st.setParam(QStringLiteral("NEWPASS"), Value::fromText(hashPassword(typed)));
-        st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
-        st.setParam(QStringLiteral("OLDPASS"), Value::fromText(stored));
-        st.execute();
-        tra.commit();
-    } catch (...) {
-        try {
-            tra.rollback();
-        } catch (const DbError&) {
-            tra.forget();
-        }
-        throw;
-    }
+    TransactionScope scope(db.writeTransaction());
+    Statement st(
+        db, scope.transaction(),
+        QStringLiteral("UPDATE ZAPOSLENI SET USERPASS = :NEWPASS WHERE ZAPID = :ZAPID AND USERPASS = "
+                       ":OLDPASS"));
+    st.setParam(QStringLiteral("NEWPASS"), Value::fromText(hashPassword(typed)));
+    st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
+    st.setParam(QStringLiteral("OLDPASS"), Value::fromText(stored));
+    st.execute();
+    scope.commit();
 }
 
 namespace
@@ -190,20 +181,15 @@ void AccessRoom::recordFailedLogin(const QString& name)
     // the client address and the account. A database without the table (not yet upgraded) keeps nothing,
     // and the wrong login is still only a wrong login.
     Database& db = m_shell.dm->FIBDatabase;
-    Transaction& tra = db.writeTransaction();
     try {
-        tra.start();
-        Statement st(db, tra, QStringLiteral("EXECUTE PROCEDURE NEUSPELA_PRIJAVA(:IME, :RACUNAR)"));
+        TransactionScope scope(db.writeTransaction());
+        Statement st(db, scope.transaction(),
+                     QStringLiteral("EXECUTE PROCEDURE NEUSPELA_PRIJAVA(:IME, :RACUNAR)"));
         st.setParam(QStringLiteral("IME"), Value::fromText(name.left(50)));
         st.setParam(QStringLiteral("RACUNAR"), Value::fromText(QSysInfo::machineHostName().left(255)));
         st.execute();
-        tra.commit();
+        scope.commit();
     } catch (const DbError&) {
-        try {
-            tra.rollback();
-        } catch (const DbError&) {
-            tra.forget();
-        }
     }
 }
 

@@ -456,12 +456,11 @@ void TfrmKelmora::FormCreate()
     // 4. Only the login page keeps its tab; the other pages are out of reach.
     for (QWidget* p : {tsEvidencija, tsOperacije, tsKorisnici, tsIzvestaj})
         pcEvidencija->setPageShown(p, false);
-    // 5. The day-view date box starts hidden (the hours page builds it so).
-    // 6. Report period: yesterday .. today.
+    // 5. Report period: yesterday .. today.
     reports->resetPeriod();
-    // 7. Idle limit.
+    // 6. Idle limit.
     access->IdleLimit = 3;
-    // 8. Connection, overview, login names.
+    // 7. Connection, overview, login names.
     try {
         RefreshData();
         AfterDataOpen();
@@ -478,7 +477,7 @@ void TfrmKelmora::FormCreate()
         m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") +
                        QString::fromUtf8(e.what()));
     }
-    // 9. Grid layouts.
+    // 8. Grid layouts.
     if (m_toolbars.item(QStringLiteral("btnRemeberKolone"))->isChecked()) {
         try {
             workbench->loadGridLayouts();
@@ -486,7 +485,7 @@ void TfrmKelmora::FormCreate()
             m_prompt.error(QStringLiteral("Greska pri ucitavanju rasporeda kolona!"));
         }
     }
-    // 10. The active grid is the overview.
+    // 9. The active grid is the overview.
     ActiveSource = &m_dm->TableDataSet;
     ActiveView = findChild<QObject*>(QStringLiteral("DBTableView"));
     ActiveGrid = cxGrid;

@@ -1,6 +1,7 @@
 #include "reports/FixedPart.h"
 
 #include "data/core/DataModule.h"
+#include "data/core/TransactionScope.h"
 #include "kernel/core/Prompt.h"
 #include "reports/core/FixedPartRules.h"
 
@@ -30,20 +31,6 @@ bool isZero(const Value& v)
 {
     return v.isNull() || v.toDouble() == 0.0;
 }
-
-// A write transaction that is rolled back unless committed.
-struct HeldLock {
-    Transaction tra;
-    explicit HeldLock(Database& db) : tra(db, Transaction::Mode::ReadWrite) { tra.start(); }
-    ~HeldLock()
-    {
-        try {
-            tra.rollback();
-        } catch (const DbError&) {
-            tra.forget();
-        }
-    }
-};
 
 } // namespace
 
@@ -170,19 +157,19 @@ bool FixedPart::book(int zapid, const QString& name, const QDateTime& instant, c
     // 2. The employee's row is locked while the check is made again and the record written, so that a run
     //    on another workstation cannot book the same month at the same time: it waits for nothing and
     //    fails at the lock, or comes after the commit and finds this record.
-    HeldLock lock(db);
-    Statement st(db, lock.tra, partSql + QStringLiteral(" WITH LOCK"));
+    TransactionScope lock(db);
+    Statement st(db, lock.transaction(), partSql + QStringLiteral(" WITH LOCK"));
     st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
     st.open();
     if (!st.fetch()) return false; // deleted in the meantime
     const Value part = st.value(0);
     st.closeCursor();
     if (isZero(part)) return false;
-    const QList<qint64> keys = bookedKeys(db, lock.tra, zapid, day);
+    const QList<qint64> keys = bookedKeys(db, lock.transaction(), zapid, day);
     if (seen.isEmpty() && !keys.isEmpty()) return false; // booked meanwhile on another workstation
     const qint64 evid = keys.isEmpty() ? 0 : keys.first();
     if (!write(zapid, evid, instant, part)) return false;
-    lock.tra.commit();
+    lock.commit();
 
     if (keys.size() > 1) m_prompt.warning(fixedPartExtraText(name, monthText, keys.first(), keys.mid(1)));
     return true;

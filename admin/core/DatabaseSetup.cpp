@@ -1,4 +1,5 @@
 #include "admin/core/DatabaseSetup.h"
+#include "data/core/TransactionScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,18 +87,12 @@ QStringList grantStatements(Database& db, const QString& account)
 void applyGrants(Database& db, const QString& account)
 {
     const QStringList statements = grantStatements(db, account);
-    Transaction tra(db, Transaction::Mode::ReadWrite);
-    tra.start();
-    try {
-        for (const QString& s : statements) {
-            Statement st(db, tra, s);
-            st.execute();
-        }
-        tra.commit();
-    } catch (...) {
-        tra.rollback();
-        throw;
+    TransactionScope scope(db);
+    for (const QString& s : statements) {
+        Statement st(db, scope.transaction(), s);
+        st.execute();
     }
+    scope.commit();
 }
 
 void setAccount(Database& db, const QString& account, const QString& password)
@@ -111,17 +106,11 @@ void setAccount(Database& db, const QString& account, const QString& password)
                                        "        REPLACE(PWD, '''', '''''') || '''';\n"
                                        "END")
                             .arg(quotedAccount(account));
-    Transaction tra(db, Transaction::Mode::ReadWrite);
-    tra.start();
-    try {
-        Statement st(db, tra, sql);
-        st.setParam(QStringLiteral("PWD"), Value::fromText(password));
-        st.execute();
-        tra.commit();
-    } catch (...) {
-        tra.rollback();
-        throw;
-    }
+    TransactionScope scope(db);
+    Statement st(db, scope.transaction(), sql);
+    st.setParam(QStringLiteral("PWD"), Value::fromText(password));
+    st.execute();
+    scope.commit();
 }
 
 void dropAccount(Database& db, const QString& account)

@@ -1,4 +1,5 @@
 #include "data/core/DataSet.h"
+#include "data/core/TransactionScope.h"
 
 #include <QThread>
 #include <algorithm>
@@ -651,10 +652,10 @@ void DataSet::runWrite(Write kind)
     const int keyField = indexOf(m_write.key);
     int keyTries = 0, lockTries = 0;
     for (;;) {
-        Transaction& tra = m_db->writeTransaction();
         bool rowMissing = false;
         try {
-            tra.start();
+            TransactionScope scope(m_db->writeTransaction());
+            Transaction& tra = scope.transaction();
             if (kind == Write::Delete && withinDeleteFirst) withinDeleteFirst(*this, tra);
             Statement st(*m_db, tra,
                          kind == Write::Insert   ? insertSql()
@@ -668,15 +669,11 @@ void DataSet::runWrite(Write kind)
                     withinDelete(*this, tra);
                 else if (kind != Write::Delete && withinPost)
                     withinPost(*this, tra);
-                tra.commit();
+                scope.commit();
                 return;
             }
         } catch (const DbError& e) {
-            try {
-                tra.rollback();
-            } catch (const DbError&) {
-                tra.forget();
-            }
+            // Rolled back by now: the scope ended before the error arrived here.
             const bool keyTaken = kind == Write::Insert && e.duplicateKey() && keyField >= 0 &&
                                   m_write.nextKey &&
                                   e.text().contains(QLatin1Char('"') + m_write.key + QStringLiteral("\" ="));
@@ -692,20 +689,8 @@ void DataSet::runWrite(Write kind)
                 continue;
             }
             throw;
-        } catch (...) {
-            try {
-                tra.rollback();
-            } catch (const DbError&) {
-                tra.forget();
-            }
-            throw;
         }
-        // Nothing matched: roll back and tell.
-        try {
-            tra.rollback();
-        } catch (const DbError&) {
-            tra.forget();
-        }
+        // Nothing matched (rolled back with the scope): tell.
         conflict(kind);
     }
 }

@@ -1,4 +1,6 @@
 #include "data/core/Firebird.h"
+#include "data/core/FirebirdCall.h"
+#include "data/core/TransactionScope.h"
 
 #include <firebird/Interface.h>
 
@@ -13,12 +15,6 @@ namespace kel
 
 namespace
 {
-
-IMaster* master()
-{
-    static IMaster* m = fb_get_master_interface();
-    return m;
-}
 
 // The error codes of a status vector and the text arguments that go with them, up to its warnings.
 void readErrorVector(const intptr_t* v, std::vector<long>& codes, QStringList& arguments)
@@ -49,30 +45,29 @@ void readErrorVector(const intptr_t* v, std::vector<long>& codes, QStringList& a
     }
 }
 
-// Runs `fn` with a throwing status wrapper and turns the client's exception into DbError.
-template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
+} // namespace
+
+IMaster* fb::master()
 {
-    ThrowStatusWrapper status(master()->getStatus());
-    try {
-        if constexpr (std::is_void_v<decltype(fn(status))>) {
-            fn(status);
-            status.dispose();
-        } else {
-            auto r = fn(status);
-            status.dispose();
-            return r;
-        }
-    } catch (const FbException& e) {
-        char buf[2048];
-        master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-        std::vector<long> codes;
-        QStringList arguments;
-        if (e.getStatus()->getState() & IStatus::STATE_ERRORS)
-            readErrorVector(e.getStatus()->getErrors(), codes, arguments);
-        status.dispose();
-        throw DbError(QString::fromUtf8(buf).trimmed(), std::move(codes), std::move(arguments));
-    }
+    static IMaster* m = fb_get_master_interface();
+    return m;
 }
+
+DbError fb::errorOf(IStatus* status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
+    std::vector<long> codes;
+    QStringList arguments;
+    if (status->getState() & IStatus::STATE_ERRORS) readErrorVector(status->getErrors(), codes, arguments);
+    return DbError(QString::fromUtf8(buf).trimmed(), std::move(codes), std::move(arguments));
+}
+
+namespace
+{
+
+using fb::call;
+using fb::master;
 
 constexpr int kMjdToJulian = 2400001; // Firebird counts dates from 1858-11-17
 constexpr int kUtf8 = 4;
@@ -208,11 +203,6 @@ Database::~Database()
     }
 }
 
-bool Database::clientAvailable()
-{
-    return master() != nullptr;
-}
-
 static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate)
 {
     return call([&](ThrowStatusWrapper& st) {
@@ -346,26 +336,17 @@ void Database::executeCommitted(const QString& sql)
 {
     ensureConnected();
     const QByteArray text = sql.toUtf8();
-    Transaction tra(*this, Transaction::Mode::ReadWrite);
-    tra.start();
+    TransactionScope scope(*this);
+    Transaction& tra = scope.transaction();
     try {
-        try {
-            call([&](ThrowStatusWrapper& st) {
-                m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-            });
-        } catch (const DbError& e) {
-            if (e.connectionLost()) tra.forget();
-            rethrow(e);
-        }
-        tra.commit();
-    } catch (...) {
-        try {
-            tra.rollback();
-        } catch (...) {
-            tra.forget();
-        }
-        throw;
+        call([&](ThrowStatusWrapper& st) {
+            m_att->execute(&st, tra.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+        });
+    } catch (const DbError& e) {
+        if (e.connectionLost()) tra.forget();
+        rethrow(e);
     }
+    scope.commit();
 }
 
 void Database::executeScript(const QString& script)
@@ -632,10 +613,6 @@ void Statement::setParam(const QString& name, const Value& v)
     if (idx >= 0) m_paramValues[size_t(idx)] = v;
 }
 
-unsigned Statement::offset(int column) const
-{
-    return m_offsets[size_t(column)];
-}
 unsigned Statement::nullOffset(int column) const
 {
     return m_nullOffsets[size_t(column)];

@@ -157,9 +157,8 @@ public:
     Value value(int column, const unsigned char* row) const;
     RawCell raw(int column, const unsigned char* row) const;
     std::size_t rowLength() const { return m_outBuf.size(); }
-    // Fast path: decodes column i of the current row into the sink without building a Value.
+    // The statement's own row, as the last fetch() filled it.
     const unsigned char* rowBuffer() const { return m_outBuf.data(); }
-    unsigned offset(int column) const;
     unsigned nullOffset(int column) const;
 
 private:
@@ -223,9 +222,6 @@ public:
     void markBroken();
     // Turns an error of the connection into the lost-connection error (after markBroken); others pass.
     [[noreturn]] void rethrow(const DbError& e);
-
-    static QString errorText(const void* status); // internal
-    static bool clientAvailable();
 
 private:
     Firebird::IAttachment* m_att = nullptr;

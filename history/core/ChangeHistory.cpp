@@ -1,4 +1,5 @@
 #include "history/core/ChangeHistory.h"
+#include "data/core/TransactionScope.h"
 
 #include <QRegularExpression>
 
@@ -106,27 +107,17 @@ bool ChangeHistory::isAvailable(Database& db)
 
 void ChangeHistory::setSessionUser(Database& db, int zapid, const QString& name)
 {
-    Transaction tra(db, Transaction::Mode::ReadOnly);
-    tra.start();
-    try {
-        Statement st(db, tra,
-                     QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '%1', :ZAPID), "
-                                    "RDB$SET_CONTEXT('USER_SESSION', '%2', :NAZIV) FROM RDB$DATABASE")
-                         .arg(QLatin1String(kContextName), QLatin1String(kContextUserName)));
-        st.setParam(QStringLiteral("ZAPID"), zapid > 0 ? Value::fromText(QString::number(zapid)) : Value());
-        st.setParam(QStringLiteral("NAZIV"), zapid > 0 && !name.isEmpty() ? Value::fromText(name) : Value());
-        st.open();
-        st.fetch();
-        st.closeCursor();
-        tra.commit();
-    } catch (...) {
-        try {
-            tra.rollback();
-        } catch (const DbError&) {
-            tra.forget();
-        }
-        throw;
-    }
+    TransactionScope scope(db, Transaction::Mode::ReadOnly);
+    Statement st(db, scope.transaction(),
+                 QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '%1', :ZAPID), "
+                                "RDB$SET_CONTEXT('USER_SESSION', '%2', :NAZIV) FROM RDB$DATABASE")
+                     .arg(QLatin1String(kContextName), QLatin1String(kContextUserName)));
+    st.setParam(QStringLiteral("ZAPID"), zapid > 0 ? Value::fromText(QString::number(zapid)) : Value());
+    st.setParam(QStringLiteral("NAZIV"), zapid > 0 && !name.isEmpty() ? Value::fromText(name) : Value());
+    st.open();
+    st.fetch();
+    st.closeCursor();
+    scope.commit();
 }
 
 int ChangeHistory::sessionUser(Database& db)

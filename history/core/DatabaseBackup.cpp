@@ -1,5 +1,7 @@
 #include "history/core/DatabaseBackup.h"
 
+#include "data/core/FirebirdCall.h"
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -23,38 +25,8 @@ namespace kel
 namespace
 {
 
-IMaster* master()
-{
-    static IMaster* m = fb_get_master_interface();
-    return m;
-}
-
-QString statusText(const IStatus* status)
-{
-    char buf[2048];
-    master()->getUtilInterface()->formatStatus(buf, sizeof buf, const_cast<IStatus*>(status));
-    return QString::fromUtf8(buf).trimmed();
-}
-
-// Runs `fn` with a throwing status wrapper; the client's exception becomes a DbError.
-template <typename F> auto call(F&& fn) -> decltype(fn(std::declval<ThrowStatusWrapper&>()))
-{
-    ThrowStatusWrapper status(master()->getStatus());
-    try {
-        if constexpr (std::is_void_v<decltype(fn(status))>) {
-            fn(status);
-            status.dispose();
-        } else {
-            auto r = fn(status);
-            status.dispose();
-            return r;
-        }
-    } catch (const FbException& e) {
-        const QString text = statusText(e.getStatus());
-        status.dispose();
-        throw DbError(text);
-    }
-}
+using fb::call;
+using fb::master;
 
 struct BuilderDeleter {
     void operator()(IXpbBuilder* b) const
