@@ -14,33 +14,28 @@ Worksheet::Worksheet(QString name) : m_name(std::move(name))
 
 bool Worksheet::toRk(double v, uint32_t& rk)
 {
-    if (v >= -536870912.0 && v <= 536870911.0) {
-        const auto i = int32_t(v);
-        if (double(i) == v) {
-            rk = (uint32_t(i) << 2) | 2;
-            return true;
-        }
+    // The double itself when its low 34 bits are zero: RK keeps its top 30 bits.
+    const auto topBits = [v, &rk] {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        if ((bits & 0x3FFFFFFFFULL) == 0) {
-            rk = uint32_t(bits >> 32);
-            return true;
-        }
-        const double hundred = v * 100.0;
-        if (hundred >= -536870912.0 && hundred <= 536870911.0) {
-            const auto n = int32_t(std::lround(hundred));
-            if (double(n) / 100.0 == v) {
-                rk = (uint32_t(n) << 2) | 3;
-                return true;
-            }
-        }
-        return false;
-    }
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    if ((bits & 0x3FFFFFFFFULL) == 0) {
+        if ((bits & 0x3FFFFFFFFULL) != 0) return false;
         rk = uint32_t(bits >> 32);
         return true;
+    };
+    if (!(v >= -536870912.0 && v <= 536870911.0)) return topBits();
+    const auto i = int32_t(v);
+    if (double(i) == v) {
+        rk = (uint32_t(i) << 2) | 2;
+        return true;
+    }
+    if (topBits()) return true;
+    const double hundred = v * 100.0;
+    if (hundred >= -536870912.0 && hundred <= 536870911.0) {
+        const auto n = int32_t(std::lround(hundred));
+        if (double(n) / 100.0 == v) {
+            rk = (uint32_t(n) << 2) | 3;
+            return true;
+        }
     }
     return false;
 }

@@ -15,14 +15,11 @@
 using namespace kel;
 using namespace kel::test;
 
-class TestXlsFiles : public QObject
+class TestXlsFiles : public XlsTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-
     void overlongNumberFormatIsAnError();
     void moreThan256ColumnsIsAnError();
     void unwritablePlaceGivesErrorAndNoFile_data();
@@ -30,24 +27,7 @@ private slots:
     void writeErrorRemovesHalfWrittenFile();
     void abandonedWriterLeavesNothing();
     void replacesExistingFile();
-
-private:
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FreeXl m_freexl;
 };
-
-void TestXlsFiles::initTestCase()
-{
-    const QString missing = missingReaders(m_freexl);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing));
-}
-
-void TestXlsFiles::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
 
 // A format code beyond Excel's 255 characters would not fit its record, one with half a surrogate pair
 // could not be read: refused at open, no file left.

@@ -17,14 +17,11 @@
 using namespace kel;
 using namespace kel::test;
 
-class TestXlsWriter : public QObject
+class TestXlsWriter : public XlsTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-
     void values_data();
     void values();
     void layoutOfCaptionGroupAndFooterRows();
@@ -40,24 +37,7 @@ private slots:
     void formatsFromDisplayPatterns_data();
     void formatsFromDisplayPatterns();
     void libreOfficeOpensTheFile();
-
-private:
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FreeXl m_freexl;
 };
-
-void TestXlsWriter::initTestCase()
-{
-    const QString missing = missingReaders(m_freexl);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing));
-}
-
-void TestXlsWriter::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
 
 // One value in a one-column table, as xlrd and freexl see it.
 void TestXlsWriter::values_data()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QtTest>
 
 namespace kel::test
 {
@@ -280,16 +281,19 @@ XlrdBook readWithXlrd(const QString& path, int head, int tail)
     return book;
 }
 
-QString missingReaders(const FreeXl& freexl)
+void XlsTestCase::initTestCase()
 {
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral(
-            "the tests read workbooks back with python3-xlrd (Debian package python3-xlrd)");
-    if (!freexl.ok())
-        return QStringLiteral("the tests read workbooks back with libfreexl (Debian package libfreexl1)");
-    return QString();
+    QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0,
+             "the tests read workbooks back with python3-xlrd (Debian package python3-xlrd)");
+    QVERIFY2(m_freexl.ok(), "the tests read workbooks back with libfreexl (Debian package libfreexl1)");
+}
+
+void XlsTestCase::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
 }
 
 XlsColumn column(const QString& caption, XlsColumnKind kind, int decimals, int width, const QString& format)

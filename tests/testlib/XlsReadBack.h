@@ -8,8 +8,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <dlfcn.h>
 #include <freexl.h>
@@ -143,13 +147,25 @@ private:
 XlsColumn column(const QString& caption, XlsColumnKind kind, int decimals = 2, int width = 0,
                  const QString& format = QString());
 
-// Empty when both readers are at hand, else which Debian package is missing.
-QString missingReaders(const FreeXl& freexl);
-
 // The names in a folder, hidden ones included.
 QStringList entries(const QString& dir);
 
 // A text of `n` characters mixing plain and Serbian letters, different for every seed.
 QString mixedText(int seed, int n);
+
+// The base of the writer's test cases: checks that both readers are at hand, gives every test a fresh folder.
+class XlsTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FreeXl m_freexl;
+
+private slots:
+    void initTestCase();
+    void init();
+};
 
 } // namespace kel::test
