@@ -2,6 +2,7 @@
 // loading into the view, grouping by one and two columns with all group and footer sums, the quick-search
 // filter over every column, expanding all groups and scrolling a page. For comparison, the same rows sorted
 // by the same two columns through a QSortFilterProxyModel over a QVariant model. Prints seconds and memory.
+#include "BenchSupport.h"
 #include "data/core/DataModule.h"
 #include "reports/core/OverviewStatement.h"
 #include "workbench/DataGrid.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 
 using namespace kel;
+using namespace kel::bench;
 
 namespace
 {
@@ -31,18 +33,6 @@ long vmKb(const char* key)
         if (line.startsWith(key)) return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
     return -1;
 }
-
-// The overview's 26 shown columns, in the view's order.
-const char* const kColumns[] = {
-    "NAZIV",          "VREME",        "RADIO_SATI", "RADIO_MINUTA", "REDOVNI_SATI", "PREKOVREMENI_SATI",
-    "ZARADJENO_SATI", "DODATNI_SATI", "SATI_GOD",   "SATI_BOL",     "SATI_ODS",     "SATI_PR",
-    "UKUP_SATI",      "OPID",         "OPERACIJA",  "KOLICINA",     "NORMA",        "VRED_ZARADE",
-    "VRED_OT",        "VRED_BOL",     "VRED_GOD",   "VRED_ODS",     "VRED_PR",      "VREDNOST_SATA",
-    "FIKSNI_DEO",     "UkupnaZarada"};
-const char* const kSummed[] = {
-    "REDOVNI_SATI", "PREKOVREMENI_SATI", "ZARADJENO_SATI", "DODATNI_SATI", "SATI_GOD",    "SATI_BOL",
-    "SATI_ODS",     "SATI_PR",           "UKUP_SATI",      "KOLICINA",     "VRED_ZARADE", "VRED_OT",
-    "VRED_BOL",     "VRED_GOD",          "VRED_ODS",       "VRED_PR",      "FIKSNI_DEO",  "UkupnaZarada"};
 
 void fill(DataSet& ds, int rows)
 {
@@ -112,7 +102,7 @@ public:
             return d.year() * 12 + d.month();
         }
         if (role != Qt::DisplayRole) return {};
-        const int f = m_ds.indexOf(QString::fromLatin1(kColumns[index.column()]));
+        const int f = m_ds.indexOf(QString::fromLatin1(kOverviewColumns[index.column()]));
         const ColumnStore& c = m_ds.column(f);
         if (c.isNull(index.row())) return {};
         // Straight from the typed storage, as a lean QVariant model would.
@@ -167,9 +157,9 @@ int main(int argc, char** argv)
     const long afterFill = vmKb("VmHWM:");
 
     GridView view(QStringLiteral("cxGrid"), QStringLiteral("DBTableView"));
-    for (const char* c : kColumns)
+    for (const char* c : kOverviewColumns)
         view.addColumn(QStringLiteral("DBTableView") + QString::fromLatin1(c), QString::fromLatin1(c));
-    for (const char* c : kSummed) {
+    for (const char* c : kOverviewSummed) {
         GridColumn* col = view.column(QStringLiteral("DBTableView") + QString::fromLatin1(c));
         view.addFooterSummary(col);
         view.addGroupSummary(col);

@@ -5,6 +5,7 @@
 // UPDATE, commit) issued directly through the client's OO API in the same run.
 //
 //   bench_opsave [--saves N]      server from KELMORA_TEST_SERVER (default localhost), ISC_USER/ISC_PASSWORD
+#include "BenchSupport.h"
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
 #include "kernel/core/Clock.h"
@@ -24,36 +25,10 @@
 #include <vector>
 
 using namespace kel;
+using namespace kel::bench;
 
 namespace
 {
-
-class ReportingPrompt final : public Prompt
-{
-public:
-    int shown = 0;
-
-protected:
-    PromptAnswer showMessage(PromptIcon, const QString& text, int buttons) override
-    {
-        ++shown;
-        std::fprintf(stderr, "bench_opsave: box: %s\n", qPrintable(text));
-        return buttons == ButtonOk ? PromptAnswer::Ok : PromptAnswer::No;
-    }
-    std::optional<QString> showInput(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
-
-ConnectParams paramsFor(const QString& cs)
-{
-    ConnectParams p;
-    p.connectionString = cs;
-    p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
-    p.password = qEnvironmentVariable("ISC_PASSWORD");
-    return p;
-}
 
 struct Stats {
     double median = 0, p90 = 0, min = 0;
@@ -87,7 +62,7 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         Database seed;
-        seed.create(paramsFor(cs));
+        seed.create(ownerParams(cs));
         QFile schema(QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
         if (!schema.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("cannot read the schema script"));
         seed.executeScript(QString::fromUtf8(schema.readAll()));
@@ -100,13 +75,13 @@ int main(int argc, char** argv)
             "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (2, 'Brusenje', 12)");
 
         QTemporaryDir tmp;
-        ReportingPrompt prompt;
+        ReportingPrompt prompt("bench_opsave");
         SystemClock clock;
         SettingsStore settings(tmp.filePath(QStringLiteral("settings.ini")));
         std::vector<double> window;
         double loginMs = 0, hoursMs = 0;
         {
-            TfrmKelmora w(prompt, clock, settings, [&cs](const TfrmKelmora&) { return paramsFor(cs); });
+            TfrmKelmora w(prompt, clock, settings, [&cs](const TfrmKelmora&) { return ownerParams(cs); });
             w.show();
             QApplication::processEvents();
             auto* name = w.findChild<QLineEdit*>(QStringLiteral("edtKorisnik"));
@@ -155,7 +130,7 @@ int main(int argc, char** argv)
         std::vector<double> bare;
         {
             Database db;
-            db.connect(paramsFor(cs));
+            db.connect(ownerParams(cs));
             db.executeCommitted(QStringLiteral(
                 "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA) VALUES (1000000, 2, "
                 "CURRENT_TIMESTAMP, 9, 30)"));

@@ -7,11 +7,12 @@
 // kelmora_seed --history 5 --employees 50; a supervisor "sef" (password "sef") is added when missing.
 // BENCH_COLUMNS=1 also prints the storage each column of the dataset takes; BENCH_ROUNDS=n repeats the bare
 // fetch and the window n times in all (the memory figures are the first round's).
-#include "kernel/core/Allocator.h"
+#include "BenchSupport.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
+#include "kernel/core/Allocator.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
@@ -35,32 +36,10 @@
 #include <vector>
 
 using namespace kel;
+using namespace kel::bench;
 
 namespace
 {
-
-class ReportingPrompt final : public Prompt
-{
-protected:
-    PromptAnswer showMessage(PromptIcon, const QString& text, int buttons) override
-    {
-        std::fprintf(stderr, "bench_period: box: %s\n", qPrintable(text));
-        return buttons == ButtonOk ? PromptAnswer::Ok : PromptAnswer::No;
-    }
-    std::optional<QString> showInput(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
-
-ConnectParams paramsFor(const QString& cs)
-{
-    ConnectParams p;
-    p.connectionString = cs;
-    p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
-    p.password = qEnvironmentVariable("ISC_PASSWORD");
-    return p;
-}
 
 double seconds(const QElapsedTimer& t)
 {
@@ -109,7 +88,7 @@ int main(int argc, char** argv)
         // run was warm.
         Database db;
         {
-            db.connect(paramsFor(cs));
+            db.connect(ownerParams(cs));
             // A supervisor to log in with (the benchmark fill has none).
             if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ZAPOSLENI WHERE USERNAME = 'sef'"))
                     .toInt() == 0) {
@@ -152,10 +131,10 @@ int main(int argc, char** argv)
         const double before = peakMiB();
 
         QTemporaryDir tmp;
-        ReportingPrompt prompt;
+        ReportingPrompt prompt("bench_period");
         SystemClock clock;
         SettingsStore settings(tmp.filePath(QStringLiteral("settings.ini")));
-        TfrmKelmora w(prompt, clock, settings, [&cs](const TfrmKelmora&) { return paramsFor(cs); });
+        TfrmKelmora w(prompt, clock, settings, [&cs](const TfrmKelmora&) { return ownerParams(cs); });
         w.show();
         QApplication::processEvents();
         auto* name = w.findChild<QLineEdit*>(QStringLiteral("edtKorisnik"));

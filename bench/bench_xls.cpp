@@ -11,6 +11,7 @@
 //   of the rows as displayed, every group expanded, and the write of the .xls) — against the writer alone
 //   writing the same rows (taken from one walk beforehand) in the same run. Each round runs both; the
 //   ratio's median is printed. "export" or "writer" runs that side alone (for profiling).
+#include "BenchSupport.h"
 #include "data/core/DataModule.h"
 #include "export/ExportRoom.h"
 #include "export/core/GridXls.h"
@@ -41,6 +42,7 @@
 #endif
 
 using namespace kel;
+using namespace kel::bench;
 
 namespace
 {
@@ -272,18 +274,6 @@ double cpuSeconds()
 namespace grid
 {
 
-// The overview's columns in the window's order, and the ones summed in groups and the footer.
-const char* const kColumns[] = {
-    "NAZIV",          "VREME",        "RADIO_SATI", "RADIO_MINUTA", "REDOVNI_SATI", "PREKOVREMENI_SATI",
-    "ZARADJENO_SATI", "DODATNI_SATI", "SATI_GOD",   "SATI_BOL",     "SATI_ODS",     "SATI_PR",
-    "UKUP_SATI",      "OPID",         "OPERACIJA",  "KOLICINA",     "NORMA",        "VRED_ZARADE",
-    "VRED_OT",        "VRED_BOL",     "VRED_GOD",   "VRED_ODS",     "VRED_PR",      "VREDNOST_SATA",
-    "FIKSNI_DEO",     "UkupnaZarada"};
-const char* const kSummed[] = {
-    "REDOVNI_SATI", "PREKOVREMENI_SATI", "ZARADJENO_SATI", "DODATNI_SATI", "SATI_GOD",    "SATI_BOL",
-    "SATI_ODS",     "SATI_PR",           "UKUP_SATI",      "KOLICINA",     "VRED_ZARADE", "VRED_OT",
-    "VRED_BOL",     "VRED_GOD",          "VRED_ODS",       "VRED_PR",      "FIKSNI_DEO",  "UkupnaZarada"};
-
 // A year of 30 employees with several operations a day each, shaped like the overview's rows.
 void fill(DataSet& ds, int rows)
 {
@@ -507,9 +497,9 @@ int run(int argc, char** argv)
     DataSet& ds = dm.TableDataSet;
     fill(ds, rows);
     GridView view(QStringLiteral("cxGrid"), QStringLiteral("DBTableView"));
-    for (const char* c : kColumns)
+    for (const char* c : kOverviewColumns)
         view.addColumn(QStringLiteral("DBTableView") + QString::fromLatin1(c), QString::fromLatin1(c));
-    for (const char* c : kSummed) {
+    for (const char* c : kOverviewSummed) {
         GridColumn* col = view.column(QStringLiteral("DBTableView") + QString::fromLatin1(c));
         view.addFooterSummary(col);
         view.addGroupSummary(col);

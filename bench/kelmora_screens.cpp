@@ -11,6 +11,7 @@
 // Writes entry.png (the worker's entry), dayview.png (the supervisor's day view), overview.png (the
 // period overview grouped by employee with sums), report.png (the printed report's preview) and
 // chart.png (the chart of the period).
+#include "BenchSupport.h"
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
 #include "data/core/WorkshopFormat.h"
@@ -40,30 +41,15 @@
 #include <memory>
 
 using namespace kel;
+using namespace kel::bench;
 
 namespace
 {
 
-// No box may open while the pictures are made: each is reported and answered with No.
-class ReportingPrompt final : public Prompt
-{
-protected:
-    PromptAnswer showMessage(PromptIcon, const QString& text, int buttons) override
-    {
-        std::fprintf(stderr, "kelmora_screens: box: %s\n", qPrintable(text));
-        return buttons == ButtonOk ? PromptAnswer::Ok : PromptAnswer::No;
-    }
-    std::optional<QString> showInput(const QString&, const QString& label, const QString&) override
-    {
-        std::fprintf(stderr, "kelmora_screens: input box: %s\n", qPrintable(label));
-        return std::nullopt;
-    }
-};
-
 struct Screens {
     QString database;
     QDir out;
-    ReportingPrompt prompt;
+    ReportingPrompt prompt{"kelmora_screens"};
     SystemClock clock;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<TfrmKelmora> window;

@@ -10,6 +10,7 @@
 // Without --database a fresh database is made on the server named in KELMORA_TEST_SERVER (account from
 // ISC_USER / ISC_PASSWORD) and removed afterwards. Exit code 0 when every check holds, 1 otherwise,
 // 77 when no server is named (the small run in the test suite is then skipped).
+#include "BenchSupport.h"
 #include "data/core/DataModule.h"
 #include "recording/core/DayRecords.h"
 #include "recording/core/NormHours.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 
 using namespace kel;
+using namespace kel::bench;
 
 namespace
 {
@@ -34,15 +36,6 @@ struct CatalogueEntry {
 };
 const CatalogueEntry kCatalogue[] = {{1, 4500}, {2, 1200}, {3, 3000}, {4, 9000}, {5, 185}};
 const int kEmployees = 4;
-
-ConnectParams paramsFor(const QString& cs)
-{
-    ConnectParams p;
-    p.connectionString = cs;
-    p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
-    p.password = qEnvironmentVariable("ISC_PASSWORD");
-    return p;
-}
 
 QStringList timeRecordOf()
 {
@@ -109,7 +102,7 @@ void addOperation(DataModule& dm, qint64 evid, int n, Counts& c)
 int worker(const QString& cs, int index, int days)
 {
     DataModule dm;
-    dm.FIBDatabase.connect(paramsFor(cs));
+    dm.FIBDatabase.connect(ownerParams(cs));
     ownTheWrites(dm);
     DataSet& time = dm.qryEvidVremena;
     DataSet& ops = dm.qryEvidOperacija;
@@ -159,7 +152,7 @@ int worker(const QString& cs, int index, int days)
 int killer(const QString& cs, qint64 evid)
 {
     DataModule dm;
-    dm.FIBDatabase.connect(paramsFor(cs));
+    dm.FIBDatabase.connect(ownerParams(cs));
     dm.qryEvidOperacija.withinPost = [](DataSet& ds, Transaction& tra) {
         DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
         std::fflush(stdout);
@@ -226,7 +219,7 @@ int lead(const QString& given, int days)
     }
     Database db;
     if (own) {
-        db.create(paramsFor(cs));
+        db.create(ownerParams(cs));
         QFile schema(QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
         if (!schema.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read the schema script\n");
@@ -234,7 +227,7 @@ int lead(const QString& given, int days)
         }
         db.executeScript(QString::fromUtf8(schema.readAll()));
     } else {
-        db.connect(paramsFor(cs));
+        db.connect(ownerParams(cs));
     }
     const qint64 daysBefore = scalar(db, QStringLiteral("SELECT COUNT(*) FROM EVID_VREMENA"));
     const qint64 opsBefore = scalar(db, QStringLiteral("SELECT COUNT(*) FROM EVID_OPERACIJA"));

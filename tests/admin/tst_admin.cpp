@@ -4,6 +4,7 @@
 // the server; the database owner comes from ISC_USER / ISC_PASSWORD. The accounts made here are removed.
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "WindowFixture.h"
 #include "access/AccessRoom.h"
 #include "admin/core/DatabaseSetup.h"
 #include "admin/core/WorkstationSetup.h"
@@ -406,17 +407,7 @@ private slots:
             QCOMPARE(w.connectParams().user, account);
             auto find = [&](const char* name) { return w.findChild<QWidget*>(QLatin1String(name)); };
             auto login = [&](const QString& user, const QString& pass) {
-                auto* name = w.findChild<QLineEdit*>("edtKorisnik");
-                auto* secret = w.findChild<QLineEdit*>("edtLozinka");
-                name->setFocus();
-                name->clear();
-                QTest::keyClicks(name, user);
-                QApplication::processEvents();
-                QTest::keyClick(name, Qt::Key_Return);
-                secret->clear();
-                QTest::keyClicks(secret, pass);
-                QTest::keyClick(secret, Qt::Key_Return);
-                QApplication::processEvents();
+                test::loginThrough(w, user, pass);
                 QVERIFY2(w.access->isLoggedIn(), qPrintable(prompt.texts().join(" | ")));
             };
             auto typeEnter = [](const QString& text) {

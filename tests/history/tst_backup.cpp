@@ -3,6 +3,7 @@
 // fails with a message and leaves nothing behind; a supervisor runs it from the window.
 // Runs when KELMORA_TEST_SERVER names the server; the account comes from ISC_USER / ISC_PASSWORD.
 #include "ScriptedPrompt.h"
+#include "ServerDatabase.h"
 #include "TestDatabase.h"
 #include "access/AccessRoom.h"
 #include "app/TfrmKelmora.h"
@@ -99,14 +100,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (path.isEmpty()) return;
-        try {
-            Database db;
-            db.connect(params());
-            db.drop();
-        } catch (const DbError& e) {
-            qWarning("could not remove %s: %s", qPrintable(path), qPrintable(e.text()));
-        }
+        if (!path.isEmpty()) test::dropDatabase(params());
     }
 
     // The copy restores to the same row counts; progress reported every table; the temporary database

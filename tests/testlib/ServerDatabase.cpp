@@ -40,13 +40,17 @@ ServerDatabase::ServerDatabase()
 
 ServerDatabase::~ServerDatabase()
 {
-    if (m_cs.isEmpty()) return;
+    if (!m_cs.isEmpty()) dropDatabase(params());
+}
+
+void dropDatabase(const ConnectParams& params)
+{
     try {
         Database db;
-        db.connect(params());
+        db.connect(params);
         db.drop();
     } catch (const DbError& e) {
-        qWarning("could not remove %s: %s", qPrintable(m_cs), qPrintable(e.text()));
+        qWarning("could not remove %s: %s", qPrintable(params.connectionString), qPrintable(e.text()));
     }
 }
 

@@ -33,6 +33,9 @@ private:
     QString m_error;
 };
 
+// Drops the database `params` names; a failure is only warned about, so a test's cleanup goes on.
+void dropDatabase(const ConnectParams& params);
+
 // One workstation running the whole window on the server's database: its own connection, prompt, clock
 // (Monday 14.12.2026 09:00) and settings file.
 class ServerWorkstation
