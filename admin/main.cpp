@@ -7,6 +7,7 @@
 // account's password comes from a file or standard input, never from the command line.
 #include "admin/core/DatabaseSetup.h"
 #include "admin/core/WorkstationSetup.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/SettingsStore.h"
 
 #include <QCommandLineParser>
@@ -170,7 +171,7 @@ int main(int argc, char** argv)
                 say(QStringLiteral("Connected to %1 as %2.").arg(database, account.toUpper()));
             } catch (const DbError& e) {
                 std::fprintf(stderr, "kelmora-admin: the account cannot connect yet: %s\n",
-                             qPrintable(e.text()));
+                             qPrintable(errorText(e)));
                 rc = 3;
             }
         } else {
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
             db.disconnect();
         }
     } catch (const DbError& e) {
-        std::fprintf(stderr, "kelmora-admin: %s\n", qPrintable(e.text()));
+        std::fprintf(stderr, "kelmora-admin: %s\n", qPrintable(errorText(e)));
         rc = 1;
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "kelmora-admin: %s\n", e.what());

@@ -472,7 +472,7 @@ void TfrmKelmora::FormCreate()
         k.close();
         access->setLoginNames(names);
     } catch (const DbError& e) {
-        m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + e.text());
+        m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + errorText(e));
     } catch (const std::exception& e) {
         m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") +
                        QString::fromUtf8(e.what()));

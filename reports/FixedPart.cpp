@@ -2,6 +2,7 @@
 
 #include "data/core/DataModule.h"
 #include "data/core/TransactionScope.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "reports/core/FixedPartRules.h"
 
@@ -105,7 +106,7 @@ void FixedPart::btnFixDeoClick()
         stopped = true; // the refusing handler has shown its message
     } catch (const DbError& e) {
         stopped = true;
-        failure = e.text();
+        failure = errorText(e);
     } catch (const std::exception& e) {
         stopped = true;
         failure = QString::fromUtf8(e.what());
@@ -122,7 +123,7 @@ void FixedPart::btnFixDeoClick()
     try {
         if (OpenDayView) OpenDayView();
     } catch (const DbError& e) {
-        m_prompt.error(e.text());
+        m_prompt.error(errorText(e));
         return;
     }
     if (!stopped) m_prompt.information(QStringLiteral("Doadavanje fiksnog dela zarade je zavrseno!"));

@@ -1,6 +1,7 @@
 #include "reports/PrintedReport.h"
 
 #include "data/core/DataSet.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "reports/ReportPreview.h"
 #include "reports/core/DataSetRows.h"
@@ -65,7 +66,7 @@ void PrintedReport::cxButton1Click()
         m_qry.setSelectSql(izvZapStatement(from, to));
         m_qry.open();
     } catch (const DbError& e) {
-        m_prompt.error(e.text());
+        m_prompt.error(errorText(e));
         return;
     } catch (const std::exception& e) {
         m_prompt.error(QString::fromUtf8(e.what()));

@@ -3,6 +3,7 @@
 #include "data/core/DataModule.h"
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "reports/FixedPart.h"
 #include "reports/PeriodChart.h"
@@ -265,7 +266,7 @@ void ReportsRoom::btnFiltrirajClick()
     try {
         m_shell.RefreshData();
     } catch (const DbError& e) {
-        m_shell.prompt->error(e.text());
+        m_shell.prompt->error(errorText(e));
     } catch (const std::exception& e) {
         m_shell.prompt->error(QString::fromUtf8(e.what()));
     }

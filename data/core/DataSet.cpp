@@ -1,15 +1,12 @@
 #include "data/core/DataSet.h"
+#include "data/core/RowPipe.h"
 #include "data/core/TransactionScope.h"
+#include "data/core/WriteStatements.h"
 
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace kel
 {
@@ -89,7 +86,7 @@ void DataSet::setState(State s)
 void DataSet::open()
 {
     if (isOpen()) return;
-    if (!m_db) throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    if (!m_db) throw DbError::notConnected();
     m_db->ensureConnected();
     Transaction& tra = m_db->readTransaction();
     if (!tra.isActive()) tra.start();
@@ -121,146 +118,6 @@ void DataSet::open()
     emit currentRowChanged(m_current);
     emit dataChange(-1);
 }
-
-namespace
-{
-
-// Rows fetched on the caller's thread, decoded on another: the engine fetches straight into batches of rows
-// that go over to the decoding side, at most a few batches ahead, so that the engine fetches the next rows
-// while the ones before are decoded.
-class RowPipe
-{
-public:
-    // Rows sit 8-byte aligned in a batch, as the engine's own message buffer is.
-    explicit RowPipe(std::size_t rowLength) : m_stride((rowLength + 7) & ~std::size_t(7)) {}
-
-    // The caller's side: where the next row is to be fetched; commit() hands it over once it is there.
-    unsigned char* slot()
-    {
-        if (!m_filling.bytes) m_filling = takeEmpty();
-        return m_filling.bytes.get() + m_filling.rows * m_stride;
-    }
-    // False once the decoding side has failed: stop and let finish() report it.
-    bool commit()
-    {
-        if (++m_filling.rows < kBatchRows) return true;
-        return send();
-    }
-    // Sends what is left and waits for every row to be decoded; rethrows a failure of the decoding side.
-    void finish()
-    {
-        if (m_filling.rows > 0) send();
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = true;
-        }
-        m_changed.notify_all();
-        join();
-        if (m_failure) std::rethrow_exception(m_failure);
-    }
-    // Decodes on the caller's thread what was committed when the second thread was never started.
-    template <typename Decode> void decodeHere(Decode decode)
-    {
-        if (m_filling.rows > 0) {
-            m_full.push_back(std::move(m_filling));
-            m_filling = Batch();
-        }
-        for (const Batch& batch : m_full)
-            for (std::size_t r = 0; r < batch.rows; ++r)
-                decode(batch.bytes.get() + r * m_stride);
-        m_full.clear();
-    }
-    bool started() const { return m_worker.joinable(); }
-    // The caller failed: the decoding side stops without decoding the rest.
-    void abandon()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = true;
-            m_full.clear();
-        }
-        m_changed.notify_all();
-        join();
-    }
-    ~RowPipe() { abandon(); }
-
-    template <typename Decode> void start(Decode decode)
-    {
-        m_worker = std::thread([this, decode] {
-            try {
-                for (;;) {
-                    Batch batch;
-                    {
-                        std::unique_lock lock(m_mutex);
-                        m_changed.wait(lock, [this] { return !m_full.empty() || m_closed; });
-                        if (m_full.empty()) return;
-                        batch = std::move(m_full.front());
-                        m_full.pop_front();
-                    }
-                    m_changed.notify_all();
-                    for (std::size_t r = 0; r < batch.rows; ++r)
-                        decode(batch.bytes.get() + r * m_stride);
-                    batch.rows = 0;
-                    std::lock_guard lock(m_mutex);
-                    m_empty.push_back(std::move(batch));
-                }
-            } catch (...) {
-                std::lock_guard lock(m_mutex);
-                m_failure = std::current_exception();
-                m_full.clear();
-                m_closed = true;
-                m_changed.notify_all();
-            }
-        });
-    }
-
-private:
-    static constexpr std::size_t kBatchRows = 512;
-    static constexpr std::size_t kBatchesAhead = 8;
-
-    struct Batch {
-        std::unique_ptr<unsigned char[]> bytes;
-        std::size_t rows = 0;
-    };
-
-    Batch takeEmpty()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_empty.empty())
-            return Batch{std::make_unique_for_overwrite<unsigned char[]>(kBatchRows * m_stride), 0};
-        Batch b = std::move(m_empty.back());
-        m_empty.pop_back();
-        return b;
-    }
-    bool send()
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_full.size() < kBatchesAhead || m_failure; });
-            if (m_failure) return false;
-            m_full.push_back(std::move(m_filling));
-        }
-        m_filling = Batch();
-        m_changed.notify_all();
-        return true;
-    }
-    void join()
-    {
-        if (m_worker.joinable()) m_worker.join();
-    }
-
-    const std::size_t m_stride;
-    Batch m_filling;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Batch> m_full;
-    std::vector<Batch> m_empty;
-    bool m_closed = false;
-    std::exception_ptr m_failure;
-    std::thread m_worker;
-};
-
-} // namespace
 
 void DataSet::fetchAll(Statement& st)
 {
@@ -565,59 +422,6 @@ void DataSet::edit()
     setState(State::Edit);
 }
 
-QString DataSet::insertSql() const
-{
-    QStringList cols = m_write.columns;
-    QStringList vals;
-    for (const QString& c : m_write.columns)
-        vals << QLatin1Char(':') + c;
-    for (const QString& c : m_write.insertOnlyNull) {
-        cols << c;
-        vals << QStringLiteral("NULL");
-    }
-    return QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)")
-        .arg(m_write.table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-}
-
-QString DataSet::updateSql() const
-{
-    QStringList sets;
-    for (const QString& c : m_write.columns)
-        sets << QStringLiteral("%1 = :%1").arg(c);
-    return QStringLiteral("UPDATE %1\nSET %2\nWHERE %3 = :OLD_%3")
-               .arg(m_write.table, sets.join(QStringLiteral(",\n    ")), m_write.key) +
-           unchangedSince();
-}
-
-QString DataSet::deleteSql() const
-{
-    return QStringLiteral("DELETE FROM %1\nWHERE %2 = :OLD_%2").arg(m_write.table, m_write.key) +
-           unchangedSince();
-}
-
-// Every written column must still hold the value it was read with; otherwise another workstation has
-// changed the row since, and writing would silently undo that change.
-QString DataSet::unchangedSince() const
-{
-    QString w;
-    for (const QString& c : m_write.columns) {
-        const int f = indexOf(c);
-        if (f < 0 || c.compare(m_write.key, Qt::CaseInsensitive) == 0) continue;
-        if (m_write.unchecked.contains(c, Qt::CaseInsensitive)) continue;
-        const Value& old = m_oldRow[size_t(f)];
-        const FieldKind kind = m_fields[size_t(f)].kind;
-        if (old.isNull())
-            w += kind == FieldKind::Text ? QStringLiteral("\n  AND (%1 IS NULL OR %1 = '')").arg(c)
-                                         : QStringLiteral("\n  AND %1 IS NULL").arg(c);
-        else if (kind == FieldKind::Timestamp)
-            // Read to the millisecond; the database keeps tenths of one.
-            w += QStringLiteral("\n  AND %1 >= :OLD_%1 AND %1 < :UPTO_%1").arg(c);
-        else
-            w += QStringLiteral("\n  AND %1 = :OLD_%1").arg(c);
-    }
-    return w;
-}
-
 void DataSet::bindRow(Statement& st, bool insert)
 {
     const std::vector<Value>& current = m_buffer;
@@ -647,9 +451,16 @@ constexpr int kLockPauseMs = 40;
 // by another workstation is tried again shortly. Anything else rolls back and reaches the caller.
 void DataSet::runWrite(Write kind)
 {
-    if (!m_db) throw DbError(QStringLiteral("Nema veze sa bazom podataka."));
+    if (!m_db) throw DbError::notConnected();
     m_db->ensureConnected();
     const int keyField = indexOf(m_write.key);
+    const QString unchanged = kind == Write::Insert ? QString()
+                                                    : unchangedSince(m_write.columns, m_write.key,
+                                                                     m_write.unchecked, m_fields, m_oldRow);
+    const QString sql =
+        kind == Write::Insert   ? insertStatement(m_write.table, m_write.columns, m_write.insertOnlyNull)
+        : kind == Write::Update ? updateStatement(m_write.table, m_write.key, m_write.columns, unchanged)
+                                : deleteStatement(m_write.table, m_write.key, unchanged);
     int keyTries = 0, lockTries = 0;
     for (;;) {
         bool rowMissing = false;
@@ -657,10 +468,7 @@ void DataSet::runWrite(Write kind)
             TransactionScope scope(m_db->writeTransaction());
             Transaction& tra = scope.transaction();
             if (kind == Write::Delete && withinDeleteFirst) withinDeleteFirst(*this, tra);
-            Statement st(*m_db, tra,
-                         kind == Write::Insert   ? insertSql()
-                         : kind == Write::Update ? updateSql()
-                                                 : deleteSql());
+            Statement st(*m_db, tra, sql);
             bindRow(st, kind == Write::Insert);
             st.execute();
             rowMissing = kind != Write::Insert && st.affectedRows() == 0;
@@ -724,22 +532,14 @@ void DataSet::conflict(Write kind)
         m_eof = m_rowCount == 0;
         emit rowRemoved(row);
         scrolled();
-        throw RowConflict(RowConflict::Kind::Gone,
-                          update
-                              ? QStringLiteral("Red koji menjate je u medjuvremenu obrisan na drugoj radnoj "
-                                               "stanici. Izmena nije zapamcena.")
-                              : QStringLiteral("Red je vec obrisan na drugoj radnoj stanici."));
+        throw DbError::rowConflict(DbError::Kind::RowGone,
+                                   update ? DbError::Write::Update : DbError::Write::Delete);
     }
     calc(m_current);
     emit rowChanged(m_current);
     emit dataChange(-1);
-    throw RowConflict(
-        RowConflict::Kind::Changed,
-        update ? QStringLiteral("Red koji menjate je u medjuvremenu izmenjen na drugoj radnoj stanici. "
-                                "Izmena nije zapamcena; prikazano je stanje iz baze, unesite izmenu "
-                                "ponovo.")
-               : QStringLiteral("Red je u medjuvremenu izmenjen na drugoj radnoj stanici i nije "
-                                "obrisan; prikazano je stanje iz baze."));
+    throw DbError::rowConflict(DbError::Kind::RowChanged,
+                               update ? DbError::Write::Update : DbError::Write::Delete);
 }
 
 void DataSet::post()

@@ -23,19 +23,6 @@ struct SilentAbort {
     throw SilentAbort{};
 }
 
-// A checked update or delete found its row gone, or changed on another workstation since it was read:
-// nothing was written, and the dataset shows the row as it is stored now.
-class RowConflict : public DbError
-{
-public:
-    enum class Kind { Gone, Changed };
-    RowConflict(Kind kind, const QString& text) : DbError(text), m_kind(kind) {}
-    Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
-};
-
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -175,10 +162,6 @@ private:
     bool reReadRow(int row, const Value& key);
     enum class Write { Insert, Update, Delete };
     void runWrite(Write kind);
-    QString insertSql() const;
-    QString updateSql() const;
-    QString deleteSql() const;
-    QString unchangedSince() const; // the WHERE of a checked update or delete
     void bindRow(Statement& st, bool insert);
     [[noreturn]] void conflict(Write kind);
     void calc(int row);

@@ -41,16 +41,36 @@ inline constexpr long LostDatabase = 335544741L;   // connection lost to databas
 inline constexpr long AttShutdown = 335544856L;    // connection shutdown
 } // namespace dberr
 
-// Any error reported by the database or the client library, with the database's own text and codes.
+// An error of the data layer: what happened, for the layer above to put into the user's words. An error
+// the database or the client library reported (or a misuse of this layer) carries their own text and the
+// engine's codes; the others say what the data layer found, and text() describes it for a log.
 class DbError : public std::runtime_error
 {
 public:
-    // The error codes come with the engine's text arguments (names of constraints, tables, ...).
+    enum class Kind {
+        Engine,         // the database, the client library or this layer refused, in the words of text()
+        NotConnected,   // no connection to a database was ever made
+        ConnectionLost, // the server cannot be reached; the next statement attaches again
+        RowGone,        // a checked update or delete found its row deleted on another workstation
+        RowChanged,     // a checked update or delete found its row changed on another workstation
+    };
+    // The write that met a row conflict.
+    enum class Write { None, Update, Delete };
+
+    // An error of the engine: the codes come with the engine's text arguments (names of constraints,
+    // tables, ...).
     explicit DbError(const QString& text, std::vector<long> codes = {}, QStringList arguments = {})
-        : std::runtime_error(text.toStdString()), m_text(text), m_codes(std::move(codes)),
-          m_arguments(std::move(arguments))
+        : DbError(Kind::Engine, Write::None, text, std::move(codes), std::move(arguments))
     {
     }
+    static DbError notConnected();
+    // The engine's codes of the failure that showed the connection gone go with it.
+    static DbError lostConnection(std::vector<long> codes);
+    // `kind` is RowGone or RowChanged: nothing was written.
+    static DbError rowConflict(Kind kind, Write write);
+
+    Kind kind() const { return m_kind; }
+    Write write() const { return m_write; }
     QString text() const { return m_text; }
     const std::vector<long>& codes() const { return m_codes; }
     bool has(long code) const;
@@ -65,13 +85,17 @@ public:
     bool isUniqueViolation(const QString& constraint) const;
 
 private:
+    DbError(Kind kind, Write write, const QString& text, std::vector<long> codes, QStringList arguments)
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_write(write), m_text(text),
+          m_codes(std::move(codes)), m_arguments(std::move(arguments))
+    {
+    }
+    Kind m_kind;
+    Write m_write;
     QString m_text;
     std::vector<long> m_codes;
     QStringList m_arguments;
 };
-
-// The message shown when the connection to the server is gone.
-QString connectionLostText();
 
 struct ConnectParams {
     QString connectionString; // "host:path", or a bare path for the embedded engine
@@ -96,7 +120,6 @@ public:
     void rollback();
     bool isActive() const { return m_tra != nullptr; }
     Firebird::ITransaction* handle();
-    Mode mode() const { return m_mode; }
     // Drops the handle without talking to the server (used when the connection is gone).
     void forget();
 
@@ -135,11 +158,10 @@ public:
 
     const QStringList& paramNames() const { return m_paramNames; } // distinct names, in order of first use
     void setParam(const QString& name, const Value& v);            // unknown names are ignored
-    bool hasParam(const QString& name) const { return m_paramNames.contains(name, Qt::CaseInsensitive); }
 
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
 
-    // Runs a statement that returns no rows (or a single row: read it with row()).
+    // Runs a statement that returns no rows (or a single row: read it with value()).
     void execute();
     // Rows changed by the last execute() of an insert, update or delete.
     qint64 affectedRows();
@@ -151,7 +173,6 @@ public:
     bool fetch(unsigned char* row);
     void closeCursor();
     Value value(int column) const;
-    RawCell raw(int column) const;
     // The same for a copy of a fetched row (rowLength() bytes of rowBuffer()); safe on another thread while
     // this statement fetches on.
     Value value(int column, const unsigned char* row) const;
@@ -159,7 +180,6 @@ public:
     std::size_t rowLength() const { return m_outBuf.size(); }
     // The statement's own row, as the last fetch() filled it.
     const unsigned char* rowBuffer() const { return m_outBuf.data(); }
-    unsigned nullOffset(int column) const;
 
 private:
     void fillInput();

@@ -16,7 +16,6 @@ class WorkshopFormat
 public:
     // Patterns in Qt's notation (QDate::toString, QDateTimeEdit::setDisplayFormat).
     static QString datePattern() { return QStringLiteral("dd.MM.yyyy"); }
-    static QString timePattern() { return QStringLiteral("HH:mm"); }
     static QString dateTimePattern() { return QStringLiteral("dd.MM.yyyy HH:mm"); }
 
     static QString date(const QDate& d);         // "25.11.2026"; empty for an invalid date

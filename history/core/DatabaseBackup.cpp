@@ -1,6 +1,7 @@
 #include "history/core/DatabaseBackup.h"
 
 #include "data/core/FirebirdCall.h"
+#include "kernel/core/Guard.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -294,7 +295,7 @@ BackupResult DatabaseBackup::run(const QString& file)
         if (local) prepareLocalFile(file, localFileOwner);
         output = runService(true, pathOf(m_params.connectionString), file, tables);
     } catch (const DbError& e) {
-        result.message = e.text();
+        result.message = errorText(e);
         removeLeftover(file);
         return result;
     }
@@ -339,7 +340,7 @@ BackupResult DatabaseBackup::run(const QString& file)
         }
         restored.drop();
     } catch (const DbError& e) {
-        result.message = QStringLiteral("Provera kopije nije uspela: ") + e.text();
+        result.message = QStringLiteral("Provera kopije nije uspela: ") + errorText(e);
         removeLeftover(check);
         return result;
     }

@@ -10,8 +10,15 @@ namespace kel
 class DbError;
 class Prompt;
 
-// The text a user is shown for an error of the database: a row held by another workstation (after the
-// data layer's short retries) in the workshop's words, anything else in the database's own.
+// The message shown when the connection to the server is gone.
+QString connectionLostText();
+
+// What the data layer reports, in the workshop's words: no connection, a lost connection, a row another
+// workstation deleted or changed; an error of the database in the database's own words.
+QString errorText(const DbError& e);
+
+// The text a user is shown for an error of the database: errorText(), and a row held by another
+// workstation (after the data layer's short retries) in the workshop's words too.
 QString userText(const DbError& e);
 
 // Runs the action; true when it ran to its end. With no prompt the error is swallowed.

@@ -5,6 +5,7 @@
 // back as a restarted server would be.
 #include "ServerDatabase.h"
 #include "TestDatabase.h"
+#include "kernel/core/Guard.h"
 
 #include <QApplication>
 #include <QTcpServer>
@@ -138,7 +139,7 @@ private slots:
             QFAIL("a write without a server reported success");
         } catch (const DbError& e) {
             QVERIFY2(e.connectionLost(), qPrintable(e.text()));
-            QCOMPARE(e.text(), connectionLostText());
+            QCOMPARE(userText(e), connectionLostText());
         }
         QVERIFY(dm.FIBDatabase.isBroken());
         // What was typed is still there, still being edited.
@@ -150,13 +151,13 @@ private slots:
             ops.post();
             QFAIL("a write without a server reported success");
         } catch (const DbError& e) {
-            QCOMPARE(e.text(), connectionLostText());
+            QCOMPARE(userText(e), connectionLostText());
         }
         try {
             dm.QueryScalar("SELECT COUNT(*) FROM OPERACIJE");
             QFAIL("a read without a server returned something");
         } catch (const DbError& e) {
-            QCOMPARE(e.text(), connectionLostText());
+            QCOMPARE(userText(e), connectionLostText());
         }
 
         // The server is back: the same action attaches again and writes the row once.

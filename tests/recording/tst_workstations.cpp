@@ -3,6 +3,7 @@
 #include "ServerDatabase.h"
 #include "TestDatabase.h"
 #include "app/TfrmKelmora.h"
+#include "kernel/core/Guard.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -127,13 +128,13 @@ private slots:
         DataSet& tb = b.qryEvidVremena;
         Database& check = a.FIBDatabase;
 
-        auto expectConflict = [](const std::function<void()>& f, RowConflict::Kind kind, const char* words) {
+        auto expectConflict = [](const std::function<void()>& f, DbError::Kind kind, const char* words) {
             try {
                 f();
                 QFAIL("the write was reported as done");
-            } catch (const RowConflict& e) {
+            } catch (const DbError& e) {
                 QCOMPARE(e.kind(), kind);
-                QVERIFY2(e.text().contains(QString::fromUtf8(words)), qPrintable(e.text()));
+                QVERIFY2(userText(e).contains(QString::fromUtf8(words)), qPrintable(userText(e)));
             }
         };
 
@@ -146,7 +147,7 @@ private slots:
             ta.post();
             tb.edit();
             tb.setValue("RADIO_SATI", Value::fromInt(9));
-            expectConflict([&] { tb.post(); }, RowConflict::Kind::Changed,
+            expectConflict([&] { tb.post(); }, DbError::Kind::RowChanged,
                            "izmenjen na drugoj radnoj stanici");
             QCOMPARE(tb.state(), DataSet::State::Browse);
             QCOMPARE(tb.value("RADIO_SATI").toInt(), 6); // the row as stored now
@@ -164,7 +165,7 @@ private slots:
             ta.remove();
             tb.edit();
             tb.setValue("RADIO_SATI", Value::fromInt(9));
-            expectConflict([&] { tb.post(); }, RowConflict::Kind::Gone, "obrisan");
+            expectConflict([&] { tb.post(); }, DbError::Kind::RowGone, "obrisan");
             QCOMPARE(tb.rowCount(), 0);
             QCOMPARE(scalar(check, "select count(*) from evid_vremena"), 0);
             break;
@@ -172,14 +173,14 @@ private slots:
             ta.edit();
             ta.setValue("RADIO_MINUTA", Value::fromInt(30));
             ta.post();
-            expectConflict([&] { tb.remove(); }, RowConflict::Kind::Changed, "nije obrisan");
+            expectConflict([&] { tb.remove(); }, DbError::Kind::RowChanged, "nije obrisan");
             QCOMPARE(tb.rowCount(), 1);
             QCOMPARE(tb.value("RADIO_MINUTA").toInt(), 30);
             QCOMPARE(scalar(check, "select count(*) from evid_vremena"), 1);
             break;
         case Case::DeleteVsDelete:
             ta.remove();
-            expectConflict([&] { tb.remove(); }, RowConflict::Kind::Gone, "vec obrisan");
+            expectConflict([&] { tb.remove(); }, DbError::Kind::RowGone, "vec obrisan");
             QCOMPARE(tb.rowCount(), 0);
             break;
         case Case::KeyCollision:
