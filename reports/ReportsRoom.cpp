@@ -5,6 +5,7 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
 #include "reports/FixedPart.h"
+#include "reports/PayrollWindow.h"
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"
@@ -67,6 +68,7 @@ void ReportsRoom::loggedOut()
     // Everyone's pay leaves the screen with the supervisor.
     printed->closePreview();
     if (m_chart) m_chart->close();
+    if (m_payroll) m_payroll->close();
     m_shell.dm->TableDataSet.close();
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, false);
     rbIzvZap->setChecked(true);
@@ -108,6 +110,10 @@ void ReportsRoom::buildPage(QWidget* page)
     printed->dateTo = [this] { return edtDatumDo->date(); };
     printed->mayRun = [this] { return maySeePay(); };
     cxButton1 = printed->createButton(page);
+    btnPlatniSpisak = new QPushButton(QStringLiteral("Platni spisak"), page);
+    btnPlatniSpisak->setObjectName(QStringLiteral("btnPlatniSpisak"));
+    btnPlatniSpisak->setToolTip(QStringLiteral("Platni spisak zaposlenih za prikazani period"));
+    connect(btnPlatniSpisak, &QPushButton::clicked, this, [this] { btnPlatniSpisakClick(); });
 
     fixedPart = new FixedPart(*m_shell.dm, *m_shell.prompt, this);
     fixedPart->dateTo = [this] { return edtDatumDo->date(); };
@@ -123,6 +129,7 @@ void ReportsRoom::buildPage(QWidget* page)
     grid->addWidget(edtDatumDo, 2, 3);
     grid->addWidget(btnFiltriraj, 3, 3);
     grid->addWidget(cxButton1, 4, 3);
+    grid->addWidget(btnPlatniSpisak, 5, 3);
     auto* fix = new QHBoxLayout;
     fix->addWidget(fixedPart->chkFixDeo);
     fix->addWidget(fixedPart->cobMesec);
@@ -137,7 +144,8 @@ void ReportsRoom::buildPage(QWidget* page)
     QWidget::setTabOrder(edtDatumOd, edtDatumDo);
     QWidget::setTabOrder(edtDatumDo, btnFiltriraj);
     QWidget::setTabOrder(btnFiltriraj, cxButton1);
-    QWidget::setTabOrder(cxButton1, fixedPart->cobMesec);
+    QWidget::setTabOrder(cxButton1, btnPlatniSpisak);
+    QWidget::setTabOrder(btnPlatniSpisak, fixedPart->cobMesec);
     QWidget::setTabOrder(fixedPart->cobMesec, fixedPart->btnFixDeo);
     QWidget::setTabOrder(fixedPart->btnFixDeo, fixedPart->chkFixDeo);
 }
@@ -292,6 +300,43 @@ void ReportsRoom::btnGrafikonClick()
     m_chart->show();
     m_chart->raise();
     m_chart->activateWindow();
+}
+
+PayrollWindow* ReportsRoom::payroll() const
+{
+    return m_payroll.data();
+}
+
+void ReportsRoom::btnPlatniSpisakClick()
+{
+    // Everyone's pay: only for a supervisor, whatever way the command was reached.
+    if (!maySeePay()) return;
+    const QDate from = edtDatumOd->date();
+    const QDate to = edtDatumDo->date();
+    if (!from.isValid() || !to.isValid()) {
+        m_shell.prompt->error(PrintedReport::emptyDateMessage());
+        return;
+    }
+    std::optional<PayrollSheet> sheet;
+    try {
+        sheet = PayrollSheet::read(m_shell.dm->FIBDatabase, from, to);
+    } catch (const DbError& e) {
+        m_shell.prompt->error(e.text());
+        return;
+    } catch (const std::exception& e) {
+        m_shell.prompt->error(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!m_payroll) {
+        m_payroll = new PayrollWindow(*m_shell.prompt, *m_shell.clock, qobject_cast<QWidget*>(m_shell.window));
+        m_payroll->setAttribute(Qt::WA_DeleteOnClose);
+        m_payroll->mayRun = [this] { return maySeePay(); };
+        m_payroll->setExport(m_shell.ExportGridToXls);
+    }
+    m_payroll->setSheet(std::move(*sheet), from, to);
+    m_payroll->show();
+    m_payroll->raise();
+    m_payroll->activateWindow();
 }
 
 } // namespace kel
