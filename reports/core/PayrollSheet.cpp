@@ -232,7 +232,7 @@ PayrollSheet PayrollSheet::fromOverviewRows(const DataSet& rows)
     qint64 allPay = 0;
     QSet<QString> employees;
     for (const Line& l : lines) {
-        std::vector<Value> out(size_t(width));
+        std::vector<Value> out(static_cast<size_t>(width));
         out[0] = l.zapid;
         out[1] = l.naziv;
         ExactSum totalHours;
