@@ -26,20 +26,20 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QScrollBar>
-#include <QTabWidget>
 #include <QApplication>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <cstdio>
 #include <memory>
 

@@ -55,7 +55,8 @@ PayrollWindow::PayrollWindow(Prompt& prompt, const Clock& clock, QWidget* parent
     trazi->setToolTip(QStringLiteral("Prikazi samo redove koji sadrze tekst"));
     auto* traziButton = new QToolButton(this);
     traziButton->setDefaultAction(trazi);
-    m_search = new QuickSearch(edtTrazi, trazi, m_grid, &prompt, [this] { return !mayRun || mayRun(); }, this);
+    m_search = new QuickSearch(
+        edtTrazi, trazi, m_grid, &prompt, [this] { return !mayRun || mayRun(); }, this);
 
     btnStampaj = new QPushButton(QStringLiteral("Stampaj"), this);
     btnStampaj->setObjectName(QStringLiteral("btnStampaj"));
@@ -129,7 +130,8 @@ void PayrollWindow::setSheet(PayrollSheet sheet, const QDate& from, const QDate&
     m_sheet = std::move(sheet);
     m_from = from;
     m_to = to;
-    const QString period = QStringLiteral("%1 - %2").arg(WorkshopFormat::date(from), WorkshopFormat::date(to));
+    const QString period =
+        QStringLiteral("%1 - %2").arg(WorkshopFormat::date(from), WorkshopFormat::date(to));
     setWindowTitle(payrollReportTitle() + QStringLiteral(" ") + period);
     lblPeriod->setText(QStringLiteral("Period: %1, zaposlenih: %2").arg(period).arg(m_sheet.employeeCount()));
     m_sheet.fill(*m_data);

@@ -24,7 +24,8 @@ void setUpReportPrinter(QPrinter& printer, const ReportDocument& doc)
     // A page wider than tall is the upright size turned: the printer is told landscape, so that it feeds
     // the paper it has and turns the page itself.
     const bool landscape = doc.pageSize.width() > doc.pageSize.height();
-    printer.setPageSize(QPageSize(landscape ? doc.pageSize.transposed() : doc.pageSize, QPageSize::Millimeter));
+    printer.setPageSize(
+        QPageSize(landscape ? doc.pageSize.transposed() : doc.pageSize, QPageSize::Millimeter));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setCopyCount(1);

@@ -328,7 +328,8 @@ void ReportsRoom::btnPlatniSpisakClick()
         return;
     }
     if (!m_payroll) {
-        m_payroll = new PayrollWindow(*m_shell.prompt, *m_shell.clock, qobject_cast<QWidget*>(m_shell.window));
+        m_payroll =
+            new PayrollWindow(*m_shell.prompt, *m_shell.clock, qobject_cast<QWidget*>(m_shell.window));
         m_payroll->setAttribute(Qt::WA_DeleteOnClose);
         m_payroll->mayRun = [this] { return maySeePay(); };
         m_payroll->setExport(m_shell.ExportGridToXls);

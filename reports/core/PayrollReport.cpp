@@ -48,13 +48,16 @@ ReportBand titleBand(const QDate& from, const QDate& to, const QDate& printedOn)
     ReportBand b;
     b.name = QStringLiteral("Title");
     b.height = 15.0;
-    b.elements.append(ReportElement::label(QStringLiteral("lblNaslov"), 0, 0, payrollReportTitle(), arial(14, true)));
+    b.elements.append(
+        ReportElement::label(QStringLiteral("lblNaslov"), 0, 0, payrollReportTitle(), arial(14, true)));
     b.elements.append(ReportElement::label(
         QStringLiteral("lblPeriod"), 0, 7.5,
-        QStringLiteral("Period: %1 - %2").arg(WorkshopFormat::date(from), WorkshopFormat::date(to)), arial(10)));
-    b.elements.append(ReportElement::label(QStringLiteral("lblDatumStampe"), kPayLeft - 60, 7.5,
-                                           QStringLiteral("Odstampano: %1").arg(WorkshopFormat::date(printedOn)),
-                                           arial(8), ReportAlign::Right, kBandWidth - kPayLeft + 60));
+        QStringLiteral("Period: %1 - %2").arg(WorkshopFormat::date(from), WorkshopFormat::date(to)),
+        arial(10)));
+    b.elements.append(
+        ReportElement::label(QStringLiteral("lblDatumStampe"), kPayLeft - 60, 7.5,
+                             QStringLiteral("Odstampano: %1").arg(WorkshopFormat::date(printedOn)), arial(8),
+                             ReportAlign::Right, kBandWidth - kPayLeft + 60));
     return b;
 }
 
@@ -69,16 +72,18 @@ ReportBand pageHeader()
     columnLines(el, 0, b.height);
     const ReportFont caption = arial(9, true);
     const ReportFont small = arial(7);
-    el.append(ReportElement::label(QStringLiteral("lblZaposleni"), kPad, 1.0, QStringLiteral("Zaposleni"), caption));
-    el.append(ReportElement::label(QStringLiteral("lblLegenda"), kPad, 6.2, QStringLiteral("sati / satnica / iznos"),
-                                   small));
+    el.append(ReportElement::label(QStringLiteral("lblZaposleni"), kPad, 1.0, QStringLiteral("Zaposleni"),
+                                   caption));
+    el.append(ReportElement::label(QStringLiteral("lblLegenda"), kPad, 6.2,
+                                   QStringLiteral("sati / satnica / iznos"), small));
     for (int k = 0; k < 7; ++k) {
         const PayKind& kind = PayrollSheet::kinds()[k];
-        el.append(ReportElement::label(QStringLiteral("lbl") + kind.hours, kindLeft(k) + kPad, 1.0, kind.caption,
-                                       caption, ReportAlign::Right, kKindWidth - 2 * kPad));
+        el.append(ReportElement::label(QStringLiteral("lbl") + kind.hours, kindLeft(k) + kPad, 1.0,
+                                       kind.caption, caption, ReportAlign::Right, kKindWidth - 2 * kPad));
     }
     el.append(ReportElement::label(QStringLiteral("lblFiksniDeo"), kFixedLeft + kPad, 1.0,
-                                   QStringLiteral("Fiksni deo"), caption, ReportAlign::Right, 25.0 - 2 * kPad));
+                                   QStringLiteral("Fiksni deo"), caption, ReportAlign::Right,
+                                   25.0 - 2 * kPad));
     el.append(ReportElement::label(QStringLiteral("lblZaIsplatu"), kPayLeft + kPad, 1.0,
                                    QStringLiteral("Za isplatu"), caption, ReportAlign::Right,
                                    kBandWidth - kPayLeft - 2 * kPad));
@@ -98,8 +103,9 @@ ReportBand detailBand()
     el.append(ReportElement::hline(0, kBandWidth, b.height));
 
     // A long name wraps in its cell, and is set smaller rather than cut.
-    ReportElement name = ReportElement::field(QStringLiteral("dbNAZIV"), kPad, kLineTop[0], kNameWidth - 2 * kPad,
-                                              QStringLiteral("NAZIV"), arial(9), ReportAlign::Left);
+    ReportElement name =
+        ReportElement::field(QStringLiteral("dbNAZIV"), kPad, kLineTop[0], kNameWidth - 2 * kPad,
+                             QStringLiteral("NAZIV"), arial(9), ReportAlign::Left);
     name.wordWrap = true;
     name.height = kDetailHeight - kLineTop[0];
     name.minPointSize = 6;
@@ -115,13 +121,14 @@ ReportBand detailBand()
         const double x = kindLeft(k) + kPad;
         el.append(ReportElement::field(QStringLiteral("db") + kind.hours, x, kLineTop[0], w, kind.hours, f8,
                                        ReportAlign::Right, hours));
-        el.append(ReportElement::field(QStringLiteral("db") + kind.rate, x, kLineTop[1], w, kind.rate, arial(7),
-                                       ReportAlign::Right, rate));
+        el.append(ReportElement::field(QStringLiteral("db") + kind.rate, x, kLineTop[1], w, kind.rate,
+                                       arial(7), ReportAlign::Right, rate));
         el.append(ReportElement::field(QStringLiteral("db") + kind.amount, x, kLineTop[2], w, kind.amount, f8,
                                        ReportAlign::Right, money));
     }
-    el.append(ReportElement::field(QStringLiteral("dbFIKSNI_DEO"), kFixedLeft + kPad, kLineTop[2], 25.0 - 2 * kPad,
-                                   QStringLiteral("FIKSNI_DEO"), f8, ReportAlign::Right, money));
+    el.append(ReportElement::field(QStringLiteral("dbFIKSNI_DEO"), kFixedLeft + kPad, kLineTop[2],
+                                   25.0 - 2 * kPad, QStringLiteral("FIKSNI_DEO"), f8, ReportAlign::Right,
+                                   money));
     const double payWidth = kBandWidth - kPayLeft - 2 * kPad;
     el.append(ReportElement::field(QStringLiteral("dbUKUP_SATI"), kPayLeft + kPad, kLineTop[0], payWidth,
                                    QStringLiteral("UKUP_SATI"), f8, ReportAlign::Right, hours));
@@ -140,7 +147,8 @@ ReportBand totalsBand(const PayrollSheet& sheet)
     el.append(ReportElement::hline(0, kBandWidth, 0.5));
     el.append(ReportElement::hline(0, kBandWidth, b.height));
     columnLines(el, 0, b.height);
-    el.append(ReportElement::label(QStringLiteral("lblUkupno"), kPad, 1.0, QStringLiteral("UKUPNO:"), arial(10, true)));
+    el.append(ReportElement::label(QStringLiteral("lblUkupno"), kPad, 1.0, QStringLiteral("UKUPNO:"),
+                                   arial(10, true)));
     el.append(ReportElement::label(QStringLiteral("lblBrojZaposlenih"), kPad, 6.5,
                                    QStringLiteral("Zaposlenih: %1").arg(sheet.employeeCount()), arial(8)));
     const ReportFont f8 = arial(8, true);
@@ -152,11 +160,13 @@ ReportBand totalsBand(const PayrollSheet& sheet)
     for (int k = 0; k < 7; ++k) {
         const PayKind& kind = PayrollSheet::kinds()[k];
         const double x = kindLeft(k) + kPad;
-        el.append(ReportElement::sum(QStringLiteral("sum") + kind.hours, x, kHoursTop, w, {kind.hours}, f8, hours));
-        el.append(ReportElement::sum(QStringLiteral("sum") + kind.amount, x, kAmountTop, w, {kind.amount}, f8, money));
+        el.append(
+            ReportElement::sum(QStringLiteral("sum") + kind.hours, x, kHoursTop, w, {kind.hours}, f8, hours));
+        el.append(ReportElement::sum(QStringLiteral("sum") + kind.amount, x, kAmountTop, w, {kind.amount}, f8,
+                                     money));
     }
-    el.append(ReportElement::sum(QStringLiteral("sumFIKSNI_DEO"), kFixedLeft + kPad, kAmountTop, 25.0 - 2 * kPad,
-                                 {QStringLiteral("FIKSNI_DEO")}, f8, money));
+    el.append(ReportElement::sum(QStringLiteral("sumFIKSNI_DEO"), kFixedLeft + kPad, kAmountTop,
+                                 25.0 - 2 * kPad, {QStringLiteral("FIKSNI_DEO")}, f8, money));
     const double payWidth = kBandWidth - kPayLeft - 2 * kPad;
     el.append(ReportElement::sum(QStringLiteral("sumUKUP_SATI"), kPayLeft + kPad, kHoursTop, payWidth,
                                  {QStringLiteral("UKUP_SATI")}, f8, hours));

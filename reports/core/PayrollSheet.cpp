@@ -15,7 +15,8 @@ namespace kel
 namespace
 {
 
-// Patterns of the overview's hour and money columns, so that the sheet shows each figure as the overview does.
+// Patterns of the overview's hour and money columns, so that the sheet shows each figure as the overview
+// does.
 const QString kHours = QStringLiteral("#,##0.00;-#,##0.00;#,###.##");
 const QString kMoney = QStringLiteral("###,###,##0.00;-###,###,##0.00;###,###,###.##");
 const QString kRate = QStringLiteral("###,##0.00");
@@ -25,8 +26,9 @@ constexpr int kAmountScale = 4; // the overview's pay values
 constexpr int kFixedScale = 2;
 
 // Where each kind's rate comes from in the overview's rows: additional hours are paid at the regular rate.
-const char* const kRateSource[kKinds] = {"VREDNOST_SATA",   "VRDNOST_SATA_OT",  "VREDNOST_SATA",  "VRDNOST_SATA_BOL",
-                                         "VRDNOST_SATA_GOD", "VRDNOST_SATA_ODS", "VRDNOST_SATA_PR"};
+const char* const kRateSource[kKinds] = {"VREDNOST_SATA",    "VRDNOST_SATA_OT",  "VREDNOST_SATA",
+                                         "VRDNOST_SATA_BOL", "VRDNOST_SATA_GOD", "VRDNOST_SATA_ODS",
+                                         "VRDNOST_SATA_PR"};
 // Where each kind's amount comes from; regular and additional hours share VRED_ZARADE (split below).
 const char* const kAmountSource[kKinds] = {"VRED_ZARADE", "VRED_OT",  "VRED_ZARADE", "VRED_BOL",
                                            "VRED_GOD",    "VRED_ODS", "VRED_PR"};
@@ -105,19 +107,20 @@ std::vector<FieldDef> PayrollSheet::fields()
     static const char* const hourLabels[kKinds] = {"Redovni sati",   "Prekovremeni sati", "Dodatni sati",
                                                    "Sati bolovanja", "Sati god. odm.",    "Sati odsustva",
                                                    "Sati praznika"};
-    static const char* const rateLabels[kKinds] = {"Satnica red.",  "Satnica prekov.",  "Satnica dod.",
-                                                   "Satnica bol.",  "Satnica god. odm.", "Satnica ods.",
+    static const char* const rateLabels[kKinds] = {"Satnica red.", "Satnica prekov.",   "Satnica dod.",
+                                                   "Satnica bol.", "Satnica god. odm.", "Satnica ods.",
                                                    "Satnica praz."};
-    static const char* const amountLabels[kKinds] = {"Vred. redovnog rada", "Vred. prekov. rada",
-                                                     "Vred. dodatnih sati", "Vred. bolovanja",
-                                                     "Vred. god. odm.",     "Vred. odsustva",
-                                                     "Vred. praznika"};
-    std::vector<FieldDef> f{field("ZAPID", FieldKind::Int16, "Sifra"), field("NAZIV", FieldKind::Text, "Zaposleni")};
+    static const char* const amountLabels[kKinds] = {
+        "Vred. redovnog rada", "Vred. prekov. rada", "Vred. dodatnih sati", "Vred. bolovanja",
+        "Vred. god. odm.",     "Vred. odsustva",     "Vred. praznika"};
+    std::vector<FieldDef> f{field("ZAPID", FieldKind::Int16, "Sifra"),
+                            field("NAZIV", FieldKind::Text, "Zaposleni")};
     for (int i = 0; i < kKinds; ++i) {
         const PayKind& k = kinds()[i];
         f.push_back(field(k.hours, FieldKind::Double, QLatin1String(hourLabels[i]), kHours));
         f.push_back(field(k.rate, FieldKind::Decimal, QLatin1String(rateLabels[i]), kRate, 2));
-        f.push_back(field(k.amount, FieldKind::Decimal, QLatin1String(amountLabels[i]), kMoney, kAmountScale));
+        f.push_back(
+            field(k.amount, FieldKind::Decimal, QLatin1String(amountLabels[i]), kMoney, kAmountScale));
     }
     f.push_back(field("UKUP_SATI", FieldKind::Double, "Ukupno sati", kHours));
     f.push_back(field("FIKSNI_DEO", FieldKind::Decimal, "Fiksni deo", kMoney, kFixedScale));
@@ -243,7 +246,8 @@ PayrollSheet PayrollSheet::fromOverviewRows(const DataSet& rows)
             const size_t i = size_t(k);
             out[size_t(fieldIndex(kind.hours))] = hoursValue(l.hours[i], l.hoursSeen[i]);
             out[size_t(fieldIndex(kind.rate))] = l.rates[i];
-            if (l.amountsSeen[i]) out[size_t(fieldIndex(kind.amount))] = Value::fromDecimal(l.amounts[i], kAmountScale);
+            if (l.amountsSeen[i])
+                out[size_t(fieldIndex(kind.amount))] = Value::fromDecimal(l.amounts[i], kAmountScale);
             totalHours += l.hours[i];
             lineHours = lineHours || l.hoursSeen[i];
             pay += l.amounts[i];

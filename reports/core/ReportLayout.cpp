@@ -194,10 +194,9 @@ private:
 
     bool onlyTitleOnPage()
     {
-        return std::all_of(page().bands.cbegin(), page().bands.cend(),
-                           [](const ReportBandItem& b) {
-                               return b.kind == ReportBandKind::Title || b.kind == ReportBandKind::PageHeader;
-                           });
+        return std::all_of(page().bands.cbegin(), page().bands.cend(), [](const ReportBandItem& b) {
+            return b.kind == ReportBandKind::Title || b.kind == ReportBandKind::PageHeader;
+        });
     }
 
     // Starts a new page when `height` does not fit below the current position; a band taller than a whole

@@ -65,24 +65,26 @@ class TestPayrollSheet : public QObject
 
     void employee(int id, const QString& name, const QString& rates)
     {
-        test::exec(dm->FIBDatabase,
-                   QString("insert into zaposleni (zapid, naziv, username, vrednost_sata, vrdnost_sata_ot, "
-                           "vrdnost_sata_bol, vrdnost_sata_god, vrdnost_sata_ods, vrdnost_sata_pr, fiksni_deo) "
-                           "values (%1, '%2', 'u%1', %3)")
-                       .arg(id)
-                       .arg(name, rates));
+        test::exec(
+            dm->FIBDatabase,
+            QString("insert into zaposleni (zapid, naziv, username, vrednost_sata, vrdnost_sata_ot, "
+                    "vrdnost_sata_bol, vrdnost_sata_god, vrdnost_sata_ods, vrdnost_sata_pr, fiksni_deo) "
+                    "values (%1, '%2', 'u%1', %3)")
+                .arg(id)
+                .arg(name, rates));
     }
 
     // Hours: regular, overtime, additional, sick, annual, absence, holiday; then the fixed part.
     void record(int evid, int zapid, const QString& stamp, const QString& hours, const QString& fixed = "0")
     {
-        test::exec(dm->FIBDatabase,
-                   QString("insert into evid_vremena (evid, zapid, vreme, radio_sati, radio_minuta, redovni_sati, "
-                           "prekovremeni_sati, dodatni_sati, sati_bol, sati_god, sati_ods, sati_pr, "
-                           "zaradjeni_sati, fiksni_deo) values (%1, %2, '%3', 8, 0, %4, 0, %5)")
-                       .arg(evid)
-                       .arg(zapid)
-                       .arg(stamp, hours, fixed));
+        test::exec(
+            dm->FIBDatabase,
+            QString("insert into evid_vremena (evid, zapid, vreme, radio_sati, radio_minuta, redovni_sati, "
+                    "prekovremeni_sati, dodatni_sati, sati_bol, sati_god, sati_ods, sati_pr, "
+                    "zaradjeni_sati, fiksni_deo) values (%1, %2, '%3', 8, 0, %4, 0, %5)")
+                .arg(evid)
+                .arg(zapid)
+                .arg(stamp, hours, fixed));
     }
 
     int lineOf(const PayrollSheet& s, const QString& name)
@@ -98,7 +100,8 @@ private slots:
     void init()
     {
         dm = std::make_unique<DataModule>();
-        // A record of an employee deleted meanwhile can stand only in a database made before the foreign keys.
+        // A record of an employee deleted meanwhile can stand only in a database made before the foreign
+        // keys.
         test::createFreshDatabase(dm->FIBDatabase, QString(), test::Schema::BeforeForeignKeys);
     }
     void cleanup() { dm.reset(); }
@@ -137,15 +140,16 @@ private slots:
             const char* ana;
             const char* bojan;
         };
-        // Ana: regular 15.75 h x 512.50 = 8,071.875; additional 0.25 h x 512.50 = 128.125; overtime 1.5 x 768.75
-        // = 1,153.125; sick 8 x 400.10 = 3,200.80; annual 8 x 450 = 3,600; holiday 8 x 600.33 = 4,802.64;
-        // fixed 20,000; to pay 40,956.565, rounded once (the rounded parts would add up to 40,956.58).
-        // Bojan: regular 8 x 300; additional 1.1 x 300 = 330; overtime 2 x 450; absence 4 x 100; sick 8 x 210.
+        // Ana: regular 15.75 h x 512.50 = 8,071.875; additional 0.25 h x 512.50 = 128.125; overtime 1.5 x
+        // 768.75 = 1,153.125; sick 8 x 400.10 = 3,200.80; annual 8 x 450 = 3,600; holiday 8 x 600.33 =
+        // 4,802.64; fixed 20,000; to pay 40,956.565, rounded once (the rounded parts would add up to
+        // 40,956.58). Bojan: regular 8 x 300; additional 1.1 x 300 = 330; overtime 2 x 450; absence 4 x 100;
+        // sick 8 x 210.
         const Expect money[] = {
-            {"VRED_RED", "8,071.88", "2,400.00"},   {"VRED_DOD", "128.13", "330.00"},
-            {"VRED_OT", "1,153.13", "900.00"},      {"VRED_BOL", "3,200.80", "1,680.00"},
-            {"VRED_GOD", "3,600.00", "0.00"},       {"VRED_ODS", "0.00", "400.00"},
-            {"VRED_PR", "4,802.64", "0.00"},        {"FIKSNI_DEO", "20,000.00", "0.00"},
+            {"VRED_RED", "8,071.88", "2,400.00"},    {"VRED_DOD", "128.13", "330.00"},
+            {"VRED_OT", "1,153.13", "900.00"},       {"VRED_BOL", "3,200.80", "1,680.00"},
+            {"VRED_GOD", "3,600.00", "0.00"},        {"VRED_ODS", "0.00", "400.00"},
+            {"VRED_PR", "4,802.64", "0.00"},         {"FIKSNI_DEO", "20,000.00", "0.00"},
             {"ZA_ISPLATU", "40,956.57", "5,710.00"},
         };
         for (const Expect& e : money) {
@@ -186,8 +190,8 @@ private slots:
 
         // The printed sheet: the totals at the end, a row per line, headings on every page.
         const auto rows = payrollReportRows(s);
-        const ReportDocument doc =
-            layoutReport(makePayrollReport(s, QDate(2025, 3, 1), QDate(2025, 3, 31), QDate(2025, 4, 2)), *rows);
+        const ReportDocument doc = layoutReport(
+            makePayrollReport(s, QDate(2025, 3, 1), QDate(2025, 3, 31), QDate(2025, 4, 2)), *rows);
         QCOMPARE(doc.pages.size(), 1);
         QCOMPARE(textsOf(doc, "sumZA_ISPLATU"), QStringList{"48,166.57"});
         QCOMPARE(textsOf(doc, "sumVRED_RED"), QStringList{"10,471.88"});
@@ -202,7 +206,8 @@ private slots:
     {
         DataSet rows("rows", nullptr);
         rows.setFields(PayrollSheet::sourceFields());
-        auto row = [&](int zapid, const char* name, double regular, int rate, double overtime, int overtimeRate) {
+        auto row = [&](int zapid, const char* name, double regular, int rate, double overtime,
+                       int overtimeRate) {
             std::vector<Value> v(size_t(rows.fieldCount()));
             auto set = [&](const char* f, const Value& x) { v[size_t(rows.fieldIndex(f))] = x; };
             set("ZAPID", Value::fromInt(zapid));
@@ -211,7 +216,8 @@ private slots:
                 set(qPrintable(k.hours), Value::fromDouble(0));
             set("REDOVNI_SATI", Value::fromDouble(regular));
             set("PREKOVREMENI_SATI", Value::fromDouble(overtime));
-            for (const char* r : {"VRDNOST_SATA_BOL", "VRDNOST_SATA_GOD", "VRDNOST_SATA_ODS", "VRDNOST_SATA_PR"})
+            for (const char* r :
+                 {"VRDNOST_SATA_BOL", "VRDNOST_SATA_GOD", "VRDNOST_SATA_ODS", "VRDNOST_SATA_PR"})
                 set(r, Value::fromDecimal(0, 2));
             set("VREDNOST_SATA", Value::fromDecimal(rate * 100, 2));
             set("VRDNOST_SATA_OT", Value::fromDecimal(overtimeRate * 100, 2));
@@ -247,7 +253,8 @@ private slots:
         GridModel* model = grid->model();
         QCOMPARE(int(model->rootGroup()->groups.size()), 2);
         const GroupNode* vera = model->rootGroup()->groups[1].get();
-        QCOMPARE(model->groupFooterText(vera, grid->column("cxGridDBPlatniSpisakVRED_RED")), QString("10,400.00"));
+        QCOMPARE(model->groupFooterText(vera, grid->column("cxGridDBPlatniSpisakVRED_RED")),
+                 QString("10,400.00"));
         QCOMPARE(model->groupFooterText(vera, grid->column("cxGridDBPlatniSpisakZA_ISPLATU")),
                  QString("11,100.00"));
         QCOMPARE(grid->footerText(grid->column("cxGridDBPlatniSpisakZA_ISPLATU")), QString("14,400.00"));
@@ -289,7 +296,8 @@ private slots:
     void refusedWithoutTheRight()
     {
         fx->login("kat", "kat");
-        const auto out = qScopeGuard([&] { QTest::mouseClick(fx->find<QPushButton>("sbPrijavaOdjava"), Qt::LeftButton); });
+        const auto out =
+            qScopeGuard([&] { QTest::mouseClick(fx->find<QPushButton>("sbPrijavaOdjava"), Qt::LeftButton); });
         const QStringList before = fx->prompt.texts();
         fx->find<QPushButton>("btnPlatniSpisak")->click();
         fx->window->reports->btnPlatniSpisakClick();
@@ -351,7 +359,8 @@ private slots:
             QCOMPARE(sg->footerText(sCol(f)), ov->footerText(ovCol(f)));
         QCOMPARE(sg->footerText(sCol("ZA_ISPLATU")), ov->footerText(ovCol("UkupnaZarada")));
         QCOMPARE(sg->footerText(sCol("UKUP_SATI")), ov->footerText(ovCol("UKUP_SATI")));
-        QCOMPARE(money(decimalSum(s.total("VRED_RED"), s.total("VRED_DOD")), ovCol("VRED_ZARADE")->effectiveFormat()),
+        QCOMPARE(money(decimalSum(s.total("VRED_RED"), s.total("VRED_DOD")),
+                       ovCol("VRED_ZARADE")->effectiveFormat()),
                  ov->footerText(ovCol("VRED_ZARADE")));
 
         // The printed employee report of the same period: each employee's TOTAL is the sheet's amount to pay.
@@ -363,7 +372,8 @@ private slots:
         for (const ReportPage& p : printed->document().pages)
             for (const ReportTextItem& t : p.texts) {
                 const ReportBandItem& band = p.bands[t.band];
-                if (t.element == "dbKorisnik") groupName[band.group] += (groupName[band.group].isEmpty() ? "" : " ") + t.text;
+                if (t.element == "dbKorisnik")
+                    groupName[band.group] += (groupName[band.group].isEmpty() ? "" : " ") + t.text;
                 if (t.element == "sumTotal") reportTotal[groupName[band.group]] = t.text;
             }
         QCOMPARE(reportTotal.size(), year.employees);
@@ -384,8 +394,9 @@ private slots:
         const QStringList pay = textsOf(doc, "dbZA_ISPLATU");
         QCOMPARE(pay.size(), year.employees);
         for (int i = 0; i < s.lineCount(); ++i)
-            QCOMPARE(pay[i], sg->model()->summaryText(SummaryItem{sCol("ZA_ISPLATU"), SummaryKind::Sum, {}, false},
-                                                      s.value(i, "ZA_ISPLATU")));
+            QCOMPARE(pay[i],
+                     sg->model()->summaryText(SummaryItem{sCol("ZA_ISPLATU"), SummaryKind::Sum, {}, false},
+                                              s.value(i, "ZA_ISPLATU")));
         for (const ReportPage& p : doc.pages)
             for (const ReportTextItem& t : p.texts)
                 QVERIFY2(!t.text.startsWith("##"), qPrintable(t.element + " does not fit: " + t.text));
