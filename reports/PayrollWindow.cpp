@@ -12,11 +12,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kel
 {
@@ -119,6 +124,27 @@ void PayrollWindow::buildColumns()
         c->setEditable(false);
 }
 
+void PayrollWindow::fitColumns()
+{
+    // Every column at least as wide as the longest word of its caption (the header wraps between words) and
+    // as its widest value, so that no caption or number is cut short; never narrower than it is.
+    const QFontMetrics header(m_grid->tableView()->header()->font());
+    const QFontMetrics cells(m_grid->tableView()->font());
+    constexpr int kPadding = 16;
+    const QHeaderView* sections = m_grid->tableView()->header();
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        GridColumn* c = m_grid->columnAt(i);
+        if (!c->isVisible()) continue;
+        int width = 0;
+        for (const QString& word : c->caption().split(u' ', Qt::SkipEmptyParts))
+            width = std::max(width, header.horizontalAdvance(word));
+        for (int row = 0; row < m_data->rowCount(); ++row)
+            width = std::max(width, cells.horizontalAdvance(c->displayText(row)));
+        width += kPadding;
+        if (width > sections->sectionSize(i)) c->setWidth(width);
+    }
+}
+
 void PayrollWindow::setExport(std::function<bool(GridView*, bool)> exportGrid)
 {
     m_export = std::move(exportGrid);
@@ -135,6 +161,7 @@ void PayrollWindow::setSheet(PayrollSheet sheet, const QDate& from, const QDate&
     setWindowTitle(payrollReportTitle() + QStringLiteral(" ") + period);
     lblPeriod->setText(QStringLiteral("Period: %1, zaposlenih: %2").arg(period).arg(m_sheet.employeeCount()));
     m_sheet.fill(*m_data);
+    fitColumns();
     // The sums of a month run to seven figures: the columns take their sums' width.
     m_grid->widenToFooter();
     m_grid->focusFirstRow();

@@ -56,6 +56,7 @@ public:
 
 private:
     void buildColumns();
+    void fitColumns();
 
     Prompt& m_prompt;
     const Clock& m_clock;
