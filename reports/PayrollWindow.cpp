@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
