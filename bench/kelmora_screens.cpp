@@ -7,7 +7,8 @@
 // (grouped by employee, collapsed, with sums), year-months.png (grouped by month) and year-search.png
 // (filtered by a date as the grid shows it), year-footer.png (the footer under the pay columns),
 // year-operations.png (the operations overview of the last month by employee), year-dayview.png (the
-// day view of the last working day) and year-report.png (a page of the printed report).
+// day view of the last working day), year-report.png (a page of the printed report), year-payroll.png (the
+// payroll sheet of the last whole month) and year-payroll-print.png (a page of its printout).
 // Writes entry.png (the worker's entry), dayview.png (the supervisor's day view), overview.png (the
 // period overview grouped by employee with sums), report.png (the printed report's preview) and
 // chart.png (the chart of the period).
@@ -18,6 +19,7 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
+#include "reports/PayrollWindow.h"
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/ReportsRoom.h"
@@ -25,18 +27,20 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QScrollBar>
-#include <QTabWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <cstdio>
 #include <memory>
 
@@ -220,6 +224,29 @@ int main(int argc, char** argv)
                 preview->reject();
             };
             rooms->printed->cxButton1Click();
+        }
+
+        // The payroll sheet of the last whole month, every column in view, and a page of its printout.
+        const QDate monthStart = QDate(today.year(), today.month(), 1).addMonths(-1);
+        s.find<QDateEdit>("edtDatumOd")->setDate(monthStart);
+        s.find<QDateEdit>("edtDatumDo")->setDate(monthStart.addMonths(1).addDays(-1));
+        if (ReportsRoom* rooms = s.window->reports.get()) {
+            rooms->btnPlatniSpisakClick();
+            s.settle();
+            if (PayrollWindow* w = rooms->payroll()) {
+                w->resize(w->grid()->tableView()->header()->length() + 80, 760);
+                s.settle();
+                s.save(w, "year-payroll.png");
+                w->onPreviewShown = [&s](QPrintPreviewDialog* preview) {
+                    preview->resize(1200, 900);
+                    s.save(preview, "year-payroll-print.png");
+                    preview->reject();
+                };
+                w->btnStampajClick();
+                w->close();
+            } else {
+                s.ok = false;
+            }
         }
         s.window.reset();
         shutdownClient();

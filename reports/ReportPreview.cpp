@@ -21,8 +21,12 @@ namespace kel
 void setUpReportPrinter(QPrinter& printer, const ReportDocument& doc)
 {
     printer.setFullPage(true); // the painter's origin is the paper's corner; the report keeps its own margins
-    printer.setPageSize(QPageSize(doc.pageSize, QPageSize::Millimeter));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    // A page wider than tall is the upright size turned: the printer is told landscape, so that it feeds
+    // the paper it has and turns the page itself.
+    const bool landscape = doc.pageSize.width() > doc.pageSize.height();
+    printer.setPageSize(
+        QPageSize(landscape ? doc.pageSize.transposed() : doc.pageSize, QPageSize::Millimeter));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setCopyCount(1);
     printer.setPrintRange(QPrinter::AllPages);

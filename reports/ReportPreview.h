@@ -12,7 +12,8 @@ class QWidget;
 namespace kel
 {
 
-// Prepares a printer for the document: its page size without margins, portrait, one copy, all pages, and
+// Prepares a printer for the document: its page size without margins, portrait (landscape for a page wider
+// than tall), one copy, all pages, and
 // the document's title as the print job's name.
 void setUpReportPrinter(QPrinter& printer, const ReportDocument& doc);
 

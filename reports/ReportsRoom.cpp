@@ -6,6 +6,7 @@
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "reports/FixedPart.h"
+#include "reports/PayrollWindow.h"
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"
@@ -68,6 +69,7 @@ void ReportsRoom::loggedOut()
     // Everyone's pay leaves the screen with the supervisor.
     printed->closePreview();
     if (m_chart) m_chart->close();
+    if (m_payroll) m_payroll->close();
     m_shell.dm->TableDataSet.close();
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, false);
     rbIzvZap->setChecked(true);
@@ -109,6 +111,10 @@ void ReportsRoom::buildPage(QWidget* page)
     printed->dateTo = [this] { return edtDatumDo->date(); };
     printed->mayRun = [this] { return maySeePay(); };
     cxButton1 = printed->createButton(page);
+    btnPlatniSpisak = new QPushButton(QStringLiteral("Platni spisak"), page);
+    btnPlatniSpisak->setObjectName(QStringLiteral("btnPlatniSpisak"));
+    btnPlatniSpisak->setToolTip(QStringLiteral("Platni spisak zaposlenih za prikazani period"));
+    connect(btnPlatniSpisak, &QPushButton::clicked, this, [this] { btnPlatniSpisakClick(); });
 
     fixedPart = new FixedPart(*m_shell.dm, *m_shell.prompt, this);
     fixedPart->dateTo = [this] { return edtDatumDo->date(); };
@@ -124,6 +130,7 @@ void ReportsRoom::buildPage(QWidget* page)
     grid->addWidget(edtDatumDo, 2, 3);
     grid->addWidget(btnFiltriraj, 3, 3);
     grid->addWidget(cxButton1, 4, 3);
+    grid->addWidget(btnPlatniSpisak, 5, 3);
     auto* fix = new QHBoxLayout;
     fix->addWidget(fixedPart->chkFixDeo);
     fix->addWidget(fixedPart->cobMesec);
@@ -138,7 +145,8 @@ void ReportsRoom::buildPage(QWidget* page)
     QWidget::setTabOrder(edtDatumOd, edtDatumDo);
     QWidget::setTabOrder(edtDatumDo, btnFiltriraj);
     QWidget::setTabOrder(btnFiltriraj, cxButton1);
-    QWidget::setTabOrder(cxButton1, fixedPart->cobMesec);
+    QWidget::setTabOrder(cxButton1, btnPlatniSpisak);
+    QWidget::setTabOrder(btnPlatniSpisak, fixedPart->cobMesec);
     QWidget::setTabOrder(fixedPart->cobMesec, fixedPart->btnFixDeo);
     QWidget::setTabOrder(fixedPart->btnFixDeo, fixedPart->chkFixDeo);
 }
@@ -293,6 +301,44 @@ void ReportsRoom::btnGrafikonClick()
     m_chart->show();
     m_chart->raise();
     m_chart->activateWindow();
+}
+
+PayrollWindow* ReportsRoom::payroll() const
+{
+    return m_payroll.data();
+}
+
+void ReportsRoom::btnPlatniSpisakClick()
+{
+    // Everyone's pay: only for a supervisor, whatever way the command was reached.
+    if (!maySeePay()) return;
+    const QDate from = edtDatumOd->date();
+    const QDate to = edtDatumDo->date();
+    if (!from.isValid() || !to.isValid()) {
+        m_shell.prompt->error(PrintedReport::emptyDateMessage());
+        return;
+    }
+    std::optional<PayrollSheet> sheet;
+    try {
+        sheet = PayrollSheet::read(m_shell.dm->FIBDatabase, from, to);
+    } catch (const DbError& e) {
+        m_shell.prompt->error(e.text());
+        return;
+    } catch (const std::exception& e) {
+        m_shell.prompt->error(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!m_payroll) {
+        m_payroll =
+            new PayrollWindow(*m_shell.prompt, *m_shell.clock, qobject_cast<QWidget*>(m_shell.window));
+        m_payroll->setAttribute(Qt::WA_DeleteOnClose);
+        m_payroll->mayRun = [this] { return maySeePay(); };
+        m_payroll->setExport(m_shell.ExportGridToXls);
+    }
+    m_payroll->setSheet(std::move(*sheet), from, to);
+    m_payroll->show();
+    m_payroll->raise();
+    m_payroll->activateWindow();
 }
 
 } // namespace kel

@@ -23,6 +23,7 @@ class GridView;
 class PrintedReport;
 class FixedPart;
 class PeriodChart;
+class PayrollWindow;
 
 class ReportsRoom : public QObject
 {
@@ -50,6 +51,10 @@ public:
     // The chart of the rows the overview shows (its filter and period), in a window of its own.
     void btnGrafikonClick();
     PeriodChart* chart() const;
+    // The payroll sheet of the page's period ("Platni spisak"), in a window of its own.
+    QPushButton* btnPlatniSpisak = nullptr;
+    void btnPlatniSpisakClick();
+    PayrollWindow* payroll() const;
 
     // The report period of a fresh start: yesterday .. today.
     void resetPeriod();
@@ -68,6 +73,7 @@ private:
     GridView* m_view = nullptr;
     std::optional<Employee> m_employee;
     QPointer<PeriodChart> m_chart;
+    QPointer<PayrollWindow> m_payroll;
     std::vector<int> m_calcParts; // field indexes the total pay adds up, then the total's own; found once
     // What the overview was last filled with.
     bool m_shownByEmployees = true;

@@ -15,6 +15,6 @@ export FIREBIRD_LOCK="$work/lock"
 "$build/bench/kelmora_seed" --database "$work/demo.fdb" --create --demo
 QT_QPA_PLATFORM=offscreen TZ="${TZ:-UTC}" "$build/bench/kelmora_screens" "$work/demo.fdb" docs
 # A year of 30 employees, looked at as a supervisor: grouped by employee and by month, the footer, the
-# operations overview, the day view and a report page (docs/year-*.png).
+# operations overview, the day view, a report page and the payroll sheet of a month (docs/year-*.png).
 "$build/bench/kelmora_seed" --database "$work/year.fdb" --create --history 1 --employees 30
 QT_QPA_PLATFORM=offscreen TZ="${TZ:-UTC}" "$build/bench/kelmora_screens" "$work/year.fdb" docs --year radnik1

@@ -16,6 +16,10 @@ QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& 
               << "ev.sati_god*z.vrdnost_sata_god as vred_god, "
               << "ev.sati_pr*z.vrdnost_sata_pr as vred_pr, "
               << "ev.sati_ods*z.vrdnost_sata_ods as vred_ods "
+              // The rates of the other kinds, beside VREDNOST_SATA: the payroll sheet shows the rate each
+              // amount was made with.
+              << ", z.vrdnost_sata_ot, z.vrdnost_sata_bol, z.vrdnost_sata_god, z.vrdnost_sata_ods, "
+                 "z.vrdnost_sata_pr "
               << "from evid_vremena ev "
               << "left join zaposleni z on ev.zapid = z.zapid ";
     } else {

@@ -7,6 +7,9 @@ namespace kel {
 
 // The period runs from 00:00 of `from` up to, not including, 00:00 of the day after `to`. Dates are
 // written by the program as day.month.year with dots, which the database reads day first.
+// The employees overview ends its select list with the rates of overtime, sick leave, annual leave, absence
+// and public holidays (VRDNOST_SATA_OT, _BOL, _GOD, _ODS, _PR), beside VREDNOST_SATA: the rates its pay
+// values were made with.
 QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& to);
 
 // Fields shown only in the employees overview, and only in the operations overview.

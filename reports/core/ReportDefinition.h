@@ -64,7 +64,7 @@ struct ReportElement {
     static ReportElement vline(double x, double y1, double y2);
 };
 
-enum class ReportBandKind { Title, GroupHeader, Detail, GroupFooter };
+enum class ReportBandKind { Title, PageHeader, GroupHeader, Detail, GroupFooter };
 
 struct ReportBand {
     QString name;
@@ -83,6 +83,7 @@ struct ReportDefinition {
     double lineWidth = 0.2; // frame lines, mm
 
     ReportBand titleBand;
+    ReportBand pageHeader;        // at the top of every page (on the first, below the title)
     ReportBand groupHeader;       // printed when the group value changes; not repeated on a continued page
     ReportBand detail;            // one per row
     ReportBand groupFooter;       // closes each group; never split across pages

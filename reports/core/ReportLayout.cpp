@@ -135,9 +135,10 @@ public:
 
     ReportDocument run()
     {
-        newPage();
+        newPage(false);
         if (m_def.titleBand.present())
             place(m_def.titleBand, ReportBandKind::Title, -1, 0, m_rows.count() - 1, -1);
+        placePageHeader();
 
         const QList<std::pair<int, int>> groups = findGroups();
         for (int g = 0; g < groups.size(); ++g) {
@@ -171,7 +172,13 @@ private:
     ReportPage& page() { return m_doc.pages.last(); }
     double bottom() const { return m_def.pageSize.height() - m_def.margins.bottom(); }
 
-    void newPage()
+    void placePageHeader()
+    {
+        if (m_def.pageHeader.present())
+            place(m_def.pageHeader, ReportBandKind::PageHeader, -1, 0, m_rows.count() - 1, -1);
+    }
+
+    void newPage(bool withHeader = true)
     {
         // Pages of one report hold about as many items as the page before.
         const qsizetype texts = m_doc.pages.isEmpty() ? 64 : page().texts.size();
@@ -182,19 +189,27 @@ private:
         page().lines.reserve(lines);
         page().bands.reserve(bands);
         m_y = m_def.margins.top();
+        if (withHeader) placePageHeader();
     }
 
     bool onlyTitleOnPage()
     {
-        return std::all_of(page().bands.cbegin(), page().bands.cend(),
-                           [](const ReportBandItem& b) { return b.kind == ReportBandKind::Title; });
+        return std::all_of(page().bands.cbegin(), page().bands.cend(), [](const ReportBandItem& b) {
+            return b.kind == ReportBandKind::Title || b.kind == ReportBandKind::PageHeader;
+        });
     }
 
     // Starts a new page when `height` does not fit below the current position; a band taller than a whole
     // page is placed on a page of its own.
     void makeRoom(double height)
     {
-        if (m_y + height > bottom() + kEps && !page().bands.isEmpty()) newPage();
+        if (m_y + height > bottom() + kEps && !onlyPageHeaderOnPage()) newPage();
+    }
+
+    bool onlyPageHeaderOnPage()
+    {
+        return std::all_of(page().bands.cbegin(), page().bands.cend(),
+                           [](const ReportBandItem& b) { return b.kind == ReportBandKind::PageHeader; });
     }
 
     QString groupKey(int row) const
