@@ -116,9 +116,7 @@ int main(int argc, char** argv)
             while (st.fetch())
                 ++bareRows;
             const double took = seconds(t);
-            unsigned rowBytes = 0;
-            for (int c = 0; c < int(st.columns().size()); ++c)
-                rowBytes = std::max(rowBytes, st.nullOffset(c) + 2);
+            const auto rowBytes = st.rowLength();
             rawMiB = double(rowBytes) * double(bareRows) / (1024.0 * 1024.0);
             st.closeCursor();
             tra.commit();
