@@ -42,9 +42,11 @@ ReportsRoom::ReportsRoom(Shell& shell, QWidget* page, QObject* parent)
         // The selection's records are deleted after the owner's question about their operations, asked
         // once for the whole selection.
         m_view->beforeDeleteSelection = [this](const std::vector<int>& records) {
-            return m_view->dataSet() == &m_overviewOwner->dataSet() && m_overviewOwner->confirmSelection(records);
+            return m_view->dataSet() == &m_overviewOwner->dataSet() &&
+                   m_overviewOwner->confirmSelection(records);
         };
-        m_overviewOwner->setSelectionConfirmed([view = m_view] { return view->deletingConfirmedSelection(); });
+        m_overviewOwner->setSelectionConfirmed(
+            [view = m_view] { return view->deletingConfirmedSelection(); });
     }
     shell.overviewStep = [this] { RefreshOverview(); };
     if (shell.toolbars)

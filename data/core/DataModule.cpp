@@ -62,9 +62,10 @@ int DataModule::nextKey(const KeySource& source)
 
 QStringList DataModule::evidVremenaSelectSql()
 {
-    return {QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
-                           "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
-            QStringLiteral("FROM EVID_VREMENA")};
+    return {
+        QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
+                       "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
+        QStringLiteral("FROM EVID_VREMENA")};
 }
 
 QStringList DataModule::evidVremenaRefreshSql()

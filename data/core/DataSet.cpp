@@ -763,7 +763,8 @@ void DataSet::post()
 {
     requireOpen();
     if (!isEditing()) return;
-    if (m_rules) m_rules->beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
+    if (m_rules)
+        m_rules->beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
     const bool inserting = m_state == State::Insert;
     if (m_write.table.isEmpty() || (inserting && !m_write.canInsert) || (!inserting && !m_write.canUpdate))
         throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));

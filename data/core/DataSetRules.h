@@ -46,7 +46,6 @@ public:
 private:
     friend class DataSet;
     QPointer<QObject> m_installedOn; // the dataset
-
 };
 
 } // namespace kel

@@ -193,8 +193,9 @@ void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
 
 HistoryCaptions::HistoryCaptions(DataSet& ds)
     : QObject(&ds), m_old(ds.indexOf(QStringLiteral("STARA"))), m_new(ds.indexOf(QStringLiteral("NOVA"))),
-      m_oldShown(ds.indexOf(QStringLiteral("STARA_PRIKAZ"))), m_newShown(ds.indexOf(QStringLiteral("NOVA_PRIKAZ"))),
-      m_table(ds.indexOf(QStringLiteral("TABELA"))), m_column(ds.indexOf(QStringLiteral("KOLONA"))),
+      m_oldShown(ds.indexOf(QStringLiteral("STARA_PRIKAZ"))),
+      m_newShown(ds.indexOf(QStringLiteral("NOVA_PRIKAZ"))), m_table(ds.indexOf(QStringLiteral("TABELA"))),
+      m_column(ds.indexOf(QStringLiteral("KOLONA"))),
       m_tableCaption(ds.indexOf(QStringLiteral("TABELA_PRIKAZ"))),
       m_columnCaption(ds.indexOf(QStringLiteral("KOLONA_PRIKAZ")))
 {
@@ -202,8 +203,10 @@ HistoryCaptions::HistoryCaptions(DataSet& ds)
 
 void HistoryCaptions::calcFields(DataSet& d, int row)
 {
-    d.setCalculated(row, m_oldShown, Value::fromText(ChangeHistory::displayValue(d.cell(row, m_old).toString())));
-    d.setCalculated(row, m_newShown, Value::fromText(ChangeHistory::displayValue(d.cell(row, m_new).toString())));
+    d.setCalculated(row, m_oldShown,
+                    Value::fromText(ChangeHistory::displayValue(d.cell(row, m_old).toString())));
+    d.setCalculated(row, m_newShown,
+                    Value::fromText(ChangeHistory::displayValue(d.cell(row, m_new).toString())));
     const QString t = d.cell(row, m_table).toString();
     d.setCalculated(row, m_tableCaption, Value::fromText(ChangeHistory::tableCaption(t)));
     d.setCalculated(row, m_columnCaption,

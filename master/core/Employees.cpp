@@ -12,7 +12,8 @@ namespace
 constexpr const char* kLoginNameConstraint = "UQ_ZAPOSLENI_USERNAME";
 }
 
-RightsProblem checkRightsChange(const RightsFlags& stored, const RightsFlags& wanted, bool own, bool supervisor)
+RightsProblem checkRightsChange(const RightsFlags& stored, const RightsFlags& wanted, bool own,
+                                bool supervisor)
 {
     bool changed[3];
     for (size_t i = 0; i < 3; ++i)
@@ -126,9 +127,9 @@ void Employees::beforeDelete(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();
-    const qint64 count =
-        m_dm.QueryScalar(QStringLiteral(" select count(*) from evid_vremena where zapid=") + QString::number(zapid))
-            .toInt();
+    const qint64 count = m_dm.QueryScalar(QStringLiteral(" select count(*) from evid_vremena where zapid=") +
+                                          QString::number(zapid))
+                             .toInt();
     if (count > 0) {
         m_prompt.warning(inUseText(QStringLiteral("Ovaj korisnik je evidentiran "), count));
         abortSilently();

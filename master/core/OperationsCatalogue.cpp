@@ -47,9 +47,9 @@ void OperationsCatalogue::beforeDelete(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     const qint64 opid = ds.value(QStringLiteral("OPID")).toInt();
-    const qint64 count =
-        m_dm.QueryScalar(QStringLiteral(" select count(*) from evid_operacija where opid=") + QString::number(opid))
-            .toInt();
+    const qint64 count = m_dm.QueryScalar(QStringLiteral(" select count(*) from evid_operacija where opid=") +
+                                          QString::number(opid))
+                             .toInt();
     if (count > 0) {
         m_prompt.warning(inUseText(QStringLiteral("Ova operacija je evidentirana "), count));
         abortSilently();

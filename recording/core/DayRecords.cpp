@@ -40,7 +40,8 @@ QStringList DayRecords::personalViewSql()
 
 QStringList DayRecords::dayViewSql()
 {
-    return DataModule::evidVremenaSelectSql() << QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1");
+    return DataModule::evidVremenaSelectSql()
+           << QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1");
 }
 
 void DayRecords::setDefaults(DataSet& ds, const NewRecord& r)

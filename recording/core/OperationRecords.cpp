@@ -48,7 +48,8 @@ void OperationRecords::followTimeRecord()
 {
     DataSet& ops = m_dm.qryEvidOperacija;
     ops.close();
-    ops.setParam(QStringLiteral("EVID"), Value::fromInt(m_dm.qryEvidVremena.value(QStringLiteral("EVID")).toInt()));
+    ops.setParam(QStringLiteral("EVID"),
+                 Value::fromInt(m_dm.qryEvidVremena.value(QStringLiteral("EVID")).toInt()));
     ops.open();
 }
 
@@ -80,8 +81,8 @@ void OperationRecords::beforePost(DataSet& ds)
     }
 
     const Value quantity = ds.value(QStringLiteral("KOLICINA"));
-    const QuantityCorrection corrected =
-        correctQuantity(quantity.isNull() ? std::nullopt : std::optional<qint64>(quantity.toDecimal(3).units));
+    const QuantityCorrection corrected = correctQuantity(
+        quantity.isNull() ? std::nullopt : std::optional<qint64>(quantity.toDecimal(3).units));
     if (corrected.negative) m_prompt.error(negativeQuantityText());
     if (quantity.isNull() || corrected.negative)
         ds.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(corrected.units, 3));
@@ -98,7 +99,8 @@ void OperationRecords::beforePost(DataSet& ds)
                                     (static_cast<long double>(*normUnits) / 100.0L);
         if (std::fabs(product) > kMaxMoney) throw DbError(QStringLiteral("Floating point overflow"));
     }
-    ds.setValue(QStringLiteral("ZARADJENO_SATI"), Value::fromDouble(operationNormHours(corrected.units, 3, normUnits, 2)));
+    ds.setValue(QStringLiteral("ZARADJENO_SATI"),
+                Value::fromDouble(operationNormHours(corrected.units, 3, normUnits, 2)));
 }
 
 void OperationRecords::withinPost(DataSet& ds, Transaction& tra)

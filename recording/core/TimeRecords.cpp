@@ -24,7 +24,8 @@ const QString kF_ZARADJENI = QStringLiteral("ZARADJENI_SATI");
 const char* const kAbsence[] = {"SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR"};
 } // namespace
 
-TimeRecords::TimeRecords(DataModule& dm, Prompt& prompt, Clock& clock) : m_dm(dm), m_prompt(prompt), m_clock(clock)
+TimeRecords::TimeRecords(DataModule& dm, Prompt& prompt, Clock& clock)
+    : m_dm(dm), m_prompt(prompt), m_clock(clock)
 {
     dm.qryEvidVremena.setRules(this);
 }
@@ -98,14 +99,16 @@ void TimeRecords::beforePost(DataSet& ds)
     const qint64 evid = ds.value(kF_EVID).toInt();
     const double norm =
         m_dm.QueryScalar(
-                QStringLiteral(" select COALESCE(sum(zaradjeno_sati), 0.00) from evid_operacija where evid = ") +
+                QStringLiteral(
+                    " select COALESCE(sum(zaradjeno_sati), 0.00) from evid_operacija where evid = ") +
                 QString::number(evid))
             .toDouble();
     ds.setValue(kF_ZARADJENI, Value::fromDouble(norm));
 
     // 6. Capping by the norm hours, from the values as stored in the record.
-    const HourKinds result = capByNormHours(ds.value(kF_REDOVNI).toDouble(), ds.value(kF_PREKOVREMENI).toDouble(),
-                                            norm, isWeekend(ds.value(kF_VREME).toDate()));
+    const HourKinds result =
+        capByNormHours(ds.value(kF_REDOVNI).toDouble(), ds.value(kF_PREKOVREMENI).toDouble(), norm,
+                       isWeekend(ds.value(kF_VREME).toDate()));
     ds.setValue(kF_REDOVNI, Value::fromDouble(result.regular));
     ds.setValue(kF_PREKOVREMENI, Value::fromDouble(result.overtime));
     ds.setValue(kF_DODATNI, Value::fromDouble(result.additional));
@@ -119,9 +122,9 @@ void TimeRecords::beforeDelete(DataSet& ds)
     // The operations shown may be older than what another workstation has committed since.
     if (!hasOperations) {
         const qint64 evid = ds.value(kF_EVID).toInt();
-        hasOperations =
-            m_dm.QueryScalar(QStringLiteral("select count(*) from evid_operacija where evid = ") + QString::number(evid))
-                .toInt() > 0;
+        hasOperations = m_dm.QueryScalar(QStringLiteral("select count(*) from evid_operacija where evid = ") +
+                                         QString::number(evid))
+                            .toInt() > 0;
     }
     if (hasOperations) {
         m_prompt.warning(QStringLiteral("Obrisite prvo sve unete operacije!"));

@@ -33,7 +33,10 @@ public:
     // they have operations, the question whether those go with them. True to go on.
     bool confirmSelection(const std::vector<int>& rows);
     // While it answers true, the delete of each record was already confirmed with its selection.
-    void setSelectionConfirmed(std::function<bool()> confirmed) { m_selectionConfirmed = std::move(confirmed); }
+    void setSelectionConfirmed(std::function<bool()> confirmed)
+    {
+        m_selectionConfirmed = std::move(confirmed);
+    }
 
     void calcFields(DataSet& ds, int row) override;
     void beforeDelete(DataSet& ds) override;

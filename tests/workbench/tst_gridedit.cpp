@@ -44,7 +44,9 @@ class TestGridEdit : public QObject
     void buildCatalogue()
     {
         DataSet& q = dm->qryOperacije;
-        catalogueRules.onNewRecord = [this](DataSet& d) { d.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid))); };
+        catalogueRules.onNewRecord = [this](DataSet& d) {
+            d.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid)));
+        };
         catalogueRules.onBeforePost = nullptr;
         catalogueRules.onBeforeDelete = nullptr;
         q.setRules(&catalogueRules);
