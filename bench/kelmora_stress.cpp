@@ -44,16 +44,21 @@ QStringList timeRecordOf()
     return sql;
 }
 
-// The owner's part of every write, as the recording room sets it.
+// The owners' part of every write, as the recording room's owners install it: the day's hour kinds
+// divided again inside each write's transaction.
+struct Reclassifying : DataSetRules {
+    void withinPost(DataSet& ds, Transaction& tra) override
+    {
+        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
+    }
+    void withinDelete(DataSet& ds, Transaction& tra) override { withinPost(ds, tra); }
+};
+
 void ownTheWrites(DataModule& dm)
 {
-    dm.qryEvidVremena.withinPost = [](DataSet& ds, Transaction& tra) {
-        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
-    };
-    dm.qryEvidOperacija.withinPost = [](DataSet& ds, Transaction& tra) {
-        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
-    };
-    dm.qryEvidOperacija.withinDelete = dm.qryEvidOperacija.withinPost;
+    static Reclassifying time, operations;
+    dm.qryEvidVremena.setRules(&time);
+    dm.qryEvidOperacija.setRules(&operations);
 }
 
 struct Counts {
@@ -153,11 +158,15 @@ int killer(const QString& cs, qint64 evid)
 {
     DataModule dm;
     dm.FIBDatabase.connect(ownerParams(cs));
-    dm.qryEvidOperacija.withinPost = [](DataSet& ds, Transaction& tra) {
-        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
-        std::fflush(stdout);
-        std::raise(SIGKILL);
-    };
+    struct Dying : DataSetRules {
+        void withinPost(DataSet& ds, Transaction& tra) override
+        {
+            DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
+            std::fflush(stdout);
+            std::raise(SIGKILL);
+        }
+    } dying;
+    dm.qryEvidOperacija.setRules(&dying);
     DataSet& ops = dm.qryEvidOperacija;
     ops.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
     ops.open();

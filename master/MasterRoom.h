@@ -3,8 +3,11 @@
 // flags, hour rates and fixed pay part (page "Korisnici (P2)"), both edited directly in their grids.
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
+#include "master/core/Employees.h"
+#include "master/core/OperationsCatalogue.h"
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -13,7 +16,6 @@ namespace kel
 {
 
 class DataSet;
-class DbError;
 class GridView;
 
 class MasterRoom : public QObject
@@ -33,20 +35,9 @@ public:
     void loggedIn(const Employee& employee);
     void loggedOut();
 
-    // Dataset handlers.
-    void qryOperacijeNewRecord(DataSet& ds);
-    void qryOperacijeBeforePost(DataSet& ds);
-    void qryOperacijeBeforeDelete(DataSet& ds);
-    void qryKorisniciNewRecord(DataSet& ds);
-    void qryKorisniciBeforePost(DataSet& ds);
-    void qryKorisniciPostError(DataSet& ds, const DbError& e);
-    void checkRights(DataSet& ds);
-    void qryKorisniciBeforeDelete(DataSet& ds);
-
-    // The in-use warning: "<lead><count> puta." CR LF "Brisanje nije dozvoljeno!".
-    static QString inUseText(const QString& lead, qint64 count);
-    // A login name another employee has: "Korisnicko ime <name> vec postoji!".
-    static QString loginTakenText(const QString& user);
+    // The owners of the two datasets (their defaults, checks and refusals).
+    OperationsCatalogue& catalogue() const { return *m_catalogue; }
+    Employees& employees() const { return *m_employees; }
 
 private:
     void buildOperacije();
@@ -59,6 +50,8 @@ private:
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
+    std::unique_ptr<OperationsCatalogue> m_catalogue;
+    std::unique_ptr<Employees> m_employees;
 };
 
 } // namespace kel

@@ -7,6 +7,7 @@
 #include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
+#include "recording/core/OperationRecords.h"
 #include "workbench/DataGrid.h"
 
 #include <QEvent>
@@ -27,21 +28,9 @@ namespace kel
 namespace
 {
 
-const char* const kNormOfOperation = " select norma from operacije where opid = ";
-
-// The largest fixed-point money value (four decimals in a signed 64-bit integer) that quantity × norm may
-// reach.
-constexpr long double kMaxMoney = 922337203685477.5807L;
-
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-std::optional<qint64> optionalInt(const Value& v)
-{
-    if (v.isNull()) return std::nullopt;
-    return v.toInt();
 }
 
 } // namespace
@@ -53,45 +42,21 @@ OperationsPanel::OperationsPanel(Shell& shell, QWidget* container, QWidget* host
     if (container) buildPanel(container);
     if (host) buildGrid(host);
 
-    DataModule& dm = *m_shell.dm;
-    dm.qryEvidVremena.afterScroll = [this](DataSet& ds) { qryEvidVremenaAfterScroll(ds); };
-    dm.qryEvidOperacija.onNewRecord = [this](DataSet& ds) { qryEvidOperacijaNewRecord(ds); };
-    dm.qryEvidOperacija.beforePost = [this](DataSet& ds) { qryEvidOperacijaBeforePost(ds); };
-    dm.qryEvidOperacija.afterPost = [this](DataSet& ds) { qryEvidOperacijaAfterPost(ds); };
-    dm.qryEvidOperacija.afterDelete = [this](DataSet& ds) { qryEvidOperacijaAfterDelete(ds); };
-    // The day's hour kinds are divided again in the transaction that stores or deletes the operation; a new
-    // operation is stored only on the day the window showed.
-    dm.qryEvidOperacija.withinPost = [this](DataSet& ds, Transaction& tra) {
-        const bool inserting = ds.state() == DataSet::State::Insert;
-        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt(),
-                               inserting && m_dayShown ? &*m_dayShown : nullptr);
-    };
-    dm.qryEvidOperacija.withinDelete = [](DataSet& ds, Transaction& tra) {
-        DayRecords::reclassify(*ds.database(), tra, ds.value(QStringLiteral("EVID")).toInt());
-    };
+    m_records = std::make_unique<OperationRecords>(*m_shell.dm, *m_shell.prompt);
 }
 
-OperationsPanel::~OperationsPanel()
-{
-    if (!m_shell.dm) return;
-    DataModule& dm = *m_shell.dm;
-    dm.qryEvidVremena.afterScroll = nullptr;
-    dm.qryEvidOperacija.onNewRecord = nullptr;
-    dm.qryEvidOperacija.beforePost = nullptr;
-    dm.qryEvidOperacija.afterPost = nullptr;
-    dm.qryEvidOperacija.afterDelete = nullptr;
-    dm.qryEvidOperacija.withinPost = nullptr;
-    dm.qryEvidOperacija.withinDelete = nullptr;
-}
+OperationsPanel::~OperationsPanel() = default;
 
 void OperationsPanel::loggedIn(const Employee& employee)
 {
     m_employee = employee;
+    m_records->setEmployee(employee);
 }
 
 void OperationsPanel::loggedOut()
 {
     m_employee.reset();
+    m_records->setEmployee(std::nullopt);
     SelectedOpId = 0;
     if (edtOpID) {
         edtOpID->setText(QStringLiteral("0"));
@@ -416,87 +381,6 @@ void OperationsPanel::UpdateOperationPanel()
 void OperationsPanel::openOperations()
 {
     m_shell.dm->qryEvidOperacija.open();
-}
-
-void OperationsPanel::qryEvidVremenaAfterScroll(DataSet& ds)
-{
-    DataSet& ops = m_shell.dm->qryEvidOperacija;
-    ops.close();
-    ops.setParam(QStringLiteral("EVID"), Value::fromInt(ds.value(QStringLiteral("EVID")).toInt()));
-    ops.open();
-}
-
-void OperationsPanel::qryEvidOperacijaNewRecord(DataSet& ds)
-{
-    if (!m_employee) abortSilently();
-    DataModule& dm = *m_shell.dm;
-    if (!dm.qryEvidVremena.isOpen()) return;
-    ds.setValue(QStringLiteral("EOID"), Value::fromInt(dm.nextKey(kNextEoid)));
-    const DataSet& time = dm.qryEvidVremena;
-    ds.setValue(QStringLiteral("EVID"), time.value(QStringLiteral("EVID")));
-    // The day as read from the database (not an edit in progress).
-    m_dayShown.reset();
-    if (const int row = time.currentRow(); row >= 0 && time.state() != DataSet::State::Insert) {
-        const Value owner = time.cell(row, time.fieldIndex(QStringLiteral("ZAPID")));
-        const Value stamp = time.cell(row, time.fieldIndex(QStringLiteral("VREME")));
-        if (!owner.isNull() && !stamp.isNull()) m_dayShown = DayShown{owner.toInt(), stamp.wallMs()};
-    }
-    ds.setValue(QStringLiteral("KOLICINA"), Value::fromInt(0));
-}
-
-void OperationsPanel::qryEvidOperacijaBeforePost(DataSet& ds)
-{
-    // Operations are written only while someone is logged in.
-    if (!m_employee) abortSilently();
-    const Value opid = ds.value(QStringLiteral("OPID"));
-    if (operationIdMissing(optionalInt(opid))) {
-        m_shell.prompt->error(operationRequiredText());
-        abortSilently();
-    }
-
-    const Value quantity = ds.value(QStringLiteral("KOLICINA"));
-    const QuantityCorrection corrected = correctQuantity(
-        quantity.isNull() ? std::nullopt : std::optional<qint64>(quantity.toDecimal(3).units));
-    if (corrected.negative) m_shell.prompt->error(negativeQuantityText());
-    if (quantity.isNull() || corrected.negative)
-        ds.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(corrected.units, 3));
-
-    // The norm as the catalogue holds it now; later changes of the catalogue leave this record alone.
-    const Value norm =
-        m_shell.dm->QueryScalar(QLatin1String(kNormOfOperation) + QString::number(opid.toInt()));
-    ds.setValue(QStringLiteral("NORMA"), norm);
-    const std::optional<qint64> normUnits =
-        norm.isNull() ? std::nullopt : std::optional<qint64>(norm.toDecimal(2).units);
-
-    if (normUnits && roundHalfEvenToWhole(*normUnits, 2) >= 1) {
-        // quantity × norm must fit the four-decimal money value it is rounded to.
-        const long double product = (static_cast<long double>(corrected.units) / 1000.0L) *
-                                    (static_cast<long double>(*normUnits) / 100.0L);
-        if (std::fabs(product) > kMaxMoney) throw DbError(QStringLiteral("Floating point overflow"));
-    }
-    ds.setValue(QStringLiteral("ZARADJENO_SATI"),
-                Value::fromDouble(operationNormHours(corrected.units, 3, normUnits, 2)));
-}
-
-void OperationsPanel::qryEvidOperacijaAfterPost(DataSet& ds)
-{
-    reconcileDay(ds.value(QStringLiteral("EVID")).toInt());
-}
-
-void OperationsPanel::qryEvidOperacijaAfterDelete(DataSet&)
-{
-    const DataSet& time = m_shell.dm->qryEvidVremena;
-    reconcileDay(time.value(QStringLiteral("EVID")).toInt());
-}
-
-void OperationsPanel::reconcileDay(qint64 evid)
-{
-    // The day's hour kinds were divided again and committed with the operation: the time record only
-    // shows them. A record being edited keeps its edit (its save divides the hours again anyway).
-    DataSet& time = m_shell.dm->qryEvidVremena;
-    if (!time.isOpen() || time.isEmpty() || time.currentRow() < 0 || time.isEditing()) return;
-    if (time.value(QStringLiteral("EVID")).toInt() != evid) return;
-    time.refreshCurrent();
 }
 
 } // namespace kel

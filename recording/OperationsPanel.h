@@ -9,8 +9,10 @@
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 #include "recording/core/DayRecords.h"
+#include "recording/core/OperationRecords.h"
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -65,12 +67,8 @@ public:
     // emptied rather than left showing the operations of a record no longer in view.
     void UpdateOperationPanel();
 
-    // ---- dataset handlers (run inside the datasets' operations; a refusal throws SilentAbort)
-    void qryEvidVremenaAfterScroll(DataSet& ds);
-    void qryEvidOperacijaNewRecord(DataSet& ds);
-    void qryEvidOperacijaBeforePost(DataSet& ds);
-    void qryEvidOperacijaAfterPost(DataSet& ds);
-    void qryEvidOperacijaAfterDelete(DataSet& ds);
+    // The owner of the operation records.
+    OperationRecords& records() const { return *m_records; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,8 +81,6 @@ private:
     void saveOperation();
     void deleteOperation();
     void openOperations();
-    // The day of `evid` again: its norm hours summed, then the time record saved through its classification.
-    void reconcileDay(qint64 evid);
     // After a stored operation: the boxes emptied, the code box ready for the next one.
     void resetBoxes();
     void focusAndSelect(QLineEdit* box);
@@ -93,9 +89,7 @@ private:
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
-    // The time record as shown when the operation being saved was begun: its save stores nothing unless
-    // the row under that key is still this record.
-    std::optional<DayShown> m_dayShown;
+    std::unique_ptr<OperationRecords> m_records;
 };
 
 } // namespace kel

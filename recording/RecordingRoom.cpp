@@ -9,6 +9,7 @@
 #include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
+#include "recording/core/TimeRecords.h"
 #include "workbench/DataGrid.h"
 
 #include <QApplication>
@@ -61,24 +62,15 @@ RecordingRoom::RecordingRoom(Shell& shell, QWidget* page, QObject* parent)
     buildPage(page);
     m_operations = std::make_unique<OperationsPanel>(m_shell, pnlOper, cxGrid1Host);
 
-    m_time.onNewRecord = [this](DataSet& ds) { qryEvidVremenaNewRecord(ds); };
-    m_time.beforePost = [this](DataSet& ds) { qryEvidVremenaBeforePost(ds); };
-    m_time.afterPost = [this](DataSet& ds) { qryEvidVremenaAfterPost(ds); };
-    m_time.withinPost = [this](DataSet& ds, Transaction& tra) { qryEvidVremenaWithinPost(ds, tra); };
-    m_time.beforeDelete = [this](DataSet& ds) { qryEvidVremenaBeforeDelete(ds); };
+    m_records = std::make_unique<TimeRecords>(*shell.dm, *shell.prompt, *shell.clock);
+    m_records->setDayViewDate([this] { return dayViewDate(); });
+    connect(&m_time, &DataSet::afterPost, this, [this] { qryEvidVremenaAfterPost(m_time); });
     connect(&m_time, &DataSet::dataChange, this, [this] { dsEvidVremenaDataChange(); });
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
 }
 
-RecordingRoom::~RecordingRoom()
-{
-    m_time.onNewRecord = nullptr;
-    m_time.beforePost = nullptr;
-    m_time.afterPost = nullptr;
-    m_time.withinPost = nullptr;
-    m_time.beforeDelete = nullptr;
-}
+RecordingRoom::~RecordingRoom() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -273,17 +265,10 @@ void RecordingRoom::focusBox(QLineEdit* box, bool selectAll)
 
 // ---------------------------------------------------------------- login and logout
 
-bool RecordingRoom::mayWrite(const DataSet& record) const
-{
-    if (!m_employee) return false;
-    if (m_employee->supervisor()) return true;
-    const Value owner = record.value(kF_ZAPID);
-    return !owner.isNull() && owner.toInt() == m_employee->ZAPID;
-}
-
 void RecordingRoom::loggedIn(const Employee& employee)
 {
     m_employee = employee;
+    m_records->setEmployee(employee);
     const bool sup = employee.supervisor();
     lblPrijavljen->setText(QStringLiteral("Korisnik: ") + employee.NAZIV);
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsEvidencija, true);
@@ -351,6 +336,7 @@ void RecordingRoom::loggedIn(const Employee& employee)
 void RecordingRoom::loggedOut()
 {
     m_employee.reset();
+    m_records->setEmployee(std::nullopt);
     // An edit left open in the time grid is dropped, not saved for the next person.
     cxGridVreme->closeEditor();
     if (m_time.isEditing()) guarded([this] { m_time.cancel(); });
@@ -479,12 +465,12 @@ void RecordingRoom::sbSaveSateClick()
         }
         // A new record (or the one a failed save left half-made).
         if (m_time.state() != DataSet::State::Insert) m_time.append();
-        m_appendingToday = true;
+        m_records->setAppendingToday(true);
         try {
             writeHours(entry.hours, entry.minutes);
-            m_appendingToday = false;
+            m_records->setAppendingToday(false);
         } catch (const DayRecordTaken& taken) {
-            m_appendingToday = false;
+            m_records->setAppendingToday(false);
             // Saved on another workstation (or in another window) in the meantime: nothing was written
             // here. The window shows the record as stored and asks before replacing its hours; the
             // replacing update is checked, so a change made after this reading is not overwritten either.
@@ -504,7 +490,7 @@ void RecordingRoom::sbSaveSateClick()
             m_time.edit();
             writeHours(entry.hours, entry.minutes);
         } catch (...) {
-            m_appendingToday = false;
+            m_records->setAppendingToday(false);
             throw;
         }
     });
@@ -557,79 +543,6 @@ void RecordingRoom::openDay(const QDate& d)
 
 // ---------------------------------------------------------------- dataset events
 
-void RecordingRoom::qryEvidVremenaNewRecord(DataSet& ds)
-{
-    if (!mayRecord()) abortSilently();
-    DayRecords::NewRecord r;
-    r.evid = m_shell.dm->nextKey(kNextEvid);
-    r.supervisor = loggedP3() == 1;
-    r.zapid = m_employee->ZAPID;
-    r.dayViewDate = dayViewDate();
-    r.now = m_shell.clock->now();
-    DayRecords::setDefaults(ds, r);
-}
-
-void RecordingRoom::qryEvidVremenaWithinPost(DataSet& ds, Transaction& tra)
-{
-    Database& db = *ds.database();
-    const qint64 evid = ds.value(kF_EVID).toInt();
-    // "Zapamti" appends only while the employee has no record of today: one saved meanwhile on another
-    // workstation is edited instead.
-    if (m_appendingToday && m_employee) {
-        const qint64 other =
-            DayRecords::ownRecordOfDay(db, tra, m_employee->ZAPID, m_shell.clock->today(), evid);
-        if (other > 0) throw DayRecordTaken{other};
-    }
-    // The hour kinds as the operations committed by any workstation give them, stored with the record.
-    DayRecords::reclassify(db, tra, evid);
-}
-
-void RecordingRoom::qryEvidVremenaBeforePost(DataSet& ds)
-{
-    // Nobody writes time records once logged out, and an employee only their own.
-    if (!mayWrite(ds)) abortSilently();
-    // 1. Empty values are filled.
-    if (ds.isNull(kF_RADIO_SATI)) ds.setValue(kF_RADIO_SATI, Value::fromInt(0));
-    if (ds.isNull(kF_RADIO_MINUTA)) ds.setValue(kF_RADIO_MINUTA, Value::fromInt(0));
-    for (const char* f : kAbsence)
-        if (ds.isNull(QLatin1String(f))) ds.setValue(QLatin1String(f), Value::fromDouble(0.0));
-
-    const int hours = int(ds.value(kF_RADIO_SATI).toInt());
-    const int minutes = int(ds.value(kF_RADIO_MINUTA).toInt());
-
-    // 2. Checks.
-    const TimeRecordProblem problem = checkTimeRecord(hours, minutes, ds.isNull(kF_ZAPID), loggedP3());
-    if (problem != TimeRecordProblem::None) {
-        m_shell.prompt->error(timeRecordProblemText(problem));
-        abortSilently();
-    }
-
-    // 3.-4. First division by the time worked.
-    const QDate day = ds.value(kF_VREME).toDate();
-    const HourKinds first = divideWorkedTime(workedHours(hours, minutes), isWeekend(day));
-    ds.setValue(kF_REDOVNI, Value::fromDouble(first.regular));
-    ds.setValue(kF_PREKOVREMENI, Value::fromDouble(first.overtime));
-
-    // 5. The norm hours of the record's operations, as committed now.
-    const qint64 evid = ds.value(kF_EVID).toInt();
-    const double norm =
-        m_shell.dm
-            ->QueryScalar(
-                QStringLiteral(
-                    " select COALESCE(sum(zaradjeno_sati), 0.00) from evid_operacija where evid = ") +
-                QString::number(evid))
-            .toDouble();
-    ds.setValue(kF_ZARADJENI, Value::fromDouble(norm));
-
-    // 6. Capping by the norm hours, from the values as stored in the record.
-    const HourKinds result =
-        capByNormHours(ds.value(kF_REDOVNI).toDouble(), ds.value(kF_PREKOVREMENI).toDouble(), norm,
-                       isWeekend(ds.value(kF_VREME).toDate()));
-    ds.setValue(kF_REDOVNI, Value::fromDouble(result.regular));
-    ds.setValue(kF_PREKOVREMENI, Value::fromDouble(result.overtime));
-    ds.setValue(kF_DODATNI, Value::fromDouble(result.additional));
-}
-
 void RecordingRoom::qryEvidVremenaAfterPost(DataSet&)
 {
     if (loggedP3() != 0) return;
@@ -637,26 +550,6 @@ void RecordingRoom::qryEvidVremenaAfterPost(DataSet&)
     dsEvidVremenaDataChange();
     if (QWidget* grid = m_operations->cxGrid1) grid->setFocus(Qt::OtherFocusReason);
     focusBox(m_operations->edtOpID, true);
-}
-
-void RecordingRoom::qryEvidVremenaBeforeDelete(DataSet& ds)
-{
-    if (!mayWrite(ds)) abortSilently();
-    const DataSet& ops = m_shell.dm->qryEvidOperacija;
-    bool hasOperations = ops.isOpen() && ops.rowCount() > 0;
-    // The operations shown may be older than what another workstation has committed since.
-    if (!hasOperations) {
-        const qint64 evid = ds.value(kF_EVID).toInt();
-        hasOperations =
-            m_shell.dm
-                ->QueryScalar(QStringLiteral("select count(*) from evid_operacija where evid = ") +
-                              QString::number(evid))
-                .toInt() > 0;
-    }
-    if (hasOperations) {
-        m_shell.prompt->warning(QStringLiteral("Obrisite prvo sve unete operacije!"));
-        abortSilently();
-    }
 }
 
 void RecordingRoom::dsEvidVremenaDataChange()

@@ -4,6 +4,7 @@
 // day view of all employees, the defaults of a new time record and the division of its hours on every save.
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
+#include "recording/core/TimeRecords.h"
 
 #include <QDate>
 #include <QObject>
@@ -76,13 +77,10 @@ public:
     // The same view for any day (the fixed-part run's window on a month's last day); a supervisor's only.
     void openDay(const QDate& day);
 
-    void qryEvidVremenaNewRecord(DataSet& ds);
-    void qryEvidVremenaBeforePost(DataSet& ds);
+    // After a saved record: the operation panel follows it and takes the focus (an employee's entry).
     void qryEvidVremenaAfterPost(DataSet& ds);
-    // Inside the record's write transaction, after its statement: the hour kinds divided again from what
-    // is stored, and (for "Zapamti" appending) no second record of today.
-    void qryEvidVremenaWithinPost(DataSet& ds, Transaction& tra);
-    void qryEvidVremenaBeforeDelete(DataSet& ds);
+    // The owner of the time records.
+    TimeRecords& records() const { return *m_records; }
     void dsEvidVremenaDataChange();
 
     // Focus styles of the two grids.
@@ -105,8 +103,6 @@ private:
     // True when someone is logged in; a supervisor also for the day view.
     bool mayRecord() const { return m_employee.has_value(); }
     bool mayUseDayView() const { return m_employee && m_employee->supervisor(); }
-    // A time record may be written by a supervisor, or by the employee it belongs to.
-    bool mayWrite(const DataSet& record) const;
     void focusBox(QLineEdit* box, bool selectAll);
     // The typed hours into the record being edited or appended, then saved.
     void writeHours(int hours, int minutes);
@@ -119,7 +115,7 @@ private:
     DataSet& m_time;
     std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
     std::optional<Employee> m_employee;            // the logged-in employee
-    bool m_appendingToday = false;                 // "Zapamti" is writing a new record of today
+    std::unique_ptr<TimeRecords> m_records;        // the owner of the time records
 };
 
 } // namespace kel

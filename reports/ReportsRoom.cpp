@@ -39,8 +39,17 @@ ReportsRoom::ReportsRoom(Shell& shell, QWidget* page, QObject* parent)
     buildOverviewColumns();
     resetPeriod();
 
-    DataSet& t = shell.dm->TableDataSet;
-    t.onCalcFields = [this](DataSet& ds, int row) { TableDataSetCalcFields(ds, row); };
+    m_overviewOwner = std::make_unique<PeriodOverview>(*shell.dm, shell.prompt);
+    if (m_view) {
+        // The selection's records are deleted after the owner's question about their operations, asked
+        // once for the whole selection.
+        m_view->beforeDeleteSelection = [this](const std::vector<int>& records) {
+            return m_view->dataSet() == &m_overviewOwner->dataSet() &&
+                   m_overviewOwner->confirmSelection(records);
+        };
+        m_overviewOwner->setSelectionConfirmed(
+            [view = m_view] { return view->deletingConfirmedSelection(); });
+    }
     shell.overviewStep = [this] { RefreshOverview(); };
     if (shell.toolbars)
         if (QAction* refresh = shell.toolbars->item(QStringLiteral("btnRefreshAll")))
@@ -48,6 +57,11 @@ ReportsRoom::ReportsRoom(Shell& shell, QWidget* page, QObject* parent)
     if (shell.toolbars)
         if (QAction* chart = shell.toolbars->item(QStringLiteral("btnGrafikon")))
             connect(chart, &QAction::triggered, this, [this] { btnGrafikonClick(); });
+}
+
+ReportsRoom::~ReportsRoom()
+{
+    if (m_view) m_view->beforeDeleteSelection = nullptr;
 }
 
 void ReportsRoom::resetPeriod()
@@ -60,12 +74,14 @@ void ReportsRoom::resetPeriod()
 void ReportsRoom::loggedIn(const Employee& employee)
 {
     m_employee = employee;
+    m_overviewOwner->setEmployee(employee);
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, employee.supervisor());
 }
 
 void ReportsRoom::loggedOut()
 {
     m_employee.reset();
+    m_overviewOwner->setEmployee(std::nullopt);
     // Everyone's pay leaves the screen with the supervisor.
     printed->closePreview();
     if (m_chart) m_chart->close();
@@ -196,19 +212,6 @@ void ReportsRoom::buildOverviewColumns()
     m_view->setNavigatorVisible(true);
 }
 
-void ReportsRoom::TableDataSetCalcFields(DataSet& ds, int row)
-{
-    if (m_calcParts.empty()) {
-        for (const char* p : {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS",
-                              "FIKSNI_DEO", "UkupnaZarada"})
-            m_calcParts.push_back(ds.fieldIndex(QLatin1String(p)));
-    }
-    double sum = 0;
-    for (size_t i = 0; i + 1 < m_calcParts.size(); ++i)
-        sum += ds.number(row, m_calcParts[i]);
-    ds.setCalculated(row, m_calcParts.back(), Value::fromDouble(sum));
-}
-
 // A long period shows how many rows have come so far, and the window keeps painting while they come; input
 // waits until the rows are all there.
 void ReportsRoom::openShowingProgress(DataSet& t)
@@ -216,7 +219,8 @@ void ReportsRoom::openShowingProgress(DataSet& t)
     const QDateTime started = m_shell.clock->now();
     qint64 shownAt = -1;
     std::unique_ptr<QProgressDialog> progress;
-    t.onFetchProgress = [&](DataSet&, int rows) {
+    QObject listening; // the progress is followed while this open runs
+    connect(&t, &DataSet::fetchProgress, &listening, [&](int rows) {
         const qint64 ms = started.msecsTo(m_shell.clock->now());
         if (ms < 500 || (shownAt >= 0 && ms - shownAt < 100)) return;
         if (!progress) {
@@ -231,8 +235,7 @@ void ReportsRoom::openShowingProgress(DataSet& t)
         progress->setLabelText(QStringLiteral("Ucitano redova: %1").arg(rows));
         progress->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    const auto unhook = qScopeGuard([&t] { t.onFetchProgress = nullptr; });
+    });
     t.open();
 }
 
@@ -241,15 +244,11 @@ void ReportsRoom::RefreshOverview()
     DataModule& dm = *m_shell.dm;
     DataSet& t = dm.TableDataSet;
     t.close();
-    auto scroll = std::move(t.afterScroll);
-    t.afterScroll = nullptr;
-    const auto restore = qScopeGuard([&t, &scroll] { t.afterScroll = std::move(scroll); });
     if (maySeePay()) {
         const bool byEmployees = rbIzvZap->isChecked();
         const QDate from = edtDatumOd->date();
         const QDate to = edtDatumDo->date();
-        if (!from.isValid() || !to.isValid()) throw DbError(QStringLiteral("'' is not a valid date"));
-        t.setSelectSql(overviewStatement(byEmployees, from, to));
+        m_overviewOwner->setPeriod(byEmployees, from, to);
         openShowingProgress(t);
         m_shownByEmployees = byEmployees;
         m_shownFrom = from;

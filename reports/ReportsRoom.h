@@ -2,6 +2,7 @@
 // The report page: the period overview in the main grid, and the printed employee report.
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
+#include "reports/core/PeriodOverview.h"
 
 #include <QDate>
 #include <QObject>
@@ -30,6 +31,7 @@ class ReportsRoom : public QObject
     Q_OBJECT
 public:
     ReportsRoom(Shell& shell, QWidget* tsIzvestaj, QObject* parent = nullptr);
+    ~ReportsRoom() override;
 
     QWidget* tsIzvestaj = nullptr;
     QRadioButton* rbIzvZap = nullptr;
@@ -46,7 +48,8 @@ public:
     // The overview part of RefreshData.
     void RefreshOverview();
     void btnFiltrirajClick();
-    void TableDataSetCalcFields(DataSet& ds, int row);
+    // The owner of the overview dataset.
+    PeriodOverview& overview() const { return *m_overviewOwner; }
     void cxButton1Click();
     // The chart of the rows the overview shows (its filter and period), in a window of its own.
     void btnGrafikonClick();
@@ -74,7 +77,7 @@ private:
     std::optional<Employee> m_employee;
     QPointer<PeriodChart> m_chart;
     QPointer<PayrollWindow> m_payroll;
-    std::vector<int> m_calcParts; // field indexes the total pay adds up, then the total's own; found once
+    std::unique_ptr<PeriodOverview> m_overviewOwner;
     // What the overview was last filled with.
     bool m_shownByEmployees = true;
     QDate m_shownFrom;

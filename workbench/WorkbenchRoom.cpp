@@ -52,16 +52,6 @@ WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m
             else
                 UpdateRecordCount();
         });
-        m_overview->beforeDeleteSelection = [this](const std::vector<int>& records) {
-            if (!supervisor()) return false;
-            DataSet* ds = m_overview->dataSet();
-            if (!ds) return false;
-            const int f = ds->fieldIndex(QStringLiteral("EVID"));
-            std::vector<qint64> evids;
-            for (int r : records)
-                if (f >= 0 && r < ds->rowCount()) evids.push_back(ds->cell(r, f).toInt());
-            return confirmOperations(evids);
-        };
     }
     if (shell.dm) {
         DataSet& t = shell.dm->TableDataSet;
@@ -72,14 +62,6 @@ WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m
                 TableDataSetAfterClose();
         });
         connect(&t, &DataSet::rowRemoved, this, &WorkbenchRoom::UpdateRecordCount);
-        t.beforeDelete = [this](DataSet& ds) { TableDataSetBeforeDelete(ds); };
-        // A time record's operations go first, in the delete's own transaction: both or neither.
-        t.withinDeleteFirst = [](DataSet& ds, Transaction& tra) {
-            Statement st(*ds.database(), tra,
-                         QStringLiteral("DELETE FROM EVID_OPERACIJA WHERE EVID = :EVID"));
-            st.setParam(QStringLiteral("EVID"), Value::fromInt(ds.value(QStringLiteral("EVID")).toInt()));
-            st.execute();
-        };
     }
 
     // Selected rows.
@@ -96,14 +78,7 @@ WorkbenchRoom::WorkbenchRoom(Shell& shell, QObject* parent) : QObject(parent), m
     }
 }
 
-WorkbenchRoom::~WorkbenchRoom()
-{
-    if (m_shell.dm) {
-        m_shell.dm->TableDataSet.beforeDelete = nullptr;
-        m_shell.dm->TableDataSet.withinDeleteFirst = nullptr;
-    }
-    if (m_overview) m_overview->beforeDeleteSelection = nullptr;
-}
+WorkbenchRoom::~WorkbenchRoom() = default;
 
 QAction* WorkbenchRoom::item(const QString& name) const
 {
@@ -179,42 +154,6 @@ void WorkbenchRoom::btnDelSelectedClick()
     if (!m_overview || !supervisor()) return;
     m_overview->deleteSelectedAsking();
     UpdateRecordCount();
-}
-
-bool WorkbenchRoom::confirmOperations(const std::vector<qint64>& evids)
-{
-    if (evids.empty() || !m_shell.dm) return true;
-    std::vector<qint64> keys = evids;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    qint64 operations = 0;
-    // Keys are the program's own numbers, a thousand to a statement.
-    for (size_t i = 0; i < keys.size(); i += 1000) {
-        QStringList list;
-        for (size_t k = i; k < std::min(keys.size(), i + 1000); ++k)
-            list << QString::number(keys[k]);
-        operations +=
-            m_shell.dm
-                ->QueryScalar(QStringLiteral("SELECT COUNT(*) FROM EVID_OPERACIJA WHERE EVID IN (") +
-                              list.join(QLatin1Char(',')) + QLatin1Char(')'))
-                .toInt();
-    }
-    if (operations == 0) return true;
-    const QString text =
-        keys.size() == 1
-            ? QStringLiteral(
-                  "Slog ima %1 unetih operacija koje ce biti obrisane zajedno sa njim. Nastaviti brisanje?")
-            : QStringLiteral("Selektovani redovi imaju %1 unetih operacija koje ce biti obrisane zajedno sa "
-                             "njima. Nastaviti brisanje?");
-    return m_shell.prompt && m_shell.prompt->askYesNo(text.arg(operations));
-}
-
-void WorkbenchRoom::TableDataSetBeforeDelete(DataSet& ds)
-{
-    // Only a supervisor deletes from the overview, whatever asked for it.
-    if (!supervisor()) abortSilently();
-    if (m_overview && m_overview->deletingConfirmedSelection()) return; // asked once for the selection
-    if (!confirmOperations({ds.value(QStringLiteral("EVID")).toInt()})) abortSilently();
 }
 
 void WorkbenchRoom::ApplyRowColouring()

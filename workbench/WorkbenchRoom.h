@@ -51,9 +51,6 @@ public:
 private:
     QAction* item(const QString& name) const;
     bool supervisor() const { return m_employee && m_employee->supervisor(); }
-    // Deleting an overview record: its operations go in the same transaction, after a question.
-    void TableDataSetBeforeDelete(DataSet& ds);
-    bool confirmOperations(const std::vector<qint64>& evids);
 
     Shell& m_shell;
     GridView* m_overview = nullptr;

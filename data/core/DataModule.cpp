@@ -60,12 +60,17 @@ int DataModule::nextKey(const KeySource& source)
     return int(highest + 1);
 }
 
-QStringList DataModule::evidVremenaRefreshSql()
+QStringList DataModule::evidVremenaSelectSql()
 {
     return {
         QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
                        "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI"),
-        QStringLiteral("FROM EVID_VREMENA"), QStringLiteral("WHERE EVID_VREMENA.EVID = :OLD_EVID")};
+        QStringLiteral("FROM EVID_VREMENA")};
+}
+
+QStringList DataModule::evidVremenaRefreshSql()
+{
+    return evidVremenaSelectSql() << QStringLiteral("WHERE EVID_VREMENA.EVID = :OLD_EVID");
 }
 
 DataModule::DataModule(QObject* parent)

@@ -50,6 +50,8 @@ public:
     // a view being edited keeps what was typed.
     void reopenViews();
 
+    // The time records' select and from lines, which every statement of qryEvidVremena starts with.
+    static QStringList evidVremenaSelectSql();
     static QStringList evidVremenaRefreshSql();
 };
 

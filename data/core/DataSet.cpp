@@ -26,6 +26,24 @@ DataSet::DataSet(const QString& name, Database* db, QObject* parent)
     setObjectName(name);
 }
 
+void DataSet::setRules(DataSetRules* rules)
+{
+    if (m_rules == rules) return;
+    if (m_rules) m_rules->m_installedOn = nullptr;
+    if (rules) {
+        // One dataset per rules object: installed here, they leave the dataset they were on.
+        if (auto* other = static_cast<DataSet*>(rules->m_installedOn.data())) other->m_rules = nullptr;
+        rules->m_installedOn = this;
+    }
+    m_rules = rules;
+}
+
+DataSetRules::~DataSetRules()
+{
+    auto* ds = static_cast<DataSet*>(m_installedOn.data());
+    if (ds && ds->m_rules == this) ds->m_rules = nullptr;
+}
+
 void DataSet::setFields(std::vector<FieldDef> fields)
 {
     if (isOpen())
@@ -113,8 +131,8 @@ void DataSet::open()
     for (int r = 0; r < m_rowCount; ++r)
         calc(r);
     emit reset();
-    if (afterOpen) afterOpen(*this);
-    if (m_rowCount > 0 && afterScroll) afterScroll(*this);
+    emit afterOpen();
+    if (m_rowCount > 0) emit afterScroll();
     emit currentRowChanged(m_current);
     emit dataChange(-1);
 }
@@ -164,7 +182,7 @@ void DataSet::fetchAll(Statement& st)
             if (rows == kDecodedHere) pipe->start(decodeRow); // this row is one more than a short result has
         }
         ++rows;
-        if (rows % kProgressEvery == 0 && onFetchProgress) onFetchProgress(*this, rows);
+        if (rows % kProgressEvery == 0) emit fetchProgress(rows);
     }
     if (pipe && pipe->started())
         pipe->finish();
@@ -250,7 +268,7 @@ void DataSet::close()
     m_eof = true;
     setState(State::Inactive);
     emit reset();
-    if (afterClose) afterClose(*this);
+    emit afterClose();
     emit dataChange(-1);
 }
 
@@ -259,7 +277,7 @@ void DataSet::close()
 void DataSet::scrolled()
 {
     emit currentRowChanged(m_current);
-    if (afterScroll) afterScroll(*this);
+    emit afterScroll();
     emit dataChange(-1);
 }
 
@@ -367,7 +385,7 @@ void DataSet::setCalculated(int row, int f, const Value& v)
 
 void DataSet::calc(int row)
 {
-    if (onCalcFields) onCalcFields(*this, row);
+    if (m_rules) m_rules->calcFields(*this, row);
 }
 
 // ---------------------------------------------------------------- changes
@@ -388,7 +406,7 @@ void DataSet::append()
     emit rowInserted(row);
     emit currentRowChanged(row);
     try {
-        if (onNewRecord) onNewRecord(*this);
+        if (m_rules) m_rules->newRecord(*this);
     } catch (...) {
         for (ColumnStore& c : m_columns)
             c.remove(row);
@@ -401,8 +419,7 @@ void DataSet::append()
         throw;
     }
     m_modified = false; // the defaults are not the user's input
-    if (afterScroll)
-        afterScroll(*this);
+    emit afterScroll();
     emit dataChange(-1);
 }
 
@@ -467,16 +484,16 @@ void DataSet::runWrite(Write kind)
         try {
             TransactionScope scope(m_db->writeTransaction());
             Transaction& tra = scope.transaction();
-            if (kind == Write::Delete && withinDeleteFirst) withinDeleteFirst(*this, tra);
+            if (kind == Write::Delete && m_rules) m_rules->withinDeleteFirst(*this, tra);
             Statement st(*m_db, tra, sql);
             bindRow(st, kind == Write::Insert);
             st.execute();
             rowMissing = kind != Write::Insert && st.affectedRows() == 0;
             if (!rowMissing) {
-                if (kind == Write::Delete && withinDelete)
-                    withinDelete(*this, tra);
-                else if (kind != Write::Delete && withinPost)
-                    withinPost(*this, tra);
+                if (kind == Write::Delete && m_rules)
+                    m_rules->withinDelete(*this, tra);
+                else if (kind != Write::Delete && m_rules)
+                    m_rules->withinPost(*this, tra);
                 scope.commit();
                 return;
             }
@@ -546,15 +563,15 @@ void DataSet::post()
 {
     requireOpen();
     if (!isEditing()) return;
-    if (beforePost) beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
+    if (m_rules)
+        m_rules->beforePost(*this); // may throw SilentAbort or any error: nothing written, still editing
     const bool inserting = m_state == State::Insert;
     if (m_write.table.isEmpty() || (inserting && !m_write.canInsert) || (!inserting && !m_write.canUpdate))
         throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
     try {
         runWrite(inserting ? Write::Insert : Write::Update);
     } catch (const DbError& e) {
-        if (onPostError)
-            onPostError(*this, e);
+        if (m_rules) m_rules->postError(*this, e);
         throw;
     }
     // Written and committed: the row takes the values posted, then the stored state.
@@ -574,7 +591,7 @@ void DataSet::post()
     }
     calc(m_current);
     emit rowChanged(m_current);
-    if (afterPost) afterPost(*this);
+    emit afterPost();
     emit dataChange(-1);
 }
 
@@ -611,7 +628,7 @@ void DataSet::remove()
     if (m_rowCount == 0)
         throw DbError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
     checkBrowse();
-    if (beforeDelete) beforeDelete(*this);
+    if (m_rules) m_rules->beforeDelete(*this);
     if (m_write.table.isEmpty() || !m_write.canDelete)
         throw DbError(QStringLiteral("%1: this dataset cannot be modified").arg(name()));
     m_oldRow.resize(m_fields.size());
@@ -634,7 +651,7 @@ void DataSet::remove()
     m_current = std::min(row, m_rowCount - 1);
     m_eof = m_rowCount == 0;
     emit rowRemoved(row);
-    if (afterDelete) afterDelete(*this);
+    emit afterDelete();
     scrolled();
 }
 

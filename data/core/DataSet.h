@@ -2,6 +2,7 @@
 // A dataset: the rows of a select statement with a current row, persistent fields, states,
 // append/edit/post/cancel/delete and the events the window's handlers hang on.
 // Every change is written in the write transaction and committed at once; the row is then re-read.
+#include "data/core/DataSetRules.h"
 #include "data/core/Field.h"
 #include "data/core/Firebird.h"
 
@@ -119,28 +120,10 @@ public:
     // without running its statement. Rows for views in tests and benchmarks that need no database.
     void appendFetched(const std::vector<Value>& row);
 
-    // ---- events (handlers of the window's rooms)
-    std::function<void(DataSet&)> onNewRecord;
-    std::function<void(DataSet&)> beforePost;
-    std::function<void(DataSet&)> afterPost;
-    // Run inside the write transaction, after the row's own statement and before the commit: what they
-    // write is stored together with the row, or nothing is.
-    std::function<void(DataSet&, Transaction&)> withinPost;
-    std::function<void(DataSet&, Transaction&)> withinDelete;
-    // Run inside the delete's transaction before the row's own statement (rows that refer to it go first).
-    std::function<void(DataSet&, Transaction&)> withinDeleteFirst;
-    // The database refused the post: the handler may show its own message and abort silently; when it
-    // returns, the database's error goes on to the caller. Either way the row stays in edit.
-    std::function<void(DataSet&, const DbError&)> onPostError;
-    std::function<void(DataSet&)> beforeDelete;
-    std::function<void(DataSet&)> afterDelete;
-    std::function<void(DataSet&)> afterScroll;
-    std::function<void(DataSet&)> afterOpen;
-    std::function<void(DataSet&)> afterClose;
-    std::function<void(DataSet&, int row)> onCalcFields;
-    // While rows are fetched, every few thousand rows, with the number fetched so far (the dataset is not
-    // open yet: it has no rows to read).
-    std::function<void(DataSet&, int rows)> onFetchProgress;
+    // ---- the owner's rules (one object; none: the dataset decides nothing on its own). Not owned: the
+    // rules leave the dataset when they end.
+    void setRules(DataSetRules* rules);
+    DataSetRules* rules() const { return m_rules; }
 
     std::size_t bytesUsed() const;
 
@@ -152,8 +135,19 @@ signals:
     void currentRowChanged(int row);
     void stateChanged(kel::DataSet::State state);
     void dataChange(int field); // the data source's data change: a field (or -1: the whole row)
+    // Notifications for any number of listeners (connect with a context object).
+    void afterOpen();
+    void afterClose();
+    void afterPost();
+    void afterDelete();
+    // The current row moved (also onto a new row, after its defaults): what follows it reloads.
+    void afterScroll();
+    // While rows are fetched, every few thousand rows, with the number fetched so far (the dataset is not
+    // open yet: it has no rows to read).
+    void fetchProgress(int rows);
 
 private:
+    friend class DataSetRules;
     void requireOpen() const;
     void checkBrowse(); // posts a pending edit
     void setState(State s);
@@ -182,6 +176,7 @@ private:
     std::vector<Value> m_buffer; // current row while editing
     std::vector<Value> m_oldRow; // values when read (OLD_ parameters)
     bool m_modified = false;
+    DataSetRules* m_rules = nullptr;
 };
 
 } // namespace kel

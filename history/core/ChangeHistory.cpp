@@ -184,22 +184,33 @@ void ChangeHistory::prepare(DataSet& ds, const QString& table, qint64 key)
     DataSet::WriteSpec none;
     none.canInsert = none.canUpdate = none.canDelete = false;
     ds.setWriteSpec(none);
-    const int old = ds.indexOf(QStringLiteral("STARA"));
-    const int neu = ds.indexOf(QStringLiteral("NOVA"));
-    const int oldShown = ds.indexOf(QStringLiteral("STARA_PRIKAZ"));
-    const int newShown = ds.indexOf(QStringLiteral("NOVA_PRIKAZ"));
-    const int tableIndex = ds.indexOf(QStringLiteral("TABELA"));
-    const int columnIndex = ds.indexOf(QStringLiteral("KOLONA"));
-    const int tableCaptionIndex = ds.indexOf(QStringLiteral("TABELA_PRIKAZ"));
-    const int columnCaptionIndex = ds.indexOf(QStringLiteral("KOLONA_PRIKAZ"));
-    ds.onCalcFields = [=](DataSet& d, int row) {
-        d.setCalculated(row, oldShown, Value::fromText(displayValue(d.cell(row, old).toString())));
-        d.setCalculated(row, newShown, Value::fromText(displayValue(d.cell(row, neu).toString())));
-        const QString t = d.cell(row, tableIndex).toString();
-        d.setCalculated(row, tableCaptionIndex, Value::fromText(tableCaption(t)));
-        d.setCalculated(row, columnCaptionIndex,
-                        Value::fromText(columnCaption(t, d.cell(row, columnIndex).toString())));
-    };
+    // The captions and shown values of every row, made once as it is read; the rules live as long as the
+    // dataset (a dataset prepared again gets new ones).
+    for (HistoryCaptions* old : ds.findChildren<HistoryCaptions*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    ds.setRules(new HistoryCaptions(ds));
+}
+
+HistoryCaptions::HistoryCaptions(DataSet& ds)
+    : QObject(&ds), m_old(ds.indexOf(QStringLiteral("STARA"))), m_new(ds.indexOf(QStringLiteral("NOVA"))),
+      m_oldShown(ds.indexOf(QStringLiteral("STARA_PRIKAZ"))),
+      m_newShown(ds.indexOf(QStringLiteral("NOVA_PRIKAZ"))), m_table(ds.indexOf(QStringLiteral("TABELA"))),
+      m_column(ds.indexOf(QStringLiteral("KOLONA"))),
+      m_tableCaption(ds.indexOf(QStringLiteral("TABELA_PRIKAZ"))),
+      m_columnCaption(ds.indexOf(QStringLiteral("KOLONA_PRIKAZ")))
+{
+}
+
+void HistoryCaptions::calcFields(DataSet& d, int row)
+{
+    d.setCalculated(row, m_oldShown,
+                    Value::fromText(ChangeHistory::displayValue(d.cell(row, m_old).toString())));
+    d.setCalculated(row, m_newShown,
+                    Value::fromText(ChangeHistory::displayValue(d.cell(row, m_new).toString())));
+    const QString t = d.cell(row, m_table).toString();
+    d.setCalculated(row, m_tableCaption, Value::fromText(ChangeHistory::tableCaption(t)));
+    d.setCalculated(row, m_columnCaption,
+                    Value::fromText(ChangeHistory::columnCaption(t, d.cell(row, m_column).toString())));
 }
 
 bool ChangeHistory::failedLoginsKept(Database& db)

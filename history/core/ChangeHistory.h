@@ -38,4 +38,17 @@ public:
     static QString displayValue(const QString& stored);
 };
 
+// The calculated columns of a history dataset (ChangeHistory::prepare): the shown old and new values and
+// the captions of the table and column. Owned by the dataset.
+class HistoryCaptions : public QObject, public DataSetRules
+{
+    Q_OBJECT
+public:
+    explicit HistoryCaptions(DataSet& ds);
+    void calcFields(DataSet& d, int row) override;
+
+private:
+    int m_old, m_new, m_oldShown, m_newShown, m_table, m_column, m_tableCaption, m_columnCaption;
+};
+
 } // namespace kel

@@ -1,5 +1,6 @@
 #include "recording/core/DayRecords.h"
 
+#include "data/core/DataModule.h"
 #include "data/core/DataSet.h"
 
 namespace kel
@@ -7,11 +8,6 @@ namespace kel
 
 namespace
 {
-
-const QString kSelectAll =
-    QStringLiteral("SELECT EVID_VREMENA.*, REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + "
-                   "SATI_GOD + SATI_ODS + SATI_PR AS UKUP_SATI");
-const QString kFrom = QStringLiteral("FROM EVID_VREMENA");
 
 int intOrZero(const Value& v)
 {
@@ -39,12 +35,13 @@ DayRecordReplaced::DayRecordReplaced(qint64 evid)
 
 QStringList DayRecords::personalViewSql()
 {
-    return {kSelectAll, kFrom, QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM")};
+    return DataModule::evidVremenaSelectSql() << QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM");
 }
 
 QStringList DayRecords::dayViewSql()
 {
-    return {kSelectAll, kFrom, QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1")};
+    return DataModule::evidVremenaSelectSql()
+           << QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1");
 }
 
 void DayRecords::setDefaults(DataSet& ds, const NewRecord& r)

@@ -18,6 +18,23 @@ FieldDef field(const char* name, FieldKind kind, int size = 0, int scale = 0)
     d.scale = scale;
     return d;
 }
+// Rules of a test, each one a function that may be left empty.
+struct Rules : DataSetRules {
+    std::function<void(DataSet&)> onBeforePost, onBeforeDelete;
+    std::function<void(DataSet&, const DbError&)> onPostError;
+    void beforePost(DataSet& ds) override
+    {
+        if (onBeforePost) onBeforePost(ds);
+    }
+    void beforeDelete(DataSet& ds) override
+    {
+        if (onBeforeDelete) onBeforeDelete(ds);
+    }
+    void postError(DataSet& ds, const DbError& e) override
+    {
+        if (onPostError) onPostError(ds, e);
+    }
+};
 } // namespace
 
 class TestDataSet : public QObject {
@@ -158,8 +175,10 @@ private slots:
         DataSet& q = dm->qryOperacije;
         q.open();
         int afterPosts = 0;
-        q.beforePost = [](DataSet&) { abortSilently(); };
-        q.afterPost = [&](DataSet&) { ++afterPosts; };
+        Rules refusing;
+        refusing.onBeforePost = [](DataSet&) { abortSilently(); };
+        q.setRules(&refusing);
+        connect(&q, &DataSet::afterPost, this, [&] { ++afterPosts; });
         q.append();
         q.setValue("OPID", Value::fromInt(7));
         q.setValue("NAZIV", Value::fromText("Sečenje"));
@@ -168,10 +187,47 @@ private slots:
         QCOMPARE(q.value("NAZIV").toString(), QString("Sečenje"));
         QCOMPARE(afterPosts, 0);
         QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), qint64(0));
-        q.beforePost = nullptr;
+        q.setRules(nullptr);
         q.post();
         QCOMPARE(afterPosts, 1);
         QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 7").toString(), QString("Sečenje"));
+    }
+
+    // Listeners of one dataset follow it side by side; one that ends leaves the others alone.
+    void everyListenerHearsThePost()
+    {
+        DataSet& q = dm->qryOperacije;
+        q.open();
+        QStringList heard;
+        auto first = std::make_unique<QObject>();
+        QObject second;
+        connect(&q, &DataSet::afterPost, first.get(), [&] { heard << "first"; });
+        connect(&q, &DataSet::afterPost, &second, [&] { heard << "second " + q.value("NAZIV").toString(); });
+        q.append();
+        q.setValue("OPID", Value::fromInt(7));
+        q.setValue("NAZIV", Value::fromText("Sečenje"));
+        q.post();
+        QCOMPARE(heard, QStringList({"first", "second Sečenje"}));
+
+        first.reset();
+        heard.clear();
+        q.edit();
+        q.setValue("NAZIV", Value::fromText("Rezanje"));
+        q.post();
+        QCOMPARE(heard, QStringList({"second Rezanje"}));
+    }
+
+    // One rules object per dataset: installed on a second dataset, it leaves the first.
+    void rulesBelongToOneDataSet()
+    {
+        Rules rules;
+        dm->qryOperacije.setRules(&rules);
+        QCOMPARE(dm->qryOperacije.rules(), &rules);
+        dm->qryKorisnici.setRules(&rules);
+        QVERIFY(!dm->qryOperacije.rules());
+        QCOMPARE(dm->qryKorisnici.rules(), &rules);
+        dm->qryKorisnici.setRules(nullptr);
+        QVERIFY(!dm->qryKorisnici.rules());
     }
 
     void databaseErrorKeepsTheEdit()
@@ -226,7 +282,9 @@ private slots:
         DataSet& q = dm->qryKorisnici;
         q.open();
         std::optional<DbError> seen;
-        q.onPostError = [&](DataSet& ds, const DbError& e) {
+        Rules rules;
+        q.setRules(&rules);
+        rules.onPostError = [&](DataSet& ds, const DbError& e) {
             QCOMPARE(ds.state(), DataSet::State::Insert);
             seen = e;
             if (e.isUniqueViolation("UQ_ZAPOSLENI_USERNAME"))
@@ -264,12 +322,16 @@ private slots:
             q.setValue("NAZIV", Value::fromText(QString("N%1").arg(id)));
             q.post();
         }
-        q.beforeDelete = [](DataSet&) { abortSilently(); };
-        QVERIFY_THROWS_EXCEPTION(SilentAbort, q.remove());
-        QCOMPARE(q.rowCount(), 2);
+        {
+            Rules refusing; // leaves the dataset when it ends
+            refusing.onBeforeDelete = [](DataSet&) { abortSilently(); };
+            q.setRules(&refusing);
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, q.remove());
+            QCOMPARE(q.rowCount(), 2);
+        }
+        QVERIFY(!q.rules());
         int deleted = 0;
-        q.beforeDelete = nullptr;
-        q.afterDelete = [&](DataSet&) { ++deleted; };
+        connect(&q, &DataSet::afterDelete, this, [&] { ++deleted; });
         q.remove();
         QCOMPARE(deleted, 1);
         QCOMPARE(q.rowCount(), 1);
@@ -315,11 +377,11 @@ private slots:
              // the program's own number, not text from outside
              QStringLiteral("WHERE A.I * 200 + B.I < %1 ORDER BY 1").arg(count)});
         int progress = 0;
-        ds.onFetchProgress = [&](DataSet& d, int rows) {
-            QVERIFY(!d.isOpen());
+        connect(&ds, &DataSet::fetchProgress, this, [&](int rows) {
+            QVERIFY(!ds.isOpen());
             QVERIFY(rows > progress);
             progress = rows;
-        };
+        });
         ds.open();
         QCOMPARE(ds.rowCount(), count);
         QVERIFY(progress > count - 4096);

@@ -428,14 +428,27 @@ private slots:
         m.open();
         GridView* g = m.enter("tsKorisnici", "cxGrid3");
         DataSet& emp = m.dm().qryKorisnici;
+        // The owner's rules, with another workstation saving the name right after the checks.
+        struct SavedMeanwhile : DataSetRules {
+            Employees& owner;
+            std::function<void()> meanwhile;
+            SavedMeanwhile(Employees& o, std::function<void()> f) : owner(o), meanwhile(std::move(f)) {}
+            void newRecord(DataSet& ds) override { owner.newRecord(ds); }
+            void beforePost(DataSet& ds) override
+            {
+                owner.beforePost(ds);
+                meanwhile();
+            }
+            void postError(DataSet& ds, const DbError& e) override { owner.postError(ds, e); }
+        };
+        std::unique_ptr<SavedMeanwhile> wrapped;
         if (!savedMeanwhile.isEmpty()) {
-            auto check = emp.beforePost;
-            emp.beforePost = [&m, check, savedMeanwhile](DataSet& ds) {
-                check(ds);
+            wrapped = std::make_unique<SavedMeanwhile>(m.w->master->employees(), [&m, savedMeanwhile] {
                 m.fx.exec(QStringLiteral("insert into zaposleni (zapid, naziv, username) values (50, 'Druga "
                                          "stanica', '%1')")
                               .arg(savedMeanwhile));
-            };
+            });
+            emp.setRules(wrapped.get());
         }
         const int before = int(m.fx.scalar("select count(*) from zaposleni").toInt());
         if (zapid == 0) {
@@ -450,7 +463,7 @@ private slots:
         Master::key(Qt::Key_Return);
         const qint64 rowKey = emp.value("ZAPID").toInt();
         m.clickNavigator(g, "navPost");
-        emp.beforePost = [&m](DataSet& ds) { m.w->master->qryKorisniciBeforePost(ds); };
+        emp.setRules(&m.w->master->employees());
 
         const QString stored = QStringLiteral("select count(*) from zaposleni where %1 = '%2' and zapid = %3")
                                    .arg(field, typed)

@@ -146,7 +146,12 @@ private slots:
         // The first report comes at 300 ms, the second at 600 ms: shown.
         QCOMPARE(seen, QStringList{"fetching Ucitano redova: 8192"});
         QVERIFY(!fx.window->findChild<QProgressDialog*>("dlgUcitavanje"));
-        QVERIFY(!t.onFetchProgress);
+        // The progress of that open is no longer followed: another long open shows no dialog.
+        fx.clock.setStepMs(300);
+        t.close();
+        t.open();
+        fx.clock.setStepMs(0);
+        QVERIFY(!fx.window->findChild<QProgressDialog*>("dlgUcitavanje"));
     }
 
     void employeesAndOperationsOverview()

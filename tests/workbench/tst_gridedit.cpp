@@ -22,11 +22,34 @@ class TestGridEdit : public QObject
     std::unique_ptr<test::ScriptedPrompt> prompt;
     std::unique_ptr<GridView> view;
 
+    // The owners' rules as a test sets them, one function each.
+    struct FnRules : DataSetRules {
+        std::function<void(DataSet&)> onNewRecord, onBeforePost, onBeforeDelete;
+        void newRecord(DataSet& d) override
+        {
+            if (onNewRecord) onNewRecord(d);
+        }
+        void beforePost(DataSet& d) override
+        {
+            if (onBeforePost) onBeforePost(d);
+        }
+        void beforeDelete(DataSet& d) override
+        {
+            if (onBeforeDelete) onBeforeDelete(d);
+        }
+    };
+    FnRules catalogueRules, employeeRules;
+
     // The catalogue grid, as the catalogue page builds it.
     void buildCatalogue()
     {
         DataSet& q = dm->qryOperacije;
-        q.onNewRecord = [this](DataSet& d) { d.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid))); };
+        catalogueRules.onNewRecord = [this](DataSet& d) {
+            d.setValue("OPID", Value::fromInt(dm->nextKey(kNextOpid)));
+        };
+        catalogueRules.onBeforePost = nullptr;
+        catalogueRules.onBeforeDelete = nullptr;
+        q.setRules(&catalogueRules);
         q.open();
         view = std::make_unique<GridView>(QStringLiteral("cxGrid2"), QStringLiteral("cxGridDBOperacjie"));
         view->setPrompt(prompt.get());
@@ -117,7 +140,7 @@ private slots:
         QFETCH(bool, silent);
         buildCatalogue();
         DataSet& q = dm->qryOperacije;
-        q.beforePost = [silent](DataSet&) {
+        catalogueRules.onBeforePost = [silent](DataSet&) {
             if (silent) abortSilently();
             throw DbError(QStringLiteral("Naziv je obavezan."));
         };
@@ -133,7 +156,7 @@ private slots:
         view->navPost();
         QCOMPARE(q.state(), DataSet::State::Insert);
         QCOMPARE(prompt->shown.size(), silent ? 0 : 1);
-        q.beforePost = nullptr;
+        catalogueRules.onBeforePost = nullptr;
         view->navPost();
         QCOMPARE(q.state(), DataSet::State::Browse);
         QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 1);
@@ -153,12 +176,12 @@ private slots:
         view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNAZIV")));
         typeCell(QStringLiteral("Novo"));
         QCOMPARE(q.state(), DataSet::State::Edit);
-        q.beforePost = [](DataSet&) { abortSilently(); };
+        catalogueRules.onBeforePost = [](DataSet&) { abortSilently(); };
         QTest::keyClick(tree(), Qt::Key_Down);
         QCOMPARE(view->focusedRecord(), 0);
         QCOMPARE(q.currentRow(), 0);
         QCOMPARE(q.state(), DataSet::State::Edit);
-        q.beforePost = nullptr;
+        catalogueRules.onBeforePost = nullptr;
         QTest::keyClick(tree(), Qt::Key_Down);
         QCOMPARE(view->focusedRecord(), 1);
         QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(),
@@ -183,7 +206,8 @@ private slots:
     void passwordAndCheckBox()
     {
         DataSet& k = dm->qryKorisnici;
-        k.onNewRecord = [this](DataSet& d) {
+        k.setRules(&employeeRules);
+        employeeRules.onNewRecord = [this](DataSet& d) {
             d.setValue("ZAPID", Value::fromInt(dm->nextKey(kNextZapid)));
             for (const char* f : {"P1", "P2", "P3"})
                 d.setValue(f, Value::fromInt(0));
@@ -314,13 +338,13 @@ private slots:
         QCOMPARE(view->rowCount(), 3);
         QCOMPARE(view->selectedCount(), 1); // the row that takes the focus
         // A delete refused silently stops the run and keeps the rows after it.
-        q.beforeDelete = [](DataSet& d) {
+        catalogueRules.onBeforeDelete = [](DataSet& d) {
             if (d.value("NAZIV").toString() == QLatin1String("Op 2")) abortSilently();
         };
         view->selectAllRows();
         QCOMPARE(view->deleteSelection(), 1); // Op 4 goes, Op 2 refuses
         QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 2);
-        q.beforeDelete = nullptr;
+        catalogueRules.onBeforeDelete = nullptr;
         view->setMultiSelect(false);
         view->focusFirstRow();
         view->navDelete();

@@ -1,0 +1,139 @@
+#include "master/core/Employees.h"
+
+#include "data/core/DataModule.h"
+#include "kernel/core/Prompt.h"
+#include "master/core/OperationsCatalogue.h"
+
+namespace kel
+{
+
+namespace
+{
+constexpr const char* kLoginNameConstraint = "UQ_ZAPOSLENI_USERNAME";
+}
+
+RightsProblem checkRightsChange(const RightsFlags& stored, const RightsFlags& wanted, bool own,
+                                bool supervisor)
+{
+    bool changed[3];
+    for (size_t i = 0; i < 3; ++i)
+        changed[i] = wanted[i] != stored[i];
+    if ((changed[0] || changed[1] || changed[2]) && own) return RightsProblem::OwnRights;
+    if (changed[2] && !supervisor) return RightsProblem::P3NotHeld;
+    return RightsProblem::None;
+}
+
+QString rightsProblemText(RightsProblem problem)
+{
+    switch (problem) {
+    case RightsProblem::OwnRights:
+        return QStringLiteral("Ne mozete menjati sopstvena prava!");
+    case RightsProblem::P3NotHeld:
+        return QStringLiteral("Pravo P3 moze da dodeli ili oduzme samo korisnik koji ga ima!");
+    case RightsProblem::None:
+        break;
+    }
+    return {};
+}
+
+QString loginTakenText(const QString& user)
+{
+    return QStringLiteral("Korisnicko ime ") + user + QStringLiteral(" vec postoji!");
+}
+
+Employees::Employees(DataModule& dm, Prompt& prompt) : m_dm(dm), m_prompt(prompt)
+{
+    dm.qryKorisnici.setRules(this);
+}
+
+DataSet& Employees::dataSet() const
+{
+    return m_dm.qryKorisnici;
+}
+
+void Employees::newRecord(DataSet& ds)
+{
+    if (!mayEdit()) abortSilently();
+    ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_dm.nextKey(kNextZapid)));
+    for (const char* flag : {"P1", "P2", "P3"})
+        ds.setValue(QLatin1String(flag), Value::fromInt(0));
+    for (const char* rate : {"VREDNOST_SATA", "VRDNOST_SATA_OT", "VRDNOST_SATA_BOL", "VRDNOST_SATA_GOD",
+                             "VRDNOST_SATA_ODS", "VRDNOST_SATA_PR"})
+        ds.setValue(QLatin1String(rate), Value::fromInt(0));
+}
+
+// A login name that another employee already has is refused before anything is written; the engine's
+// unique constraint catches a name that another workstation saved in the meantime.
+void Employees::beforePost(DataSet& ds)
+{
+    // Logins, flags and pay rates are written only by an employee with the right to them; the day view
+    // of a supervisor without it reads the names only.
+    if (!mayEdit()) abortSilently();
+    checkRights(ds);
+    const Value user = ds.value(QStringLiteral("USERNAME"));
+    if (user.isNull()) return;
+    const qint64 others =
+        m_dm.FIBDatabase
+            .queryScalar(
+                QStringLiteral("select count(*) from zaposleni where username = :UN and zapid <> :ZAPID"),
+                {{QStringLiteral("UN"), user}, {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
+            .toInt();
+    if (others > 0) {
+        m_prompt.error(loginTakenText(user.toString()));
+        abortSilently();
+    }
+}
+
+void Employees::checkRights(DataSet& ds)
+{
+    const Value zapid = ds.value(QStringLiteral("ZAPID"));
+    RightsFlags stored{0, 0, 0};
+    if (!zapid.isNull()) {
+        Database& db = m_dm.FIBDatabase;
+        Transaction& tra = db.readTransaction();
+        const bool started = !tra.isActive();
+        if (started) tra.start();
+        {
+            Statement st(db, tra, QStringLiteral("SELECT P1, P2, P3 FROM ZAPOSLENI WHERE ZAPID = :ZAPID"));
+            st.setParam(QStringLiteral("ZAPID"), zapid);
+            st.open();
+            if (st.fetch())
+                for (int i = 0; i < 3; ++i)
+                    stored[size_t(i)] = st.value(i).toInt();
+            st.closeCursor();
+        }
+        if (started) tra.commit();
+    }
+    RightsFlags wanted{};
+    const char* const flags[] = {"P1", "P2", "P3"};
+    for (size_t i = 0; i < 3; ++i)
+        wanted[i] = ds.value(QLatin1String(flags[i])).toInt();
+    const bool own = !zapid.isNull() && zapid.toInt() == m_employee->ZAPID;
+    const RightsProblem problem = checkRightsChange(stored, wanted, own, m_employee->supervisor());
+    if (problem != RightsProblem::None) {
+        m_prompt.error(rightsProblemText(problem));
+        abortSilently();
+    }
+}
+
+void Employees::postError(DataSet& ds, const DbError& e)
+{
+    if (!e.isUniqueViolation(QLatin1String(kLoginNameConstraint))) return;
+    m_prompt.error(loginTakenText(ds.value(QStringLiteral("USERNAME")).toString()));
+    abortSilently();
+}
+
+void Employees::beforeDelete(DataSet& ds)
+{
+    if (!mayEdit()) abortSilently();
+    const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();
+    const qint64 count = m_dm.QueryScalar(QStringLiteral(" select count(*) from evid_vremena where zapid=") +
+                                          QString::number(zapid))
+                             .toInt();
+    if (count > 0) {
+        m_prompt.warning(inUseText(QStringLiteral("Ovaj korisnik je evidentiran "), count));
+        abortSilently();
+    }
+}
+
+} // namespace kel

@@ -1,0 +1,58 @@
+#pragma once
+// The owner of the employees (ZAPOSLENI, the dataset qryKorisnici): the defaults of a new employee, the
+// checks before a post (the login name, the rights given or taken), the login name another workstation
+// took meanwhile, and the refusal to delete an employee who has time records. Only an employee with the
+// right P2 writes it.
+#include "data/core/DataSetRules.h"
+#include "kernel/core/Employee.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace kel
+{
+
+class DataModule;
+class DataSet;
+class Prompt;
+
+// The rights P1, P2 and P3 of an employee.
+using RightsFlags = std::array<qint64, 3>;
+
+enum class RightsProblem { None, OwnRights, P3NotHeld };
+
+// Rights are given by those who hold them: nobody changes his own flags (`own`: the row is the logged-in
+// employee's), and only a supervisor (P3) grants or removes P3. `stored` is what the database holds now.
+RightsProblem checkRightsChange(const RightsFlags& stored, const RightsFlags& wanted, bool own,
+                                bool supervisor);
+QString rightsProblemText(RightsProblem problem);
+
+// A login name another employee has: "Korisnicko ime <name> vec postoji!".
+QString loginTakenText(const QString& user);
+
+class Employees : public DataSetRules
+{
+public:
+    Employees(DataModule& dm, Prompt& prompt);
+
+    DataSet& dataSet() const;
+    void setEmployee(const std::optional<Employee>& employee) { m_employee = employee; }
+    bool mayEdit() const { return m_employee && m_employee->employees(); }
+
+    void newRecord(DataSet& ds) override;
+    void beforePost(DataSet& ds) override;
+    void postError(DataSet& ds, const DbError& e) override;
+    void beforeDelete(DataSet& ds) override;
+
+private:
+    // Compares the row's flags with what the database holds now, so that neither the grid nor a row
+    // changed meanwhile at another workstation decides it.
+    void checkRights(DataSet& ds);
+
+    DataModule& m_dm;
+    Prompt& m_prompt;
+    std::optional<Employee> m_employee;
+};
+
+} // namespace kel

@@ -1,0 +1,51 @@
+#pragma once
+// The owner of the operation records (EVID_OPERACIJA, the dataset qryEvidOperacija): the operations of
+// the time record in view, the defaults of a new operation, its norm and norm hours before a post, and
+// the day's hours divided again inside the transaction that stores or deletes an operation, after which
+// the time record shows them. A new operation is stored only on the day the window showed.
+#include "data/core/DataSetRules.h"
+#include "kernel/core/Employee.h"
+#include "recording/core/DayRecords.h"
+
+#include <QObject>
+#include <optional>
+
+namespace kel
+{
+
+class DataModule;
+class DataSet;
+class Prompt;
+
+class OperationRecords : public QObject, public DataSetRules
+{
+    Q_OBJECT
+public:
+    OperationRecords(DataModule& dm, Prompt& prompt, QObject* parent = nullptr);
+
+    DataSet& dataSet() const;
+    // Operations are written only while someone is logged in.
+    void setEmployee(const std::optional<Employee>& employee) { m_employee = employee; }
+
+    // The operations of the time record now current (none: of no record).
+    void followTimeRecord();
+
+    void newRecord(DataSet& ds) override;
+    void beforePost(DataSet& ds) override;
+    void withinPost(DataSet& ds, Transaction& tra) override;
+    void withinDelete(DataSet& ds, Transaction& tra) override;
+
+private:
+    // The day of `evid` again: its hour kinds were divided again and committed with the operation, the
+    // time record only shows them.
+    void reconcileDay(qint64 evid);
+
+    DataModule& m_dm;
+    Prompt& m_prompt;
+    std::optional<Employee> m_employee;
+    // The time record as shown when the operation being saved was begun: its save stores nothing unless
+    // the row under that key is still this record.
+    std::optional<DayShown> m_dayShown;
+};
+
+} // namespace kel

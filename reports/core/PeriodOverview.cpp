@@ -1,0 +1,95 @@
+#include "reports/core/PeriodOverview.h"
+
+#include "data/core/DataModule.h"
+#include "kernel/core/Prompt.h"
+#include "reports/core/OverviewStatement.h"
+
+#include <algorithm>
+
+namespace kel
+{
+
+PeriodOverview::PeriodOverview(DataModule& dm, Prompt* prompt) : m_dm(dm), m_prompt(prompt)
+{
+    dm.TableDataSet.setRules(this);
+}
+
+DataSet& PeriodOverview::dataSet() const
+{
+    return m_dm.TableDataSet;
+}
+
+void PeriodOverview::setPeriod(bool byEmployees, const QDate& from, const QDate& to)
+{
+    DataSet& t = m_dm.TableDataSet;
+    t.close();
+    if (!from.isValid() || !to.isValid()) throw DbError(QStringLiteral("'' is not a valid date"));
+    t.setSelectSql(overviewStatement(byEmployees, from, to));
+}
+
+void PeriodOverview::calcFields(DataSet& ds, int row)
+{
+    if (m_calcParts.empty()) {
+        for (const char* p : {"VRED_ZARADE", "VRED_OT", "VRED_BOL", "VRED_GOD", "VRED_PR", "VRED_ODS",
+                              "FIKSNI_DEO", "UkupnaZarada"})
+            m_calcParts.push_back(ds.fieldIndex(QLatin1String(p)));
+    }
+    double sum = 0;
+    for (size_t i = 0; i + 1 < m_calcParts.size(); ++i)
+        sum += ds.number(row, m_calcParts[i]);
+    ds.setCalculated(row, m_calcParts.back(), Value::fromDouble(sum));
+}
+
+bool PeriodOverview::confirmSelection(const std::vector<int>& rows)
+{
+    if (!supervisor()) return false;
+    const DataSet& ds = m_dm.TableDataSet;
+    const int f = ds.indexOf(QStringLiteral("EVID"));
+    std::vector<qint64> evids;
+    for (int r : rows)
+        if (f >= 0 && r < ds.rowCount()) evids.push_back(ds.cell(r, f).toInt());
+    return confirmOperations(evids);
+}
+
+bool PeriodOverview::confirmOperations(const std::vector<qint64>& evids)
+{
+    if (evids.empty()) return true;
+    std::vector<qint64> keys = evids;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    qint64 operations = 0;
+    // Keys are the program's own numbers, a thousand to a statement.
+    for (size_t i = 0; i < keys.size(); i += 1000) {
+        QStringList list;
+        for (size_t k = i; k < std::min(keys.size(), i + 1000); ++k)
+            list << QString::number(keys[k]);
+        operations += m_dm.QueryScalar(QStringLiteral("SELECT COUNT(*) FROM EVID_OPERACIJA WHERE EVID IN (") +
+                                       list.join(QLatin1Char(',')) + QLatin1Char(')'))
+                          .toInt();
+    }
+    if (operations == 0) return true;
+    const QString text =
+        keys.size() == 1
+            ? QStringLiteral(
+                  "Slog ima %1 unetih operacija koje ce biti obrisane zajedno sa njim. Nastaviti brisanje?")
+            : QStringLiteral("Selektovani redovi imaju %1 unetih operacija koje ce biti obrisane zajedno sa "
+                             "njima. Nastaviti brisanje?");
+    return m_prompt && m_prompt->askYesNo(text.arg(operations));
+}
+
+void PeriodOverview::beforeDelete(DataSet& ds)
+{
+    // Only a supervisor deletes from the overview, whatever asked for it.
+    if (!supervisor()) abortSilently();
+    if (m_selectionConfirmed && m_selectionConfirmed()) return; // asked once for the selection
+    if (!confirmOperations({ds.value(QStringLiteral("EVID")).toInt()})) abortSilently();
+}
+
+void PeriodOverview::withinDeleteFirst(DataSet& ds, Transaction& tra)
+{
+    Statement st(*ds.database(), tra, QStringLiteral("DELETE FROM EVID_OPERACIJA WHERE EVID = :EVID"));
+    st.setParam(QStringLiteral("EVID"), Value::fromInt(ds.value(QStringLiteral("EVID")).toInt()));
+    st.execute();
+}
+
+} // namespace kel
