@@ -11,7 +11,8 @@ class DbError;
 class Prompt;
 
 // The text a user is shown for an error of the database: a row held by another workstation (after the
-// data layer's short retries) in the workshop's words, anything else in the database's own.
+// data layer's short retries) and a refusal of the closed-month rules in the workshop's words, anything
+// else in the database's own.
 QString userText(const DbError& e);
 
 // Runs the action; true when it ran to its end. With no prompt the error is swallowed.
