@@ -10,7 +10,7 @@ namespace kel
 
 const std::vector<GrantRule>& workstationGrants()
 {
-    // The program reads and writes the rows of its four tables and reads the change history. It creates,
+    // The program reads and writes the rows of its tables and reads the change history. It creates,
     // alters or drops nothing, manages no users, and never writes the history itself (its triggers do,
     // with rights of their own: see the end of db/schema.sql).
     static const std::vector<GrantRule> rules = {
@@ -23,6 +23,13 @@ const std::vector<GrantRule>& workstationGrants()
         // the server; the supervisor reads them.
         {"EXECUTE", "PROCEDURE NEUSPELA_PRIJAVA"},
         {"SELECT", "TABLE NEUSPELE_PRIJAVE"},
+        // Pay rates valid from a date: kept by the employees' triggers, read by the pay statements, and
+        // open to the rates' own editing.
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE ZAPOSLENI_SATNICE"},
+        // A supervisor closes and reopens months; a month's row is never deleted (a reopening keeps it
+        // with its reason).
+        {"SELECT, INSERT, UPDATE", "TABLE ZAKLJUCENI_MESECI"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE PRAZNICI"},
     };
     return rules;
 }
@@ -156,7 +163,8 @@ QStringList ScriptFolder::upgrades() const
     // The order in which the upgrades came; a later one may rely on an earlier one.
     static const QStringList known = {QStringLiteral("upgrade-history.sql"),
                                       QStringLiteral("upgrade-failed-logins.sql"),
-                                      QStringLiteral("upgrade-keys.sql")};
+                                      QStringLiteral("upgrade-keys.sql"),
+                                      QStringLiteral("upgrade-paid-months.sql")};
     const QStringList present =
         QDir(m_dir).entryList({QStringLiteral("upgrade-*.sql")}, QDir::Files | QDir::Readable, QDir::Name);
     QStringList out;

@@ -2,10 +2,43 @@
 
 #include "data/core/DataSet.h"
 #include "data/core/Firebird.h"
+#include "data/core/WorkshopFormat.h"
 #include "kernel/core/Prompt.h"
+
+#include <QDate>
+#include <QRegularExpression>
 
 namespace kel
 {
+
+namespace
+{
+
+// The month a refusal of the month rules names, as "MM.yyyy".
+QString monthNamed(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(\\d{2})\\.(\\d{4})\\b"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return {};
+    return WorkshopFormat::monthOfYear(QDate(m.captured(2).toInt(), m.captured(1).toInt(), 1));
+}
+
+// A refusal of the month rules (the database's exceptions and check, or the same refusal made first by
+// the program), in the workshop's words; empty for any other error.
+QString monthRuleText(const DbError& e)
+{
+    const QString t = e.text();
+    const QString month = monthNamed(t);
+    if (t.contains(QLatin1String("MESEC_ZAKLJUCEN")))
+        return QStringLiteral("Mesec %1 je zakljucen: njegovi zapisi se vise ne mogu menjati.").arg(month);
+    if (t.contains(QLatin1String("MESEC_NIJE_ZAVRSEN")))
+        return QStringLiteral("Mesec %1 jos nije zavrsen, pa se ne moze zakljuciti.").arg(month);
+    if (t.contains(QLatin1String("CK_ZAKLJUCENI_MESECI_RAZLOG")))
+        return QStringLiteral("Zakljucen mesec se ponovo otvara samo uz razlog.");
+    return {};
+}
+
+} // namespace
 
 QString connectionLostText()
 {
@@ -21,6 +54,7 @@ QString errorText(const DbError& e)
     const bool update = e.write() != DbError::Write::Delete;
     switch (e.kind()) {
     case DbError::Kind::Engine:
+        if (QString month = monthRuleText(e); !month.isEmpty()) return month;
         break;
     case DbError::Kind::NotConnected:
         return QStringLiteral("Nema veze sa bazom podataka.");
@@ -43,6 +77,7 @@ QString errorText(const DbError& e)
 
 QString userText(const DbError& e)
 {
+    if (const QString month = monthRuleText(e); !month.isEmpty()) return month;
     // A write that met another workstation's uncommitted change of the same row was rolled back whole.
     if (e.lockConflict() && !e.connectionLost())
         return QStringLiteral(

@@ -14,7 +14,8 @@ class Prompt;
 QString connectionLostText();
 
 // What the data layer reports, in the workshop's words: no connection, a lost connection, a row another
-// workstation deleted or changed; an error of the database in the database's own words.
+// workstation deleted or changed, a refusal of the closed-month rules; an error of the database in the
+// database's own words.
 QString errorText(const DbError& e);
 
 // The text a user is shown for an error of the database: errorText(), and a row held by another

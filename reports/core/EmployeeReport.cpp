@@ -1,4 +1,5 @@
 #include "reports/core/EmployeeReport.h"
+#include "recording/core/PayRates.h"
 
 #include "reports/core/ReportFormat.h"
 
@@ -235,18 +236,23 @@ QString statementDate(const QDate& date)
 
 QStringList izvZapStatement(const QDate& from, const QDate& to)
 {
+    // Each time record is paid at the rates in force on its day (the employee's dated rates, s).
+    const auto rate = [](const char* column) {
+        return rateInForce(QString::fromLatin1(column), QStringLiteral("z"), QStringLiteral("s"));
+    };
     return {
         QStringLiteral("select e.*, "),
         QStringLiteral("e.redovni_sati+e.prekovremeni_sati+e.dodatni_sati as ukup_sati,"),
-        QStringLiteral("(e.redovni_sati+e.dodatni_sati)*z.vrednost_sata as vred_zarade,"),
-        QStringLiteral("e.prekovremeni_sati*z.vrdnost_sata_ot as vred_ot,"),
-        QStringLiteral("e.sati_bol*z.vrdnost_sata_bol as vred_bol,"),
-        QStringLiteral("e.sati_god*z.vrdnost_sata_god as vred_god,"),
-        QStringLiteral("e.sati_pr*z.vrdnost_sata_pr as vred_pr,"),
-        QStringLiteral("e.sati_ods*z.vrdnost_sata_ods as vred_ods,"),
+        QStringLiteral("(e.redovni_sati+e.dodatni_sati)*") + rate("VREDNOST_SATA") + QStringLiteral(" as vred_zarade,"),
+        QStringLiteral("e.prekovremeni_sati*") + rate("VRDNOST_SATA_OT") + QStringLiteral(" as vred_ot,"),
+        QStringLiteral("e.sati_bol*") + rate("VRDNOST_SATA_BOL") + QStringLiteral(" as vred_bol,"),
+        QStringLiteral("e.sati_god*") + rate("VRDNOST_SATA_GOD") + QStringLiteral(" as vred_god,"),
+        QStringLiteral("e.sati_pr*") + rate("VRDNOST_SATA_PR") + QStringLiteral(" as vred_pr,"),
+        QStringLiteral("e.sati_ods*") + rate("VRDNOST_SATA_ODS") + QStringLiteral(" as vred_ods,"),
         QStringLiteral("z.naziv as korisnik, cast(e.vreme as date) as datum"),
         QStringLiteral("from evid_vremena e"),
         QStringLiteral("left join zaposleni z on e.zapid = z.zapid"),
+        ratesInForceJoin(QStringLiteral("e"), QStringLiteral("s")),
         // The period ends before 00:00 of the day after the last day, as in the period overview; a record
         // stamped at that midnight belongs to the next period only.
         QStringLiteral("where e.vreme >= '") + statementDate(from) + QStringLiteral("' and e.vreme < '") +

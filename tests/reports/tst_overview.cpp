@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(l.size(), 12);
         QCOMPARE(l.last(), QString("where ev.vreme >= '01.12.2026' and ev.vreme < '01.01.2027' "));
         const QStringList o = overviewStatement(false, QDate(2026, 12, 1), QDate(2026, 12, 1));
-        QCOMPARE(o.size(), 14);
+        QCOMPARE(o.size(), 15);
         QCOMPARE(o.last(), QString("and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)"));
     }
 

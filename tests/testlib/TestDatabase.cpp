@@ -63,6 +63,11 @@ QString schemaScript(Schema schema)
     if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the schema script");
     const QString text = QString::fromUtf8(file.readAll());
     if (schema == Schema::Current) return text;
+    if (schema == Schema::BeforePaidMonths) {
+        const qsizetype cut = text.indexOf(QLatin1String("\n-- Paid months."));
+        if (cut < 0) qFatal("the schema script has no paid-months section");
+        return text.left(cut);
+    }
     QStringList kept;
     for (const QString& line : text.split(QLatin1Char('\n')))
         if (!line.contains(QLatin1String("FOREIGN KEY")) && !line.contains(QLatin1String("SET NOT NULL")))

@@ -19,7 +19,8 @@ QString runDir();
 // The schema script as a new database gets it, or as databases made before the foreign keys existed
 // (the script without them and without the NOT NULLs added with them): rows that point at nothing, or
 // operations without a day or an operation, can be there only on such a database.
-enum class Schema { Current, BeforeForeignKeys };
+// BeforePaidMonths is the schema as it was before pay rates were dated and months could be closed.
+enum class Schema { Current, BeforeForeignKeys, BeforePaidMonths };
 QString schemaScript(Schema schema = Schema::Current);
 
 // Creates a new database file from the schema script and connects `db` to it. Returns its path.

@@ -1,0 +1,81 @@
+#include "recording/core/ClosedMonths.h"
+
+#include "data/core/TransactionScope.h"
+
+namespace kel
+{
+
+namespace
+{
+
+QString monthText(const QDate& month)
+{
+    return month.toString(QStringLiteral("MM.yyyy"));
+}
+
+QString refusalText(MonthRefused::Reason reason, const QDate& month)
+{
+    // The same names and words as the database's own refusals.
+    if (reason == MonthRefused::Reason::NotEnded)
+        return QStringLiteral("MESEC_NIJE_ZAVRSEN\nMesec %1 jos nije zavrsen, pa se ne moze zakljuciti.")
+            .arg(monthText(month));
+    return QStringLiteral("CK_ZAKLJUCENI_MESECI_RAZLOG\nMesec %1 se otvara samo uz razlog.").arg(monthText(month));
+}
+
+} // namespace
+
+MonthRefused::MonthRefused(Reason reason, const QDate& month)
+    : DbError(refusalText(reason, month)), m_reason(reason), m_month(month)
+{
+}
+
+void ClosedMonths::reload()
+{
+    QList<QDate> months;
+    TransactionScope scope(m_db, Transaction::Mode::ReadOnly);
+    {
+        Statement st(m_db, scope.transaction(),
+                     QStringLiteral("SELECT MESEC FROM ZAKLJUCENI_MESECI WHERE ZAKLJUCEN = 1 ORDER BY MESEC"));
+        st.open();
+        while (st.fetch())
+            months << st.value(0).toDate();
+    }
+    scope.commit();
+    m_months = months;
+}
+
+void ClosedMonths::close(const QDate& month)
+{
+    const QDate first = monthOf(month);
+    if (first.addMonths(1) > m_clock.today()) throw MonthRefused(MonthRefused::Reason::NotEnded, first);
+    {
+        TransactionScope scope(m_db.writeTransaction());
+        Statement st(m_db, scope.transaction(),
+                     QStringLiteral("UPDATE OR INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES (:M, 1) "
+                                    "MATCHING (MESEC)"));
+        st.setParam(QStringLiteral("M"), Value::fromDate(first));
+        st.execute();
+        scope.commit();
+    }
+    reload();
+}
+
+void ClosedMonths::reopen(const QDate& month, const QString& reason)
+{
+    const QDate first = monthOf(month);
+    const QString why = reason.trimmed();
+    if (why.isEmpty()) throw MonthRefused(MonthRefused::Reason::NoReason, first);
+    {
+        TransactionScope scope(m_db.writeTransaction());
+        Statement st(m_db, scope.transaction(),
+                     QStringLiteral("UPDATE OR INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN, RAZLOG) "
+                                    "VALUES (:M, 0, :R) MATCHING (MESEC)"));
+        st.setParam(QStringLiteral("M"), Value::fromDate(first));
+        st.setParam(QStringLiteral("R"), Value::fromText(why.left(200)));
+        st.execute();
+        scope.commit();
+    }
+    reload();
+}
+
+} // namespace kel

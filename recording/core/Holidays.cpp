@@ -1,0 +1,16 @@
+#include "recording/core/Holidays.h"
+
+namespace kel
+{
+
+void Holidays::load(Database& db, Transaction& tra)
+{
+    QMap<QDate, QString> names;
+    Statement st(db, tra, QStringLiteral("SELECT DATUM, NAZIV FROM PRAZNICI ORDER BY DATUM"));
+    st.open();
+    while (st.fetch())
+        names.insert(st.value(0).toDate(), st.value(1).toString());
+    m_names = names;
+}
+
+} // namespace kel
