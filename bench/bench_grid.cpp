@@ -4,7 +4,7 @@
 // by the same two columns through a QSortFilterProxyModel over a QVariant model. Prints seconds and memory.
 #include "data/core/DataModule.h"
 #include "reports/core/OverviewStatement.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridModel.h"
 
 #include <QAbstractTableModel>

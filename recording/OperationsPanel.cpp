@@ -7,7 +7,7 @@
 #include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -5,7 +5,7 @@
 #include "data/core/WorkshopFormat.h"
 #include "kernel/core/Prompt.h"
 #include "workbench/CellFit.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QComboBox>

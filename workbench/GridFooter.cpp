@@ -1,7 +1,7 @@
 #include "workbench/GridFooter.h"
 
 #include "workbench/CellFit.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QHeaderView>

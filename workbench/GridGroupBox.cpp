@@ -1,6 +1,6 @@
 #include "workbench/GridGroupBox.h"
 
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "workbench/GridHeader.h"
 
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "workbench/GridIndicator.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QPainter>

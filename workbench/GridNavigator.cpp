@@ -1,7 +1,7 @@
 #include "workbench/GridNavigator.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "workbench/GridTree.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/GridHeader.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "data/core/DataModule.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/DateGroupingMenu.h"
 #include "workbench/QuickSearch.h"
 #include "workbench/Toolbars.h"

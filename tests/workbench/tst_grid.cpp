@@ -2,7 +2,7 @@
 #include "TestDatabase.h"
 #include "data/core/Patterns.h"
 #include "kernel/core/Clock.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/GridDelegate.h"
 #include "workbench/core/GridLayoutData.h"
 

@@ -2,7 +2,7 @@
 // refusals, non-focusable columns, check box, password and lookup columns, deleting selected rows.
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QComboBox>

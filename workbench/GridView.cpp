@@ -1,4 +1,4 @@
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include "data/core/DataSet.h"
 #include "kernel/core/Guard.h"
