@@ -5,7 +5,8 @@
 #include "data/core/WorkshopFormat.h"
 #include "kernel/core/Prompt.h"
 #include "workbench/CellFit.h"
-#include "workbench/GridView.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +36,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
                          const QModelIndex& index) const
 {
     QStyleOptionViewItem option = optionIn;
-    GridView* view = m_host->view();
+    GridHost* view = m_host;
     const GridRowKind kind = m_host->model()->kindOf(index);
     if (kind == GridRowKind::Group) {
         paintGroupRow(painter, optionIn, index);
@@ -47,7 +48,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
     } else {
         // Even rows (the first, third, ... row shown) use the style `even`; odd rows `Odd` (no settings).
         const bool even = !(option.features & QStyleOptionViewItem::Alternate);
-        if (view->evenOddStyles() && even) painter->fillRect(option.rect, GridView::evenColor());
+        if (view->evenOddStyles() && even) painter->fillRect(option.rect, GridHost::evenColor());
         QTreeView* tree = view->tableView();
         const bool isCurrent = tree->currentIndex() == index;
         const bool rowSelected = option.state & QStyle::State_Selected;
@@ -135,7 +136,7 @@ std::vector<GridDelegate::GroupRowPart> GridDelegate::groupRowParts(const QStyle
     caption.full = index.data(Qt::DisplayRole).toString();
     const int captionEnd =
         std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(caption.full));
-    QHeaderView* h = m_host->view()->tableView()->header();
+    QHeaderView* h = m_host->tableView()->header();
     int firstSum = option.rect.right() + 1; // where the first sum drawn starts
     for (int i = 0; i < model->columnCount(); ++i) {
         if (h->isSectionHidden(i)) continue;
