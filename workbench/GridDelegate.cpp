@@ -3,7 +3,6 @@
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
 #include "data/core/WorkshopFormat.h"
-#include "kernel/core/Prompt.h"
 #include "workbench/CellFit.h"
 #include "workbench/GridHost.h"
 #include "workbench/core/GridModel.h"
@@ -292,37 +291,16 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel,
                                 const QModelIndex& index) const
 {
-    Q_UNUSED(itemModel)
-    GridModel* model = m_host->model();
-    GridColumn* col = model->columnAt(index.column());
-    DataSet* ds = model->dataSet();
-    const int record = model->recordOf(index);
-    if (!ds || record < 0 || col->fieldIndex() < 0) return;
-    const FieldDef& fd = ds->field(col->fieldIndex());
-    Value v;
+    // The model parses, checks and writes; a refused value comes back as its cellRefused signal.
     if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
-        v = fd.coerce(Value::fromDateTime(dt->dateTime()));
+        itemModel->setData(index, dt->dateTime(), GridModel::ValueRole);
     } else if (auto* cb = qobject_cast<QComboBox*>(editor)) {
         if (cb->currentIndex() < 0) return;
-        v = fd.coerce(Value::fromVariant(cb->currentData()));
+        itemModel->setData(index, cb->currentData(), GridModel::ValueRole);
     } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
-        if (col->editor() == EditorKind::Password) {
-            if (!le->isModified()) return;
-            v = col->storedPassword(le->text());
-        } else {
-            const Value old = ds->cell(record, col->fieldIndex());
-            if (!le->isModified()) return;
-            if (!parseCellText(fd, le->text(), v)) {
-                if (Prompt* p = model->prompt())
-                    p->error(QStringLiteral("'%1' nije ispravna vrednost.").arg(le->text()));
-                return;
-            }
-            if (v == old) return;
-        }
-    } else {
-        return;
+        if (!le->isModified()) return;
+        itemModel->setData(index, le->text(), Qt::EditRole);
     }
-    model->setCellValue(record, col, v);
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -73,6 +73,10 @@ GridView::GridView(const QString& gridName, const QString& viewName, QWidget* pa
         emit groupingChanged();
     });
     connect(m_model, &GridModel::columnChanged, this, &GridView::onColumnChanged);
+    // A cell value the model refused is told to the user; the editor's text is gone, the cell unchanged.
+    connect(m_model, &GridModel::cellRefused, this, [this](int, GridColumn*, const QString& reason) {
+        if (Prompt* p = prompt()) p->error(reason);
+    });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, signal, this, [this] { emit rowsShownChanged(); });
     connect(this, &GridView::expansionChanged, this, &GridView::rowsShownChanged);

@@ -165,6 +165,43 @@ private slots:
                  QStringLiteral("Novo"));
     }
 
+    // A value typed into a cell that is no number, or a number the column cannot hold, is refused with the
+    // reason; the cell keeps its value and nothing reaches the database.
+    void refusedCellValue_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // the start of the one message shown
+        QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("'abc' nije ispravna vrednost.");
+        QTest::newRow("letters after digits") << QStringLiteral("12x") << QStringLiteral("'12x' nije ispravna vrednost.");
+        QTest::newRow("out of range") << QStringLiteral("99999999999999999999")
+                                      << QStringLiteral("Vrednost 1e+20 je van opsega kolone");
+    }
+    void refusedCellValue()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        q.append();
+        q.setValue("NAZIV", Value::fromText("A"));
+        q.setValue("NORMA", Value::fromInt(3));
+        q.post();
+        view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNORMA")));
+        typeCell(typed);
+        QCOMPARE(prompt->shown.size(), 1);
+        QVERIFY2(prompt->texts().first().startsWith(message), qPrintable(prompt->texts().first()));
+        QCOMPARE(q.cell(0, q.fieldIndex("NORMA")).toDouble(), 3.0);
+        view->navPost();
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 300);
+        // A good value afterwards goes in as usual.
+        prompt->clear();
+        view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNORMA")));
+        typeCell(QStringLiteral("4"));
+        view->navPost();
+        QVERIFY(prompt->shown.isEmpty());
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 400);
+    }
+
     // Columns that cannot take the focus are passed over by Enter and by clicks.
     void nonFocusableColumnsSkipped()
     {

@@ -891,7 +891,17 @@ bool GridModel::setCellValue(int record, GridColumn* column, const Value& value)
     if (!ds->isEditing()) {
         if (!m_editing || !guarded(m_prompt, [&] { ds->edit(); })) return false;
     }
-    return guarded(m_prompt, [&] { ds->setValue(column->fieldIndex(), value); });
+    try {
+        ds->setValue(column->fieldIndex(), value);
+        return true;
+    } catch (const SilentAbort&) {
+        // a refusing handler has shown its message
+    } catch (const DbError& e) {
+        emit cellRefused(record, column, userText(e));
+    } catch (const std::exception& e) {
+        emit cellRefused(record, column, QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -903,14 +913,28 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         const bool on = value.toInt() == Qt::Checked;
         return setCellValue(record, col, Value::fromInt(on ? 1 : 0));
     }
-    if (role == Qt::EditRole) {
-        const DataSet* ds = m_engine.dataSet();
-        if (!ds || col->fieldIndex() < 0) return false;
-        Value v;
-        if (!parseCellText(ds->field(col->fieldIndex()), value.toString(), v)) return false;
-        return setCellValue(record, col, v);
+    if (role != Qt::EditRole && role != ValueRole) return false;
+    const DataSet* ds = m_dataSet;
+    if (!ds || col->fieldIndex() < 0) return false;
+    const FieldDef& field = ds->field(col->fieldIndex());
+    if (col->editor() == EditorKind::Password) {
+        // The typed password is kept only in its stored form.
+        return setCellValue(record, col, col->storedPassword(value.toString()));
     }
-    return false;
+    if (role == ValueRole || value.typeId() != QMetaType::QString) {
+        // A value of its own kind (a list's or a date box's choice): written as chosen.
+        return setCellValue(record, col, field.coerce(Value::fromVariant(value)));
+    }
+    // Typed text: parsed, refused with the reason when it is no value of the field, and not written
+    // when it names the value already there (the row does not go into edit for it).
+    const QString text = value.toString();
+    Value v;
+    if (!parseCellText(field, text, v)) {
+        emit cellRefused(record, col, QStringLiteral("'%1' nije ispravna vrednost.").arg(text));
+        return false;
+    }
+    if (record < ds->rowCount() && v == ds->cell(record, col->fieldIndex())) return true;
+    return setCellValue(record, col, v);
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
