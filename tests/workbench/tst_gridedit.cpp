@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 #include "workbench/GridView.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -200,6 +201,74 @@ private slots:
         view->navPost();
         QVERIFY(prompt->shown.isEmpty());
         QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 400);
+    }
+
+    // Deleting and adding rows of a grouped catalogue changes only those rows: a group keeps its other
+    // rows, a group emptied goes, a new row makes its own group; other groups stay open, sums follow.
+    void groupedDeleteAndInsert()
+    {
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        const struct {
+            const char* name;
+            int norma;
+        } rows[] = {{"A", 1}, {"B", 2}, {"C", 1}, {"D", 2}, {"E", 3}};
+        for (const auto& row : rows) {
+            q.append();
+            q.setValue("NAZIV", Value::fromText(QString::fromLatin1(row.name)));
+            q.setValue("NORMA", Value::fromInt(row.norma));
+            q.post();
+        }
+        QAbstractItemModelTester tester(tree()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        GridColumn* norma = view->column(QStringLiteral("cxGridDBOperacjieNORMA"));
+        view->addFooterSummary(norma);
+        view->addGroupSummary(norma);
+        view->groupBy(norma);
+        view->expandAll();
+        QAbstractItemModel* model = tree()->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        auto groupTexts = [&] {
+            QStringList out;
+            for (int i = 0; i < model->rowCount(); ++i)
+                out << model->index(i, 0).data().toString() + (tree()->isExpanded(model->index(i, 0)) ? "+" : "");
+            return out;
+        };
+        QCOMPARE(groupTexts().size(), 3);
+        tree()->collapse(model->index(2, 0)); // NORMA 3 closed by the user
+
+        auto deleteRecord = [&](const char* name) {
+            for (int r = 0; r < q.rowCount(); ++r)
+                if (q.cell(r, q.fieldIndex("NAZIV")).toString() == QLatin1String(name)) {
+                    QVERIFY(view->focusRecord(r));
+                    view->navDelete();
+                    return;
+                }
+            QFAIL(name);
+        };
+        deleteRecord("C"); // its group keeps A
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->rowCount(model->index(0, 0)), 1 + 1); // A and the group footer
+        deleteRecord("A"); // its group goes
+        QCOMPARE(model->rowCount(), 2);
+        const QStringList left = groupTexts();
+        QVERIFY2(left.at(0).endsWith(QStringLiteral("(2)+")), qPrintable(left.join('/')));
+        QVERIFY2(left.at(1).endsWith(QStringLiteral("(1)")), qPrintable(left.join('/')));
+        QCOMPARE(view->footerValue(norma).toDouble(), 7.0);
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 3);
+
+        // A new row: empty, so a group of its own first; Escape takes it back.
+        view->navInsert();
+        QCOMPARE(q.state(), DataSet::State::Insert);
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(view->focusedRecord(), q.rowCount() - 1);
+        QCOMPARE(groupTexts().mid(1), left);
+        QTest::keyClick(tree(), Qt::Key_Escape);
+        // The focus goes back to the dataset's current row (E), whose group opens to show it.
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(groupTexts().at(0), left.at(0));
+        QCOMPARE(view->focusedRecord(), q.rowCount() - 1);
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(prompt->shown.isEmpty());
     }
 
     // Columns that cannot take the focus are passed over by Enter and by clicks.

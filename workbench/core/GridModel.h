@@ -203,6 +203,10 @@ private:
     void onRowInserted(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
+    void insertGrouped(int record);
+    void removeGrouped(int record);
+    // The group rows (counts) and group footers (sums) of `path` show other figures.
+    void groupsChanged(const std::vector<GroupNode*>& path);
     const ShownTexts& shownTexts(const GridColumn* column) const;
     std::function<bool(int)> searchPredicate() const;
 
