@@ -7,11 +7,11 @@
 // kelmora_seed --history 5 --employees 50; a supervisor "sef" (password "sef") is added when missing.
 // BENCH_COLUMNS=1 also prints the storage each column of the dataset takes; BENCH_ROUNDS=n repeats the bare
 // fetch and the window n times in all (the memory figures are the first round's).
-#include "kernel/core/Allocator.h"
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
+#include "kernel/core/Allocator.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"

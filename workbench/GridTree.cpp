@@ -1,9 +1,9 @@
 #include "workbench/GridTree.h"
 
 #include "data/core/DataSet.h"
+#include "workbench/GridHeader.h"
 #include "workbench/GridHost.h"
 #include "workbench/core/GridModel.h"
-#include "workbench/GridHeader.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -240,7 +240,7 @@ signals:
     // The rows shown changed in any way: rebuilt (data, filter, search, sorting, grouping, date modes),
     // rows added or removed, groups expanded or collapsed.
     void rowsShownChanged();
-    void columnsChanged();    // shown, order, width or caption of a column changed
+    void columnsChanged(); // shown, order, width or caption of a column changed
 
 private:
     // GridHost

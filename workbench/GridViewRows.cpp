@@ -222,16 +222,36 @@ void GridView::navRefresh()
 void GridView::navigate(Nav action)
 {
     switch (action) {
-    case Nav::First: navFirst(); break;
-    case Nav::Prior: navPrior(); break;
-    case Nav::Next: navNext(); break;
-    case Nav::Last: navLast(); break;
-    case Nav::Insert: navInsert(); break;
-    case Nav::Delete: navDelete(); break;
-    case Nav::Edit: navEdit(); break;
-    case Nav::Post: navPost(); break;
-    case Nav::Cancel: navCancel(); break;
-    case Nav::Refresh: navRefresh(); break;
+    case Nav::First:
+        navFirst();
+        break;
+    case Nav::Prior:
+        navPrior();
+        break;
+    case Nav::Next:
+        navNext();
+        break;
+    case Nav::Last:
+        navLast();
+        break;
+    case Nav::Insert:
+        navInsert();
+        break;
+    case Nav::Delete:
+        navDelete();
+        break;
+    case Nav::Edit:
+        navEdit();
+        break;
+    case Nav::Post:
+        navPost();
+        break;
+    case Nav::Cancel:
+        navCancel();
+        break;
+    case Nav::Refresh:
+        navRefresh();
+        break;
     }
 }
 

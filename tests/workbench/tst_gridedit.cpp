@@ -172,8 +172,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // the start of the one message shown
-        QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("'abc' nije ispravna vrednost.");
-        QTest::newRow("letters after digits") << QStringLiteral("12x") << QStringLiteral("'12x' nije ispravna vrednost.");
+        QTest::newRow("not a number")
+            << QStringLiteral("abc") << QStringLiteral("'abc' nije ispravna vrednost.");
+        QTest::newRow("letters after digits")
+            << QStringLiteral("12x") << QStringLiteral("'12x' nije ispravna vrednost.");
         QTest::newRow("out of range") << QStringLiteral("99999999999999999999")
                                       << QStringLiteral("Vrednost 1e+20 je van opsega kolone");
     }
@@ -219,7 +221,8 @@ private slots:
             q.setValue("NORMA", Value::fromInt(row.norma));
             q.post();
         }
-        QAbstractItemModelTester tester(tree()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(tree()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         GridColumn* norma = view->column(QStringLiteral("cxGridDBOperacjieNORMA"));
         view->addFooterSummary(norma);
         view->addGroupSummary(norma);
@@ -230,7 +233,8 @@ private slots:
         auto groupTexts = [&] {
             QStringList out;
             for (int i = 0; i < model->rowCount(); ++i)
-                out << model->index(i, 0).data().toString() + (tree()->isExpanded(model->index(i, 0)) ? "+" : "");
+                out << model->index(i, 0).data().toString() +
+                           (tree()->isExpanded(model->index(i, 0)) ? "+" : "");
             return out;
         };
         QCOMPARE(groupTexts().size(), 3);
@@ -248,7 +252,7 @@ private slots:
         deleteRecord("C"); // its group keeps A
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->rowCount(model->index(0, 0)), 1 + 1); // A and the group footer
-        deleteRecord("A"); // its group goes
+        deleteRecord("A");                                    // its group goes
         QCOMPARE(model->rowCount(), 2);
         const QStringList left = groupTexts();
         QVERIFY2(left.at(0).endsWith(QStringLiteral("(2)+")), qPrintable(left.join('/')));

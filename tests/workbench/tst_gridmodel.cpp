@@ -97,8 +97,8 @@ private slots:
     {
         Rows r;
         for (int i = 0; i < 12; ++i)
-            r.add(QStringLiteral("Radnik %1").arg(i % 3 * 2), QDateTime(QDate(2026, 10 + i % 2, 1 + i), QTime(8, 0)),
-                  0.5 * (i + 1));
+            r.add(QStringLiteral("Radnik %1").arg(i % 3 * 2),
+                  QDateTime(QDate(2026, 10 + i % 2, 1 + i), QTime(8, 0)), 0.5 * (i + 1));
         GridModel m(QStringLiteral("DBTableView"));
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.setDataSet(&r.ds);
@@ -121,7 +121,8 @@ private slots:
                 for (int i = 0; i < m.rowCount(parent); ++i) {
                     const QModelIndex ix = m.index(i, 0, parent);
                     QString line = QString(depth, QLatin1Char(' ')) + m.data(ix).toString();
-                    if (m.kindOf(ix) != GridRowKind::Group) line += QLatin1Char('|') + m.data(ix.siblingAtColumn(2)).toString();
+                    if (m.kindOf(ix) != GridRowKind::Group)
+                        line += QLatin1Char('|') + m.data(ix.siblingAtColumn(2)).toString();
                     if (GroupNode* g = m.groupOf(ix); g && m.kindOf(ix) == GridRowKind::Group && g->expanded)
                         line += QStringLiteral(" +");
                     out << line;
@@ -138,7 +139,9 @@ private slots:
             const QString footer = m.footerText(sati);
             m.rebuild();
             if (tree() != incremental)
-                qWarning().noquote() << "incremental:\n" << incremental.join('\n') << "\nrebuilt:\n" << tree().join('\n');
+                qWarning().noquote() << "incremental:\n"
+                                     << incremental.join('\n') << "\nrebuilt:\n"
+                                     << tree().join('\n');
             QCOMPARE(tree(), incremental);
             QCOMPARE(m.footerText(sati), footer);
             resets.clear();

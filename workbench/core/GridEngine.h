@@ -52,7 +52,6 @@ struct SummaryPlan {
     friend bool operator==(const SummaryPlan&, const SummaryPlan&) = default;
 };
 
-
 struct SummaryAcc {
     qint64 i = 0;
     ExactSum d;
@@ -171,7 +170,7 @@ private:
     // Shifts the group ranges after a row came in or went at `pos` of the order (`delta` +1 or -1);
     // groups on `path` hold it.
     void rebuildLevelKeys();
-        void shiftRanges(GroupNode* node, int pos, int delta, const std::vector<GroupNode*>& path);
+    void shiftRanges(GroupNode* node, int pos, int delta, const std::vector<GroupNode*>& path);
 
     const DataSet* m_ds = nullptr;
     std::vector<GroupLevelSpec> m_levels;

@@ -125,8 +125,9 @@ GridEngine::GroupedChange GridEngine::planRemove(int record)
     c.rows = true;
     GroupNode* node = &m_root;
     while (!node->groups.empty()) {
-        const auto it = std::upper_bound(node->groups.begin(), node->groups.end(), c.pos,
-                                         [](int p, const std::unique_ptr<GroupNode>& g) { return p < g->begin; });
+        const auto it =
+            std::upper_bound(node->groups.begin(), node->groups.end(), c.pos,
+                             [](int p, const std::unique_ptr<GroupNode>& g) { return p < g->begin; });
         node = std::prev(it)->get();
         c.path.push_back(node);
     }

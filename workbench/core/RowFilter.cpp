@@ -47,9 +47,10 @@ RowFilter::RowFilter(const DataSet& ds, const std::vector<CompiledGroup>& groups
             cg.conditions.push_back(Condition{std::move(st), &c.pattern, c.field});
         }
         if (cg.conditions.empty() && g.orJoin) m_never = true;
-        std::stable_sort(cg.conditions.begin(), cg.conditions.end(), [&ds](const Condition& a, const Condition& b) {
-            return cost(ds.field(a.field).kind) < cost(ds.field(b.field).kind);
-        });
+        std::stable_sort(cg.conditions.begin(), cg.conditions.end(),
+                         [&ds](const Condition& a, const Condition& b) {
+                             return cost(ds.field(a.field).kind) < cost(ds.field(b.field).kind);
+                         });
         m_groups.push_back(std::move(cg));
     }
 }
