@@ -12,7 +12,7 @@
 #include "recording/RecordingRoom.h"
 #include "reports/FixedPart.h"
 #include "reports/ReportsRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/WorkbenchRoom.h"
 
 #include <QAction>

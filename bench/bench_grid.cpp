@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "data/core/DataModule.h"
 #include "reports/core/OverviewStatement.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridModel.h"
 
 #include <QAbstractTableModel>

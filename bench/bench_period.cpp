@@ -17,7 +17,7 @@
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
 #include "reports/core/OverviewStatement.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -20,7 +20,7 @@
 #include "kernel/core/Prompt.h"
 #include "kernel/core/Shell.h"
 #include "kernel/core/SpreadsheetOpener.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridColumn.h"
 
 #include <QApplication>

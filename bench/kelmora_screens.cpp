@@ -23,7 +23,7 @@
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/ReportsRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>

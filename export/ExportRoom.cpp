@@ -3,7 +3,7 @@
 #include "export/core/ExportName.h"
 #include "export/core/GridXls.h"
 #include "kernel/core/Prompt.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/Toolbars.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridColumn.h"
 
 #include <QAction>

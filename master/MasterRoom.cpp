@@ -7,7 +7,7 @@
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "recording/core/NormHours.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QMainWindow>
 #include <QVBoxLayout>

@@ -8,7 +8,7 @@
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
 #include "recording/core/OperationRecords.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -10,7 +10,7 @@
 #include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
 #include "recording/core/TimeRecords.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -6,7 +6,7 @@
 #include "kernel/core/Prompt.h"
 #include "reports/ReportPreview.h"
 #include "reports/core/PayrollReport.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/QuickSearch.h"
 #include "workbench/core/GridColumn.h"
 

@@ -10,7 +10,7 @@
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
 #include "reports/core/OverviewStatement.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/Toolbars.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "workbench/DateGroupingMenu.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/DateGrouping.h"
 #include "workbench/core/GridColumn.h"
 

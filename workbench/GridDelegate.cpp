@@ -3,9 +3,9 @@
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
 #include "data/core/WorkshopFormat.h"
-#include "kernel/core/Prompt.h"
 #include "workbench/CellFit.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +35,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
                          const QModelIndex& index) const
 {
     QStyleOptionViewItem option = optionIn;
-    GridView* view = m_host->view();
+    GridHost* view = m_host;
     const GridRowKind kind = m_host->model()->kindOf(index);
     if (kind == GridRowKind::Group) {
         paintGroupRow(painter, optionIn, index);
@@ -47,7 +47,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optionIn
     } else {
         // Even rows (the first, third, ... row shown) use the style `even`; odd rows `Odd` (no settings).
         const bool even = !(option.features & QStyleOptionViewItem::Alternate);
-        if (view->evenOddStyles() && even) painter->fillRect(option.rect, GridView::evenColor());
+        if (view->evenOddStyles() && even) painter->fillRect(option.rect, GridHost::evenColor());
         QTreeView* tree = view->tableView();
         const bool isCurrent = tree->currentIndex() == index;
         const bool rowSelected = option.state & QStyle::State_Selected;
@@ -135,7 +135,7 @@ std::vector<GridDelegate::GroupRowPart> GridDelegate::groupRowParts(const QStyle
     caption.full = index.data(Qt::DisplayRole).toString();
     const int captionEnd =
         std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(caption.full));
-    QHeaderView* h = m_host->view()->tableView()->header();
+    QHeaderView* h = m_host->tableView()->header();
     int firstSum = option.rect.right() + 1; // where the first sum drawn starts
     for (int i = 0; i < model->columnCount(); ++i) {
         if (h->isSectionHidden(i)) continue;
@@ -291,37 +291,16 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel,
                                 const QModelIndex& index) const
 {
-    Q_UNUSED(itemModel)
-    GridModel* model = m_host->model();
-    GridColumn* col = model->columnAt(index.column());
-    DataSet* ds = model->dataSet();
-    const int record = model->recordOf(index);
-    if (!ds || record < 0 || col->fieldIndex() < 0) return;
-    const FieldDef& fd = ds->field(col->fieldIndex());
-    Value v;
+    // The model parses, checks and writes; a refused value comes back as its cellRefused signal.
     if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
-        v = fd.coerce(Value::fromDateTime(dt->dateTime()));
+        itemModel->setData(index, dt->dateTime(), GridModel::ValueRole);
     } else if (auto* cb = qobject_cast<QComboBox*>(editor)) {
         if (cb->currentIndex() < 0) return;
-        v = fd.coerce(Value::fromVariant(cb->currentData()));
+        itemModel->setData(index, cb->currentData(), GridModel::ValueRole);
     } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
-        if (col->editor() == EditorKind::Password) {
-            if (!le->isModified()) return;
-            v = col->storedPassword(le->text());
-        } else {
-            const Value old = ds->cell(record, col->fieldIndex());
-            if (!le->isModified()) return;
-            if (!parseCellText(fd, le->text(), v)) {
-                if (Prompt* p = model->prompt())
-                    p->error(QStringLiteral("'%1' nije ispravna vrednost.").arg(le->text()));
-                return;
-            }
-            if (v == old) return;
-        }
-    } else {
-        return;
+        if (!le->isModified()) return;
+        itemModel->setData(index, le->text(), Qt::EditRole);
     }
-    model->setCellValue(record, col, v);
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

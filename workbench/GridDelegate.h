@@ -1,8 +1,8 @@
 #pragma once
 // The cells of a grid: drawing (even-row style, inverted highlighting, incremental-search highlight,
 // group rows with their sums, group footers, numbers too wide for their cell) and the editors per column kind
-// (line edit, number, date-time box, lookup list, password). A typed value goes to the model's setCellValue,
-// that is through the dataset.
+// (line edit, number, date-time box, lookup list, password). What the editor holds goes to the model's
+// setData, the one way into a cell; the model parses it, writes it through the dataset or refuses it.
 #include <QStyledItemDelegate>
 #include <vector>
 

@@ -1,7 +1,8 @@
 #include "workbench/GridFooter.h"
 
 #include "workbench/CellFit.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -29,7 +30,7 @@ void GridFooter::paintEvent(QPaintEvent*)
     const QColor face = QApplication::palette().color(QPalette::Button);
     p.fillRect(rect(), face);
     GridModel* model = m_host->model();
-    QTreeView* tree = m_host->view()->tableView();
+    QTreeView* tree = m_host->tableView();
     QHeaderView* h = tree->header();
     p.setClipRect(QRect(tree->viewport()->x(), 0, tree->viewport()->width(), height()));
     for (int i = 0; i < model->columnCount(); ++i) {
@@ -46,7 +47,7 @@ void GridFooter::paintEvent(QPaintEvent*)
 
 QRect GridFooter::cellRect(int section) const
 {
-    QTreeView* tree = m_host->view()->tableView();
+    QTreeView* tree = m_host->tableView();
     QHeaderView* h = tree->header();
     return QRect(tree->viewport()->x() + h->sectionViewportPosition(section), 1, h->sectionSize(section),
                  height() - 2);
@@ -65,7 +66,7 @@ bool GridFooter::event(QEvent* e)
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         GridModel* model = m_host->model();
-        QHeaderView* h = m_host->view()->tableView()->header();
+        QHeaderView* h = m_host->tableView()->header();
         for (int i = 0; i < model->columnCount(); ++i) {
             if (h->isSectionHidden(i) || !cellRect(i).contains(help->pos())) continue;
             // A sum shown as "#" marks tells its whole value here.

@@ -1,6 +1,7 @@
 #include "workbench/GridGroupBox.h"
 
-#include "workbench/DataGrid.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

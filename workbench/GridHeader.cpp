@@ -1,6 +1,7 @@
 #include "workbench/GridHeader.h"
 
-#include "workbench/DataGrid.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -137,7 +138,7 @@ void GridHeader::mousePressEvent(QMouseEvent* e)
 void GridHeader::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
-    GridView* view = m_host->view();
+    QWidget* view = m_host->hostWidget();
     if (m_pressSection >= 0 && (e->buttons() & Qt::LeftButton)) {
         const int margin = 4;
         if (!m_groupDrag && (pos.y() < -margin || pos.y() > height() + margin)) {
@@ -146,7 +147,7 @@ void GridHeader::mouseMoveEvent(QMouseEvent* e)
                              Qt::LeftButton, Qt::NoModifier);
             QHeaderView::mouseMoveEvent(&back);
             m_groupDrag = true;
-            m_dragLabel = new QLabel(view->columnAt(m_pressSection)->caption(), view);
+            m_dragLabel = new QLabel(m_host->model()->columnAt(m_pressSection)->caption(), view);
             m_dragLabel->setObjectName(QStringLiteral("gridDragLabel"));
             m_dragLabel->setFrameShape(QFrame::Box);
             m_dragLabel->setAutoFillBackground(true);
@@ -164,9 +165,9 @@ void GridHeader::mouseMoveEvent(QMouseEvent* e)
 void GridHeader::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_groupDrag) {
-        GridView* view = m_host->view();
+        QWidget* view = m_host->hostWidget();
         const QPoint inView = mapTo(view, e->position().toPoint());
-        GridColumn* col = view->columnAt(m_pressSection);
+        GridColumn* col = m_host->model()->columnAt(m_pressSection);
         delete m_dragLabel;
         m_dragLabel = nullptr;
         m_groupDrag = false;

@@ -1,7 +1,8 @@
 #include "workbench/GridIndicator.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -20,8 +21,8 @@ void GridIndicator::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QApplication::palette().color(QPalette::Button));
-    GridView* view = m_host->view();
-    QTreeView* tree = view->tableView();
+    QWidget* view = m_host->hostWidget();
+    QTreeView* tree = m_host->tableView();
     const QModelIndex cur = tree->currentIndex();
     if (!cur.isValid()) return;
     const QRect r = tree->visualRect(cur);
@@ -33,7 +34,7 @@ void GridIndicator::paintEvent(QPaintEvent*)
     p.setClipRect(QRect(0, vpTop, width(), height() - vpTop));
     p.setPen(palette().color(QPalette::WindowText));
     p.setBrush(palette().color(QPalette::WindowText));
-    DataSet* ds = view->dataSet();
+    DataSet* ds = m_host->model()->dataSet();
     const QPoint c = row.center();
     if (ds && ds->state() == DataSet::State::Insert) {
         p.drawText(row, Qt::AlignCenter, QStringLiteral("*"));

@@ -1,7 +1,8 @@
 #include "workbench/GridNavigator.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -19,21 +20,20 @@ GridNavigator::GridNavigator(GridHost* host, QWidget* parent) : QWidget(parent),
         const char* name;
         QString glyph;
         const char* tip;
-        void (GridView::*action)();
+        GridHost::Nav action;
     };
     const B buttons[] = {
-        {"navFirst", QStringLiteral("|\u25C0"), "Prvi", &GridView::navFirst},
-        {"navPrior", QStringLiteral("\u25C0"), "Prethodni", &GridView::navPrior},
-        {"navNext", QStringLiteral("\u25B6"), "Sledeci", &GridView::navNext},
-        {"navLast", QStringLiteral("\u25B6|"), "Poslednji", &GridView::navLast},
-        {"navInsert", QStringLiteral("+"), "Dodaj", &GridView::navInsert},
-        {"navDelete", QStringLiteral("\u2212"), "Obrisi", &GridView::navDelete},
-        {"navEdit", QStringLiteral("\u270E"), "Izmeni", &GridView::navEdit},
-        {"navPost", QStringLiteral("\u2713"), "Zapamti", &GridView::navPost},
-        {"navCancel", QStringLiteral("\u2715"), "Odustani", &GridView::navCancel},
-        {"navRefresh", QStringLiteral("\u27F3"), "Osvezi", &GridView::navRefresh},
+        {"navFirst", QStringLiteral("|\u25C0"), "Prvi", GridHost::Nav::First},
+        {"navPrior", QStringLiteral("\u25C0"), "Prethodni", GridHost::Nav::Prior},
+        {"navNext", QStringLiteral("\u25B6"), "Sledeci", GridHost::Nav::Next},
+        {"navLast", QStringLiteral("\u25B6|"), "Poslednji", GridHost::Nav::Last},
+        {"navInsert", QStringLiteral("+"), "Dodaj", GridHost::Nav::Insert},
+        {"navDelete", QStringLiteral("\u2212"), "Obrisi", GridHost::Nav::Delete},
+        {"navEdit", QStringLiteral("\u270E"), "Izmeni", GridHost::Nav::Edit},
+        {"navPost", QStringLiteral("\u2713"), "Zapamti", GridHost::Nav::Post},
+        {"navCancel", QStringLiteral("\u2715"), "Odustani", GridHost::Nav::Cancel},
+        {"navRefresh", QStringLiteral("\u27F3"), "Osvezi", GridHost::Nav::Refresh},
     };
-    GridView* view = host->view();
     for (const B& b : buttons) {
         auto* t = new QToolButton(this);
         t->setObjectName(QString::fromLatin1(b.name));
@@ -41,7 +41,8 @@ GridNavigator::GridNavigator(GridHost* host, QWidget* parent) : QWidget(parent),
         t->setToolTip(QString::fromLatin1(b.tip));
         t->setAutoRaise(true);
         t->setFocusPolicy(Qt::NoFocus);
-        connect(t, &QToolButton::clicked, view, b.action);
+        const GridHost::Nav action = b.action;
+        connect(t, &QToolButton::clicked, this, [host, action] { host->navigate(action); });
         lay->addWidget(t);
         m_buttons << t;
     }
@@ -57,8 +58,7 @@ QToolButton* GridNavigator::button(const QString& name) const
 
 void GridNavigator::refresh()
 {
-    GridView* view = m_host->view();
-    DataSet* ds = view->dataSet();
+    DataSet* ds = m_host->model()->dataSet();
     const bool open = ds && ds->isOpen();
     const bool editing = open && ds->isEditing();
     const bool rows = open && ds->rowCount() > 0;
@@ -66,9 +66,9 @@ void GridNavigator::refresh()
     button(QStringLiteral("navPrior"))->setEnabled(rows);
     button(QStringLiteral("navNext"))->setEnabled(rows);
     button(QStringLiteral("navLast"))->setEnabled(rows);
-    button(QStringLiteral("navInsert"))->setEnabled(open && view->inserting());
-    button(QStringLiteral("navDelete"))->setEnabled(rows && view->deleting());
-    button(QStringLiteral("navEdit"))->setEnabled(rows && !editing && view->editing());
+    button(QStringLiteral("navInsert"))->setEnabled(open && m_host->inserting());
+    button(QStringLiteral("navDelete"))->setEnabled(rows && m_host->deleting());
+    button(QStringLiteral("navEdit"))->setEnabled(rows && !editing && m_host->model()->editing());
     button(QStringLiteral("navPost"))->setEnabled(editing);
     button(QStringLiteral("navCancel"))->setEnabled(editing);
     button(QStringLiteral("navRefresh"))->setEnabled(rows);

@@ -1,8 +1,9 @@
 #include "workbench/GridTree.h"
 
 #include "data/core/DataSet.h"
-#include "workbench/DataGrid.h"
 #include "workbench/GridHeader.h"
+#include "workbench/GridHost.h"
+#include "workbench/core/GridModel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -36,7 +37,7 @@ void GridTree::keyPressEvent(QKeyEvent* e)
 {
     const QModelIndex cur = currentIndex();
     GridModel* model = m_host->model();
-    GridView* view = m_host->view();
+    GridHost* view = m_host;
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -64,8 +65,8 @@ void GridTree::keyPressEvent(QKeyEvent* e)
         }
         break;
     case Qt::Key_Escape:
-        if (view->dataSet() && view->dataSet()->isEditing()) {
-            view->navCancel();
+        if (m_host->model()->dataSet() && m_host->model()->dataSet()->isEditing()) {
+            view->navigate(GridHost::Nav::Cancel);
             e->accept();
             return;
         }
@@ -73,7 +74,7 @@ void GridTree::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Down:
         if (view->appending() && e->modifiers() == Qt::NoModifier && cur.isValid() &&
             model->kindOf(cur) == GridRowKind::Data && !indexBelow(cur).isValid() && !model->grouped()) {
-            DataSet* ds = view->dataSet();
+            DataSet* ds = m_host->model()->dataSet();
             if (ds && ds->state() != DataSet::State::Insert) m_host->appendFromKeyboard();
             e->accept();
             return;
@@ -91,7 +92,7 @@ QModelIndex GridTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     if (cur.isValid() &&
         (action == MoveRight || action == MoveLeft || action == MoveNext || action == MovePrevious) &&
         m_host->model()->kindOf(cur) == GridRowKind::Data) {
-        const QList<GridColumn*> cols = m_host->view()->visibleColumnsInOrder();
+        const QList<GridColumn*> cols = m_host->visibleColumnsInOrder();
         int at = -1;
         for (int i = 0; i < cols.size(); ++i)
             if (cols[i]->index() == cur.column()) at = i;
@@ -136,8 +137,8 @@ void GridTree::mousePressEvent(QMouseEvent* e)
         }
     }
     QTreeView::mousePressEvent(e);
-    GridView* view = m_host->view();
-    if (at.isValid() && !view->columnAt(at.column())->isFocusable()) {
+    GridHost* view = m_host;
+    if (at.isValid() && !m_host->model()->columnAt(at.column())->isFocusable()) {
         // A column that cannot take the focus: the row is focused, the focus stays in a focusable cell.
         const QModelIndex cur = currentIndex();
         GridColumn* keep = view->focusedColumn();
@@ -164,7 +165,7 @@ void GridTree::paintEvent(QPaintEvent* e)
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                   GridView::emptyText());
+                   GridHost::emptyText());
     }
 }
 

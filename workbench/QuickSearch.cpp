@@ -1,7 +1,7 @@
 #include "workbench/QuickSearch.h"
 
 #include "kernel/core/Prompt.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridColumn.h"
 
 #include <QAction>

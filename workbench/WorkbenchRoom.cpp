@@ -3,8 +3,8 @@
 #include "data/core/DataModule.h"
 #include "kernel/core/Prompt.h"
 #include "kernel/core/SettingsStore.h"
-#include "workbench/DataGrid.h"
 #include "workbench/DateGroupingMenu.h"
+#include "workbench/GridView.h"
 #include "workbench/QuickSearch.h"
 #include "workbench/Toolbars.h"
 

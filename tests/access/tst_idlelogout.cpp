@@ -4,7 +4,7 @@
 #include "access/AccessRoom.h"
 #include "access/core/PasswordHash.h"
 #include "history/HistoryRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "access/AccessRoom.h"
 #include "access/core/LoginThrottle.h"
 #include "access/core/PasswordHash.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

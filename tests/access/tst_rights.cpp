@@ -9,7 +9,7 @@
 #include "recording/RecordingRoom.h"
 #include "reports/PrintedReport.h"
 #include "reports/ReportsRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAction>
 #include <QApplication>

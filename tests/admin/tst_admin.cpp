@@ -13,7 +13,7 @@
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAction>
 #include <QApplication>

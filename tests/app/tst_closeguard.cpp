@@ -4,7 +4,7 @@
 #include "WindowFixture.h"
 #include "access/AccessRoom.h"
 #include "kernel/PageControl.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "ServerDatabase.h"
 #include "WindowFixture.h"
 #include "kernel/TerminationWatch.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QMessageBox>

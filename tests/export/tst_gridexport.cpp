@@ -6,7 +6,7 @@
 #include "export/core/ExportName.h"
 #include "history/HistoryRoom.h"
 #include "kernel/core/SpreadsheetOpener.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridColumn.h"
 #include "workbench/core/GridWalk.h"
 

@@ -9,7 +9,7 @@
 #include "kernel/PageControl.h"
 #include "master/MasterRoom.h"
 #include "recording/RecordingRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridColumn.h"
 
 #include <QAction>

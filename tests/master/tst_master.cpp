@@ -6,7 +6,7 @@
 #include "access/core/PasswordHash.h"
 #include "kernel/PageControl.h"
 #include "master/MasterRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

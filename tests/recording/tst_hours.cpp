@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 #include "access/AccessRoom.h"
 #include "recording/RecordingRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridColumn.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "access/AccessRoom.h"
 #include "recording/OperationsPanel.h"
 #include "recording/RecordingRoom.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The period overview in the main grid, filled from the report page.
 #include "WindowFixture.h"
 #include "reports/core/OverviewStatement.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -12,7 +12,7 @@
 #include "reports/ReportsRoom.h"
 #include "reports/core/PayrollReport.h"
 #include "reports/core/PayrollSheet.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QDateEdit>
 #include <QPointer>

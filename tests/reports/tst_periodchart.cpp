@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 #include "reports/PeriodChart.h"
 #include "reports/core/PeriodChartData.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAction>
 #include <QBarSet>

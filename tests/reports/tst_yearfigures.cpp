@@ -9,7 +9,7 @@
 #include "reports/ReportsRoom.h"
 #include "reports/core/EmployeeReport.h"
 #include "reports/core/PeriodChartData.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QDateEdit>
 #include <QPrintPreviewDialog>

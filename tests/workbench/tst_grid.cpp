@@ -2,8 +2,8 @@
 #include "TestDatabase.h"
 #include "data/core/Patterns.h"
 #include "kernel/core/Clock.h"
-#include "workbench/DataGrid.h"
 #include "workbench/GridDelegate.h"
+#include "workbench/GridView.h"
 #include "workbench/core/GridLayoutData.h"
 
 #include <QAbstractItemModelTester>

@@ -3,7 +3,7 @@
 // database), the date grouping menu and the quick search.
 #include "WindowFixture.h"
 #include "app/TfrmKelmora.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/WorkbenchRoom.h"
 #include "workbench/core/GridColumn.h"
 #include "workbench/core/GridModel.h"

@@ -2,8 +2,9 @@
 // refusals, non-focusable columns, check box, password and lookup columns, deleting selected rows.
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -186,6 +187,115 @@ private slots:
         QCOMPARE(view->focusedRecord(), 1);
         QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(),
                  QStringLiteral("Novo"));
+    }
+
+    // A value typed into a cell that is no number, or a number the column cannot hold, is refused with the
+    // reason; the cell keeps its value and nothing reaches the database.
+    void refusedCellValue_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // the start of the one message shown
+        QTest::newRow("not a number")
+            << QStringLiteral("abc") << QStringLiteral("'abc' nije ispravna vrednost.");
+        QTest::newRow("letters after digits")
+            << QStringLiteral("12x") << QStringLiteral("'12x' nije ispravna vrednost.");
+        QTest::newRow("out of range") << QStringLiteral("99999999999999999999")
+                                      << QStringLiteral("Vrednost 1e+20 je van opsega kolone");
+    }
+    void refusedCellValue()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        q.append();
+        q.setValue("NAZIV", Value::fromText("A"));
+        q.setValue("NORMA", Value::fromInt(3));
+        q.post();
+        view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNORMA")));
+        typeCell(typed);
+        QCOMPARE(prompt->shown.size(), 1);
+        QVERIFY2(prompt->texts().first().startsWith(message), qPrintable(prompt->texts().first()));
+        QCOMPARE(q.cell(0, q.fieldIndex("NORMA")).toDouble(), 3.0);
+        view->navPost();
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 300);
+        // A good value afterwards goes in as usual.
+        prompt->clear();
+        view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNORMA")));
+        typeCell(QStringLiteral("4"));
+        view->navPost();
+        QVERIFY(prompt->shown.isEmpty());
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").decimal().units, 400);
+    }
+
+    // Deleting and adding rows of a grouped catalogue changes only those rows: a group keeps its other
+    // rows, a group emptied goes, a new row makes its own group; other groups stay open, sums follow.
+    void groupedDeleteAndInsert()
+    {
+        buildCatalogue();
+        DataSet& q = dm->qryOperacije;
+        const struct {
+            const char* name;
+            int norma;
+        } rows[] = {{"A", 1}, {"B", 2}, {"C", 1}, {"D", 2}, {"E", 3}};
+        for (const auto& row : rows) {
+            q.append();
+            q.setValue("NAZIV", Value::fromText(QString::fromLatin1(row.name)));
+            q.setValue("NORMA", Value::fromInt(row.norma));
+            q.post();
+        }
+        QAbstractItemModelTester tester(tree()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        GridColumn* norma = view->column(QStringLiteral("cxGridDBOperacjieNORMA"));
+        view->addFooterSummary(norma);
+        view->addGroupSummary(norma);
+        view->groupBy(norma);
+        view->expandAll();
+        QAbstractItemModel* model = tree()->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        auto groupTexts = [&] {
+            QStringList out;
+            for (int i = 0; i < model->rowCount(); ++i)
+                out << model->index(i, 0).data().toString() +
+                           (tree()->isExpanded(model->index(i, 0)) ? "+" : "");
+            return out;
+        };
+        QCOMPARE(groupTexts().size(), 3);
+        tree()->collapse(model->index(2, 0)); // NORMA 3 closed by the user
+
+        auto deleteRecord = [&](const char* name) {
+            for (int r = 0; r < q.rowCount(); ++r)
+                if (q.cell(r, q.fieldIndex("NAZIV")).toString() == QLatin1String(name)) {
+                    QVERIFY(view->focusRecord(r));
+                    view->navDelete();
+                    return;
+                }
+            QFAIL(name);
+        };
+        deleteRecord("C"); // its group keeps A
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->rowCount(model->index(0, 0)), 1 + 1); // A and the group footer
+        deleteRecord("A");                                    // its group goes
+        QCOMPARE(model->rowCount(), 2);
+        const QStringList left = groupTexts();
+        QVERIFY2(left.at(0).endsWith(QStringLiteral("(2)+")), qPrintable(left.join('/')));
+        QVERIFY2(left.at(1).endsWith(QStringLiteral("(1)")), qPrintable(left.join('/')));
+        QCOMPARE(view->footerValue(norma).toDouble(), 7.0);
+        QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 3);
+
+        // A new row: empty, so a group of its own first; Escape takes it back.
+        view->navInsert();
+        QCOMPARE(q.state(), DataSet::State::Insert);
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(view->focusedRecord(), q.rowCount() - 1);
+        QCOMPARE(groupTexts().mid(1), left);
+        QTest::keyClick(tree(), Qt::Key_Escape);
+        // The focus goes back to the dataset's current row (E), whose group opens to show it.
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(groupTexts().at(0), left.at(0));
+        QCOMPARE(view->focusedRecord(), q.rowCount() - 1);
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(prompt->shown.isEmpty());
     }
 
     // Columns that cannot take the focus are passed over by Enter and by clicks.

@@ -90,6 +90,105 @@ private slots:
         QCOMPARE(m.recordOf(m.indexOfRecord(30, 1)), 30);
     }
 
+    // Rows coming and going while grouped change only their own rows: into an existing group, as a new
+    // subgroup, as a new top group, the last row of a group (which goes), and the last of a parent (both
+    // go). After each, the tree reads exactly as a rebuild makes it; groups the user opened stay open.
+    void groupedInsertAndRemoveAreIncremental()
+    {
+        Rows r;
+        for (int i = 0; i < 12; ++i)
+            r.add(QStringLiteral("Radnik %1").arg(i % 3 * 2),
+                  QDateTime(QDate(2026, 10 + i % 2, 1 + i), QTime(8, 0)), 0.5 * (i + 1));
+        GridModel m(QStringLiteral("DBTableView"));
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.setDataSet(&r.ds);
+        GridColumn* naziv = m.addColumn(QStringLiteral("DBTableViewNAZIV"), QStringLiteral("NAZIV"));
+        GridColumn* vreme = m.addColumn(QStringLiteral("DBTableViewVREME"), QStringLiteral("VREME"));
+        GridColumn* sati = m.addColumn(QStringLiteral("DBTableViewSATI"), QStringLiteral("SATI"));
+        m.addSummary(SummaryItem{sati, SummaryKind::Sum, {}, false});
+        m.addSummary(SummaryItem{sati, SummaryKind::Sum, {}, true});
+        m.groupBy(naziv);
+        vreme->setDateGrouping(DateGroupMode::Month);
+        m.groupBy(vreme);
+        m.sortBy(sati, Qt::DescendingOrder);
+        // Radnik 2 open, the others closed.
+        m.groupOf(m.index(1, 0))->expanded = true;
+
+        // The rows as shown with every group's children read, then the same after a rebuild.
+        auto tree = [&m] {
+            QStringList out;
+            std::function<void(const QModelIndex&, int)> read = [&](const QModelIndex& parent, int depth) {
+                for (int i = 0; i < m.rowCount(parent); ++i) {
+                    const QModelIndex ix = m.index(i, 0, parent);
+                    QString line = QString(depth, QLatin1Char(' ')) + m.data(ix).toString();
+                    if (m.kindOf(ix) != GridRowKind::Group)
+                        line += QLatin1Char('|') + m.data(ix.siblingAtColumn(2)).toString();
+                    if (GroupNode* g = m.groupOf(ix); g && m.kindOf(ix) == GridRowKind::Group && g->expanded)
+                        line += QStringLiteral(" +");
+                    out << line;
+                    read(ix, depth + 1);
+                }
+            };
+            read({}, 0);
+            return out;
+        };
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        auto sameAsRebuilt = [&] {
+            const QStringList incremental = tree();
+            const QString footer = m.footerText(sati);
+            m.rebuild();
+            if (tree() != incremental)
+                qWarning().noquote() << "incremental:\n"
+                                     << incremental.join('\n') << "\nrebuilt:\n"
+                                     << tree().join('\n');
+            QCOMPARE(tree(), incremental);
+            QCOMPARE(m.footerText(sati), footer);
+            resets.clear();
+        };
+
+        struct Step {
+            const char* name;
+            QDate day;
+            double hours;
+            int topRows;      // top groups afterwards
+            const char* open; // the open group's row text afterwards
+        };
+        const Step steps[] = {
+            {"Radnik 2", QDate(2026, 10, 20), 0.75, 3, "Zaposleni : Radnik 2 (5)"}, // existing month
+            {"Radnik 2", QDate(2026, 12, 5), 9, 3, "Zaposleni : Radnik 2 (6)"},     // new month
+            {"Radnik 1", QDate(2026, 12, 5), 1, 4, "Zaposleni : Radnik 2 (6)"},     // new employee
+            {"Radnik 9", QDate(2026, 11, 5), 2, 5, "Zaposleni : Radnik 2 (6)"},     // new, at the end
+        };
+        for (const Step& st : steps) {
+            inserted.clear();
+            r.add(QString::fromLatin1(st.name), QDateTime(st.day, QTime(8, 0)), st.hours);
+            QCOMPARE(resets.size(), 0);
+            QCOMPARE(inserted.size(), 1);
+            QCOMPARE(m.rowCount(), st.topRows);
+            QModelIndex open;
+            for (int i = 0; i < m.rowCount(); ++i)
+                if (m.groupOf(m.index(i, 0))->expanded) open = m.index(i, 0);
+            QCOMPARE(m.data(open).toString(), QString::fromLatin1(st.open));
+            sameAsRebuilt();
+        }
+        QCOMPARE(m.footerText(sati), QStringLiteral("51.75"));
+
+        // A new row (empty, so in a group of its own at the top) and its cancel: the group comes and goes.
+        QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+        const int topBefore = m.rowCount();
+        r.ds.append();
+        QCOMPARE(m.rowCount(), topBefore + 1);
+        QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("Zaposleni :  (1)"));
+        sameAsRebuilt();
+        r.ds.cancel();
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(m.rowCount(), topBefore);
+        QCOMPARE(resets.size(), 0);
+        sameAsRebuilt();
+        QCOMPARE(m.footerText(sati), QStringLiteral("51.75"));
+    }
+
     // The walk of the model alone: group rows, marked records only, footers.
     void walkMarkedRecords()
     {

@@ -152,20 +152,7 @@ bool GridEngine::passes(int record) const
 {
     if (m_search && !m_search(record)) return false;
     if (m_filter.empty()) return true;
-    // Slow path for single records (new rows); the bulk filter in rebuild() shares the rules.
-    for (const CompiledGroup& g : m_filter) {
-        bool any = false, all = true;
-        for (const CompiledCondition& c : g.conditions) {
-            StoredText st(*m_ds, c.field, m_locale);
-            QStringView v;
-            const bool ok = st.text(record, v) && c.pattern.matches(v);
-            any = any || ok;
-            all = all && ok;
-        }
-        if (g.conditions.empty()) continue;
-        if (g.orJoin ? !any : !all) return false;
-    }
-    return true;
+    return RowFilter(*m_ds, m_filter, m_locale).passes(record);
 }
 
 void GridEngine::collectExpanded(const GroupNode* n, std::vector<qint64>& path)
@@ -217,78 +204,10 @@ void GridEngine::rebuild()
         for (int r = 0; r < n; ++r)
             m_order.push_back(r);
     } else {
-        struct Cond {
-            std::unique_ptr<StoredText> text;
-            const LikePattern* pattern;
-            int field;
-        };
-        auto cost = [this](int field) {
-            switch (m_ds->field(field).kind) {
-            case FieldKind::Text:
-                return 0;
-            case FieldKind::Int16:
-            case FieldKind::Int32:
-            case FieldKind::Int64:
-                return 1;
-            case FieldKind::Decimal:
-                return 2;
-            case FieldKind::Double:
-                return 3;
-            default:
-                return 4;
-            }
-        };
-        struct Group {
-            bool orJoin;
-            bool never = false; // an AND group with an impossible condition, or an OR group without any
-            std::vector<Cond> conds;
-        };
-        std::vector<Group> groups;
-        for (const CompiledGroup& g : m_filter) {
-            if (g.conditions.empty()) continue;
-            Group cg{g.orJoin, false, {}};
-            for (const CompiledCondition& c : g.conditions) {
-                if (c.field < 0 || c.field >= m_ds->fieldCount()) continue;
-                auto st = std::make_unique<StoredText>(*m_ds, c.field, m_locale);
-                if (!st->mayContain(c.pattern.literals())) {
-                    if (!g.orJoin) cg.never = true;
-                    continue;
-                }
-                cg.conds.push_back(Cond{std::move(st), &c.pattern, c.field});
-            }
-            if (cg.conds.empty() && g.orJoin) cg.never = true;
-            // Cheap texts first: an OR group stops at its first match, an AND group at its first miss.
-            std::stable_sort(cg.conds.begin(), cg.conds.end(),
-                             [&cost](const Cond& a, const Cond& b) { return cost(a.field) < cost(b.field); });
-            groups.push_back(std::move(cg));
-        }
-        bool never = false;
-        for (const Group& g : groups)
-            never = never || g.never;
-        if (!never) {
-            for (int r = 0; r < n; ++r) {
-                bool pass = true;
-                for (Group& g : groups) {
-                    bool any = false, all = true;
-                    for (Cond& c : g.conds) {
-                        QStringView v;
-                        const bool ok = c.text->text(r, v) && c.pattern->matches(v);
-                        if (ok) {
-                            any = true;
-                            if (g.orJoin) break;
-                        } else {
-                            all = false;
-                            if (!g.orJoin) break;
-                        }
-                    }
-                    if (g.orJoin ? !any : !all) {
-                        pass = false;
-                        break;
-                    }
-                }
-                if (pass) m_order.push_back(r);
-            }
-        }
+        RowFilter filter(*m_ds, m_filter, m_locale);
+        if (!filter.passesNone())
+            for (int r = 0; r < n; ++r)
+                if (filter.passes(r)) m_order.push_back(r);
     }
 
     // The quick search narrows what the filter let through.
@@ -317,17 +236,10 @@ void GridEngine::rebuild()
     }
     for (size_t l = 0; l < m_levels.size(); ++l)
         keys.push_back(Key{&m_levelKeys[l], m_levels[l].descending});
-    sortKeys.reserve(m_sort.size());
-    for (const SortSpec& s : m_sort) {
-        if (s.field < 0 || s.field >= m_ds->fieldCount()) continue;
-        bool isLevel = false;
-        for (const GroupLevelSpec& l : m_levels)
-            isLevel = isLevel || (l.field == s.field && l.mode == DateGroupMode::Default);
-        if (isLevel) continue;
-        sortKeys.emplace_back();
-        buildKeys(sortKeys.back(), s.field, nullptr);
-        keys.push_back(Key{&sortKeys.back(), s.descending});
-    }
+    std::vector<bool> sortDescending;
+    buildSortKeys(sortKeys, sortDescending);
+    for (size_t i = 0; i < sortKeys.size(); ++i)
+        keys.push_back(Key{&sortKeys[i], sortDescending[i]});
     // One stable pass per key, the least significant first: the order ends up by the first key, then the
     // second, and so on, with equal rows in the dataset's order.
     for (auto it = keys.rbegin(); it != keys.rend(); ++it)
@@ -342,6 +254,23 @@ void GridEngine::rebuild()
         restoreExpanded(&m_root, path);
     }
     recomputeSums();
+}
+
+void GridEngine::buildSortKeys(std::vector<std::vector<qint64>>& keys, std::vector<bool>& descending) const
+{
+    keys.clear();
+    descending.clear();
+    keys.reserve(m_sort.size());
+    for (const SortSpec& s : m_sort) {
+        if (s.field < 0 || s.field >= m_ds->fieldCount()) continue;
+        bool isLevel = false;
+        for (const GroupLevelSpec& l : m_levels)
+            isLevel = isLevel || (l.field == s.field && l.mode == DateGroupMode::Default);
+        if (isLevel) continue;
+        keys.emplace_back();
+        buildKeys(keys.back(), s.field, nullptr);
+        descending.push_back(s.descending);
+    }
 }
 
 void GridEngine::buildGroups(GroupNode* node, int level, int begin, int end)

@@ -6,8 +6,7 @@
 #include "data/core/DataSet.h"
 #include "data/core/ExactSum.h"
 #include "workbench/core/DateGrouping.h"
-#include "workbench/core/LikeMatch.h"
-#include "workbench/core/StoredText.h"
+#include "workbench/core/RowFilter.h"
 
 #include <QLocale>
 #include <functional>
@@ -51,16 +50,6 @@ struct SummaryPlan {
     std::vector<int> parts;
 
     friend bool operator==(const SummaryPlan&, const SummaryPlan&) = default;
-};
-
-// A filter ready to run: groups joined with AND, conditions of a group joined with AND or OR.
-struct CompiledCondition {
-    int field = -1;
-    LikePattern pattern;
-};
-struct CompiledGroup {
-    bool orJoin = true;
-    std::vector<CompiledCondition> conditions;
 };
 
 struct SummaryAcc {
@@ -119,6 +108,27 @@ public:
     void recordAppended(int record); // shown at the end
     int recordRemoved(int record);   // returns its former position in the order, -1 when not shown
 
+    // Keeping up with a record inserted into or removed from the dataset while grouped, without a
+    // rebuild. Each change comes in two steps so that an item model can announce it in between:
+    // plan...() is called right after the dataset changed and only renumbers the records the order
+    // holds (rows keep showing the same records); apply...() then changes the rows. Sums are not
+    // touched: recomputeSums() after.
+    struct GroupedChange {
+        bool rows = false;            // false: no row comes or goes (the record does not pass the filter)
+        GroupNode* parent = nullptr;  // the node under which a row comes or goes (the root for top groups)
+        int row = -1;                 // that row: a group's, or the record's within its innermost group
+        int pos = -1;                 // the record's position in the order
+        int level = -1;               // the level of the topmost group that comes or goes; -1: none
+        std::vector<GroupNode*> path; // the groups holding the record, outermost first, that stay
+    };
+    // The record joins the group its keys name (a new group, and new subgroups, when there is none), at
+    // the place a rebuild would give it.
+    GroupedChange planInsert(int record);
+    void applyInsert(const GroupedChange& change, int record);
+    // The record leaves its group; a group left empty goes, and so does a parent it leaves empty.
+    GroupedChange planRemove(int record);
+    void applyRemove(const GroupedChange& change);
+
     const std::vector<int>& order() const { return m_order; }
     GroupNode* root() { return &m_root; }
     const GroupNode* root() const { return &m_root; }
@@ -155,6 +165,12 @@ private:
     void collectExpanded(const GroupNode* n, std::vector<qint64>& path);
     void restoreExpanded(GroupNode* n, std::vector<qint64>& path);
     bool lessByValue(int field, int a, int b) const;
+    // The sort keys a rebuild orders by after the grouping levels, each with its direction.
+    void buildSortKeys(std::vector<std::vector<qint64>>& keys, std::vector<bool>& descending) const;
+    // Shifts the group ranges after a row came in or went at `pos` of the order (`delta` +1 or -1);
+    // groups on `path` hold it.
+    void rebuildLevelKeys();
+    void shiftRanges(GroupNode* node, int pos, int delta, const std::vector<GroupNode*>& path);
 
     const DataSet* m_ds = nullptr;
     std::vector<GroupLevelSpec> m_levels;

@@ -1,6 +1,7 @@
 #include "workbench/core/GridModel.h"
 
 #include "workbench/core/ShownTexts.h"
+#include "workbench/core/SummaryPatterns.h"
 
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
@@ -53,41 +54,6 @@ bool parseCellText(const FieldDef& field, const QString& textIn, Value& out)
     }
     return false;
 }
-
-// Summary patterns parsed once each: every group's footer formats the same few patterns again. Kept by
-// pattern text, so a changed pattern simply finds another entry. The workstation's number symbols are
-// taken again only when the default locale changed.
-struct GridModel::SummaryPatterns {
-    struct Parsed {
-        NumberPattern number;
-        std::optional<DateTimePattern> dateTime; // parsed when first a date is formatted with it
-    };
-    QHash<QString, Parsed> byText;
-    std::optional<QLocale> symbolsOf; // the locale `symbols` were taken from
-    NumberSymbols symbols;
-
-    Parsed& parsed(const QString& pattern)
-    {
-        auto it = byText.find(pattern);
-        if (it != byText.end()) return *it;
-        if (byText.size() >= 64) byText.clear(); // patterns typed over and over: keep only the recent ones
-        return *byText.insert(pattern, Parsed{NumberPattern::parse(pattern), std::nullopt});
-    }
-    const DateTimePattern& dateTime(const QString& pattern)
-    {
-        Parsed& p = parsed(pattern);
-        if (!p.dateTime) p.dateTime = DateTimePattern::parse(pattern);
-        return *p.dateTime;
-    }
-    const NumberSymbols& symbolsFor(const QLocale& locale)
-    {
-        if (!symbolsOf || *symbolsOf != locale) {
-            symbols = NumberSymbols::fromLocale(locale);
-            symbolsOf = locale;
-        }
-        return symbols;
-    }
-};
 
 GridModel::GridModel(const QString& viewName, QObject* parent) : QAbstractItemModel(parent)
 {
@@ -143,6 +109,10 @@ void GridModel::onRowInserted(int row)
 {
     m_shownTexts.clear();
     if (m_batch > 0) return;
+    if (m_engine.grouped() && m_dataSet && m_dataSet->isOpen()) {
+        insertGrouped(row);
+        return;
+    }
     if (m_engine.grouped() || !m_dataSet || row != m_dataSet->rowCount() - 1) {
         rebuild();
         return;
@@ -161,7 +131,10 @@ void GridModel::onRowRemoved(int row)
     m_shownTexts.clear();
     if (m_batch > 0) return;
     if (m_engine.grouped()) {
-        rebuild();
+        if (m_dataSet && m_dataSet->isOpen())
+            removeGrouped(row);
+        else
+            rebuild();
         return;
     }
     emit removingRecord(true);
@@ -179,6 +152,54 @@ void GridModel::onRowRemoved(int row)
     emit removingRecord(false);
     m_engine.recomputeSums();
     emit sumsChanged();
+}
+
+// A record coming or going while grouped changes only its own row (or the group it makes or empties):
+// the other groups keep their rows, expansion and the view's focus. The groups holding it show other
+// counts and sums afterwards.
+void GridModel::insertGrouped(int record)
+{
+    const GridEngine::GroupedChange c = m_engine.planInsert(record);
+    m_positionsValid = false;
+    if (c.rows) {
+        beginInsertRows(indexOfGroup(c.parent), c.row, c.row);
+        m_engine.applyInsert(c, record);
+        m_positionsValid = false;
+        endInsertRows();
+    }
+    m_engine.recomputeSums();
+    groupsChanged(c.path);
+    emit sumsChanged();
+}
+
+void GridModel::removeGrouped(int record)
+{
+    const GridEngine::GroupedChange c = m_engine.planRemove(record);
+    m_positionsValid = false;
+    emit removingRecord(true);
+    if (c.rows) {
+        beginRemoveRows(indexOfGroup(c.parent), c.row, c.row);
+        m_engine.applyRemove(c);
+        m_positionsValid = false;
+        endRemoveRows();
+    }
+    emit removingRecord(false);
+    m_engine.recomputeSums();
+    groupsChanged(c.path);
+    emit sumsChanged();
+}
+
+void GridModel::groupsChanged(const std::vector<GroupNode*>& path)
+{
+    const int last = columnCount() - 1;
+    if (last < 0) return;
+    for (GroupNode* g : path) {
+        emit dataChanged(indexOfGroup(g, 0), indexOfGroup(g, last));
+        if (leafHasFooter(g)) {
+            const int footerRow = rowCount(indexOfGroup(g)) - 1;
+            emit dataChanged(createIndex(footerRow, 0, g), createIndex(footerRow, last, g));
+        }
+    }
 }
 
 void GridModel::onRowChanged(int row)
@@ -416,194 +437,6 @@ Value GridModel::footerValue(const GridColumn* column, int summary) const
     return {};
 }
 
-QString GridModel::footerText(const GridColumn* column) const
-{
-    QStringList parts;
-    size_t fi = 0;
-    const auto& footer = m_engine.footer();
-    for (const SummaryItem& s : m_summaries) {
-        if (s.group) continue;
-        if (s.column == column && fi < footer.size()) parts << summaryText(s, footer[fi]);
-        ++fi;
-    }
-    return parts.join(QLatin1Char('\n'));
-}
-
-QString GridModel::summaryText(const SummaryItem& item, const Value& v) const
-{
-    if (v.isNull()) return {};
-    QString pattern = item.format;
-    if (pattern.isEmpty() && item.kind != SummaryKind::Count) pattern = item.column->effectiveFormat();
-    if (!m_summaryPatterns) m_summaryPatterns = std::make_unique<SummaryPatterns>();
-    SummaryPatterns& sp = *m_summaryPatterns;
-    const QLocale loc;
-    switch (v.type()) {
-    case Value::Type::Int:
-        return pattern.isEmpty() ? QString::number(v.toInt())
-                                 : sp.parsed(pattern).number.format(double(v.toInt()), sp.symbolsFor(loc));
-    case Value::Type::Double:
-        return sp.parsed(pattern).number.format(v.toDouble(), sp.symbolsFor(loc));
-    case Value::Type::Decimal:
-        return sp.parsed(pattern).number.formatDecimal(v.decimal().units, v.decimal().scale,
-                                                       sp.symbolsFor(loc));
-    case Value::Type::Date:
-        return pattern.isEmpty() ? WorkshopFormat::date(v.toDate())
-                                 : sp.dateTime(pattern).format(v.toDateTime(), loc);
-    case Value::Type::Timestamp: {
-        const QDateTime dt = v.toDateTime();
-        return pattern.isEmpty() ? WorkshopFormat::stamp(dt.date(), dt.time())
-                                 : sp.dateTime(pattern).format(dt, loc);
-    }
-    default:
-        return v.toString();
-    }
-}
-
-QString GridModel::groupFooterText(const GroupNode* node, const GridColumn* column) const
-{
-    // The summaries' texts one a line; most columns have one, which is then the whole text.
-    QString text;
-    bool first = true;
-    size_t gi = 0;
-    for (const SummaryItem& s : m_summaries) {
-        if (!s.group) continue;
-        if (s.column == column && gi < node->sums.size()) {
-            if (first)
-                text = summaryText(s, node->sums[gi]);
-            else
-                text += QLatin1Char('\n') + summaryText(s, node->sums[gi]);
-            first = false;
-        }
-        ++gi;
-    }
-    return text;
-}
-
-// ---- filter
-
-std::vector<CompiledGroup> GridModel::compileFilter() const
-{
-    std::vector<CompiledGroup> out;
-    if (!m_filter.active) return out;
-    for (const FilterGroup& g : m_filter.groups) {
-        CompiledGroup cg;
-        cg.orJoin = g.join == FilterGroup::Join::Or;
-        for (const FilterCondition& c : g.conditions) {
-            GridColumn* col = column(c.column);
-            if (!col || col->fieldIndex() < 0) continue;
-            cg.conditions.push_back(CompiledCondition{col->fieldIndex(), LikePattern(c.pattern)});
-        }
-        if (!cg.conditions.empty()) out.push_back(std::move(cg));
-    }
-    return out;
-}
-
-void GridModel::setFilter(const GridFilter& filter)
-{
-    m_filter = filter;
-    rebuild();
-    emit filterChanged();
-}
-
-void GridModel::clearFilter()
-{
-    const bool wasEffective = m_filter.isEffective();
-    m_filter = GridFilter();
-    if (wasEffective) rebuild();
-    emit filterChanged();
-}
-
-void GridModel::addOrGroup(const QList<GridColumn*>& columns, const QString& pattern,
-                           const QString& displayText)
-{
-    FilterGroup g;
-    g.join = FilterGroup::Join::Or;
-    for (GridColumn* c : columns)
-        if (c) g.conditions.append(FilterCondition{c->objectName(), pattern, displayText});
-    m_filter.groups.append(g);
-    if (m_filter.active) rebuild();
-    emit filterChanged();
-}
-
-void GridModel::setSearch(const QString& text)
-{
-    if (text == m_search) return;
-    m_search = text;
-    rebuild();
-    emit filterChanged();
-}
-
-void GridModel::setFilterActive(bool on)
-{
-    if (m_filter.active == on) return;
-    m_filter.active = on;
-    rebuild();
-    emit filterChanged();
-}
-
-void GridModel::setFilterRowText(GridColumn* column, const QString& text)
-{
-    if (!column) return;
-    FilterGroup* row = nullptr;
-    for (FilterGroup& g : m_filter.groups)
-        if (g.fromFilterRow) row = &g;
-    if (!row) {
-        FilterGroup g;
-        g.join = FilterGroup::Join::And;
-        g.fromFilterRow = true;
-        m_filter.groups.append(g);
-        row = &m_filter.groups.last();
-    }
-    row->conditions.erase(
-        std::remove_if(row->conditions.begin(), row->conditions.end(),
-                       [column](const FilterCondition& c) { return c.column == column->objectName(); }),
-        row->conditions.end());
-    if (!text.isEmpty())
-        row->conditions.append(
-            FilterCondition{column->objectName(), text + QLatin1Char('%'),
-                            column->caption() + QStringLiteral(" like '") + text + QStringLiteral("%'")});
-    m_filter.active = !m_filter.isEmpty();
-    rebuild();
-    emit filterChanged();
-}
-
-QString GridModel::filterRowText(const GridColumn* column) const
-{
-    for (const FilterGroup& g : m_filter.groups)
-        if (g.fromFilterRow)
-            for (const FilterCondition& c : g.conditions)
-                if (column && c.column == column->objectName())
-                    return c.pattern.endsWith(QLatin1Char('%')) ? c.pattern.chopped(1) : c.pattern;
-    return {};
-}
-
-const ShownTexts& GridModel::shownTexts(const GridColumn* column) const
-{
-    const size_t i = size_t(indexOfColumn(column));
-    if (m_shownTexts.size() < m_columns.size()) m_shownTexts.resize(m_columns.size());
-    std::unique_ptr<ShownTexts>& t = m_shownTexts[i];
-    const int rows = m_dataSet && m_dataSet->isOpen() ? m_dataSet->rowCount() : 0;
-    if (!t || t->recordCount() != rows) t = std::make_unique<ShownTexts>(*column);
-    return *t;
-}
-
-std::function<bool(int)> GridModel::searchPredicate() const
-{
-    if (m_search.isEmpty()) return {};
-    // What the user can see: the shown columns' texts (a grouped column shows in its group rows).
-    std::vector<const ShownTexts*> sources;
-    for (const GridColumn* c : m_columns) {
-        if (!c->isVisible() || c->fieldIndex() < 0) continue;
-        const ShownTexts& t = shownTexts(c);
-        if (t.mayContain(m_search)) sources.push_back(&t);
-    }
-    return [sources = std::move(sources), needle = m_search](int record) {
-        for (const ShownTexts* t : sources)
-            if (t->contains(record, needle)) return true;
-        return false;
-    };
-}
-
 // ---- rebuilding
 
 void GridModel::resetWith(const std::function<void()>& change, bool keepFocus)
@@ -784,55 +617,6 @@ QModelIndex GridModel::indexOfRecord(int record, int column) const
     return createIndex(pos - n->begin, column, const_cast<GroupNode*>(n));
 }
 
-QString GridModel::groupCaption(const GroupNode* node) const
-{
-    if (!node || node->level < 0 || node->level >= int(m_groupCols.size())) return {};
-    GridColumn* c = m_groupCols[size_t(node->level)];
-    const int record = m_engine.groupRecord(node);
-    QString text;
-    const DataSet* ds = m_engine.dataSet();
-    const int f = c->fieldIndex();
-    if (ds && f >= 0 && (ds->field(f).kind == FieldKind::Timestamp || ds->field(f).kind == FieldKind::Date)) {
-        const Value v = ds->cell(record, f);
-        if (!v.isNull()) {
-            const QDate d = v.toDate();
-            switch (c->dateGrouping()) {
-            case DateGroupMode::Date:
-                text = WorkshopFormat::date(d);
-                break;
-            case DateGroupMode::Month:
-                text = WorkshopFormat::monthOfYear(d);
-                break;
-            case DateGroupMode::Year:
-                text = QString::number(d.year());
-                break;
-            case DateGroupMode::Hour:
-                text = QStringLiteral("%1:00").arg(v.toDateTime().time().hour(), 2, 10, QLatin1Char('0'));
-                break;
-            case DateGroupMode::Relative: {
-                const RelativeRange r = m_engine.relativeRange(node->level, v.wallMs());
-                text = r == RelativeRange::OwnDay ? WorkshopFormat::date(d) : relativeRangeCaption(r);
-                break;
-            }
-            case DateGroupMode::Default:
-            case DateGroupMode::DateTime:
-                text = c->displayText(record);
-                break;
-            }
-        }
-    } else {
-        text = c->displayText(record);
-    }
-    return c->caption() + QStringLiteral(" : ") + text;
-}
-
-QString GridModel::groupRowText(const GroupNode* node) const
-{
-    if (!node) return {};
-    return groupCaption(node) + QStringLiteral(" (") + QString::number(node->recordCount()) +
-           QLatin1Char(')');
-}
-
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() >= columnCount()) return {};
@@ -891,7 +675,17 @@ bool GridModel::setCellValue(int record, GridColumn* column, const Value& value)
     if (!ds->isEditing()) {
         if (!m_editing || !guarded(m_prompt, [&] { ds->edit(); })) return false;
     }
-    return guarded(m_prompt, [&] { ds->setValue(column->fieldIndex(), value); });
+    try {
+        ds->setValue(column->fieldIndex(), value);
+        return true;
+    } catch (const SilentAbort&) {
+        // a refusing handler has shown its message
+    } catch (const DbError& e) {
+        emit cellRefused(record, column, userText(e));
+    } catch (const std::exception& e) {
+        emit cellRefused(record, column, QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -903,14 +697,28 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         const bool on = value.toInt() == Qt::Checked;
         return setCellValue(record, col, Value::fromInt(on ? 1 : 0));
     }
-    if (role == Qt::EditRole) {
-        const DataSet* ds = m_engine.dataSet();
-        if (!ds || col->fieldIndex() < 0) return false;
-        Value v;
-        if (!parseCellText(ds->field(col->fieldIndex()), value.toString(), v)) return false;
-        return setCellValue(record, col, v);
+    if (role != Qt::EditRole && role != ValueRole) return false;
+    const DataSet* ds = m_dataSet;
+    if (!ds || col->fieldIndex() < 0) return false;
+    const FieldDef& field = ds->field(col->fieldIndex());
+    if (col->editor() == EditorKind::Password) {
+        // The typed password is kept only in its stored form.
+        return setCellValue(record, col, col->storedPassword(value.toString()));
     }
-    return false;
+    if (role == ValueRole || value.typeId() != QMetaType::QString) {
+        // A value of its own kind (a list's or a date box's choice): written as chosen.
+        return setCellValue(record, col, field.coerce(Value::fromVariant(value)));
+    }
+    // Typed text: parsed, refused with the reason when it is no value of the field, and not written
+    // when it names the value already there (the row does not go into edit for it).
+    const QString text = value.toString();
+    Value v;
+    if (!parseCellText(field, text, v)) {
+        emit cellRefused(record, col, QStringLiteral("'%1' nije ispravna vrednost.").arg(text));
+        return false;
+    }
+    if (record < ds->rowCount() && v == ds->cell(record, col->fieldIndex())) return true;
+    return setCellValue(record, col, v);
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
@@ -941,118 +749,6 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role == Qt::DisplayRole) return columnAt(section)->caption();
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter | Qt::TextWordWrap);
     return {};
-}
-
-// ---- walk
-
-void GridModel::walk(GridRowVisitor& visitor, const QList<GridColumn*>& cols, const std::vector<char>* marked,
-                     bool withFooter, bool allGroups) const
-{
-    const GridEngine& e = m_engine;
-    auto isMarked = [&](int r) { return !marked || (size_t(r) < marked->size() && (*marked)[size_t(r)]); };
-    auto anyMarked = [&](const GroupNode* g) {
-        if (!marked) return true;
-        for (int i = g->begin; i < g->end; ++i)
-            if (isMarked(e.order()[size_t(i)])) return true;
-        return false;
-    };
-    const DataSet* ds = m_dataSet;
-    visitor.begin(cols);
-    // What each column hands over, worked out once: its field (-1: none, or a password, whose value
-    // never leaves the grid, only its mask), whether its value goes out and how its text is made.
-    enum class Text : char { None, Stored, Shown };
-    struct Part {
-        GridColumn* column;
-        int field;
-        bool value;
-        Text text;
-    };
-    std::vector<Part> parts;
-    parts.reserve(size_t(cols.size()));
-    for (qsizetype i = 0; i < cols.size(); ++i) {
-        GridColumn* c = cols[i];
-        const int f = c->fieldIndex();
-        const GridCellNeed need = visitor.need(int(i));
-        const bool password = c->editor() == EditorKind::Password;
-        const Text text = need == GridCellNeed::Nothing         ? Text::None
-                          : c->editor() == EditorKind::CheckBox ? Text::Stored
-                                                                : Text::Shown;
-        const int field = (f >= 0 && ds && !password) ? f : -1;
-        parts.push_back({c, field, field >= 0 && need == GridCellNeed::ValueAndText, text});
-    }
-    // Only the columns that hand something over are visited per row (a visitor reading the record
-    // itself asks for little).
-    std::vector<size_t> busy;
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (parts[i].value || parts[i].text != Text::None) busy.push_back(i);
-    // One pair of lists for all rows, filled again in place: no allocation per row.
-    QList<Value> values(cols.size());
-    QStringList texts(cols.size());
-    auto dataRow = [&](int level, int r) {
-        if (!busy.empty()) {
-            // Unshared once per row (a visitor may have kept the lists), not once per cell.
-            Value* const valueAt = values.data();
-            QString* const textAt = texts.data();
-            for (const size_t i : busy) {
-                const Part& p = parts[i];
-                if (p.value) valueAt[i] = ds->cell(r, p.field);
-                switch (p.text) {
-                case Text::None:
-                    break;
-                case Text::Stored:
-                    textAt[i] = p.field >= 0 ? ds->cell(r, p.field).toString() : QString();
-                    break;
-                case Text::Shown:
-                    textAt[i] = p.column->displayText(r);
-                    break;
-                }
-            }
-        }
-        visitor.dataRow(level, r, values, texts);
-    };
-    const bool groupFooters = hasGroupFooters();
-    std::function<void(const GroupNode*)> walkNode = [&](const GroupNode* n) {
-        if (n->groups.empty()) {
-            for (int i = n->begin; i < n->end; ++i) {
-                const int r = e.order()[size_t(i)];
-                if (isMarked(r)) dataRow(n->level + 1, r);
-            }
-            return;
-        }
-        for (const auto& g : n->groups) {
-            if (!anyMarked(g.get())) continue;
-            visitor.groupRow(g->level, groupCaption(g.get()));
-            if (!g->expanded && !allGroups) continue;
-            walkNode(g.get());
-            if (groupFooters) {
-                QList<Value> values;
-                QStringList texts;
-                for (GridColumn* c : cols) {
-                    Value v;
-                    size_t gi = 0;
-                    for (const SummaryItem& s : m_summaries) {
-                        if (!s.group) continue;
-                        if (s.column == c && v.isNull() && gi < g->sums.size()) v = g->sums[gi];
-                        ++gi;
-                    }
-                    values << v;
-                    texts << groupFooterText(g.get(), c);
-                }
-                visitor.footerRow(g->level, values, texts);
-            }
-        }
-    };
-    walkNode(e.root());
-    if (withFooter && hasFooterSummaries()) {
-        QList<Value> values;
-        QStringList texts;
-        for (GridColumn* c : cols) {
-            values << footerValue(c);
-            texts << footerText(c);
-        }
-        visitor.footerRow(-1, values, texts);
-    }
-    visitor.end();
 }
 
 } // namespace kel

@@ -53,7 +53,9 @@ class GridModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    enum Roles { KindRole = Qt::UserRole + 1, RecordRole, LevelRole };
+    // setData: ValueRole writes a value of the cell's kind as it is; Qt::EditRole parses typed text (other
+    // variants are taken as values). A refused value is announced by cellRefused().
+    enum Roles { KindRole = Qt::UserRole + 1, RecordRole, LevelRole, ValueRole };
 
     explicit GridModel(const QString& viewName, QObject* parent = nullptr);
     ~GridModel() override;
@@ -144,7 +146,8 @@ public:
     QString groupRowText(const GroupNode* node) const;
 
     // Writes a typed value into a record's cell through the dataset: the record becomes current, goes
-    // into edit, and takes the value. A DbError is shown through the prompt; false when nothing was set.
+    // into edit, and takes the value. Failing to reach the record or to edit it is shown through the
+    // prompt; the value refused by the dataset is announced by cellRefused(). False when nothing was set.
     bool setCellValue(int record, GridColumn* column, const Value& value);
 
     // The rows in display order to `visitor`: groups (with their footers when group summaries exist) as
@@ -182,6 +185,9 @@ signals:
     // A record is leaving the rows (the view keeps the dataset's current row where it is meanwhile).
     void removingRecord(bool starting);
     void sumsChanged();     // footer or group sums changed without a rebuild
+    // A value written into a cell was refused (typed text that is no value of the column's field, or a
+    // value the dataset or its handlers refuse); `reason` is the text for the user. Nothing was written.
+    void cellRefused(int record, kel::GridColumn* column, const QString& reason);
     void filterChanged();   // the filter's conditions or state changed
     void groupingChanged(); // grouping levels changed
     void columnChanged(kel::GridColumn* column, kel::GridColumn::Change what);
@@ -197,6 +203,10 @@ private:
     void onRowInserted(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
+    void insertGrouped(int record);
+    void removeGrouped(int record);
+    // The group rows (counts) and group footers (sums) of `path` show other figures.
+    void groupsChanged(const std::vector<GroupNode*>& path);
     const ShownTexts& shownTexts(const GridColumn* column) const;
     std::function<bool(int)> searchPredicate() const;
 

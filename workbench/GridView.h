@@ -51,7 +51,7 @@ public:
     QString viewName() const;
     GridModel* model() const override { return m_model; }
     QObject* viewObject() const { return m_model; } // carries the view's name
-    QTreeView* tableView() const;                   // the inner item view (focus, tests)
+    QTreeView* tableView() const override;          // the inner item view (focus, tests)
 
     void setDataSet(DataSet* dataSet);
     DataSet* dataSet() const { return m_model->dataSet(); }
@@ -67,18 +67,18 @@ public:
     GridColumn* columnForField(const QString& fieldName) const { return m_model->columnForField(fieldName); }
     int columnCount() const { return m_model->columnCount(); }
     QList<GridColumn*> columns() const;
-    QList<GridColumn*> visibleColumnsInOrder() const;
+    QList<GridColumn*> visibleColumnsInOrder() const override;
     void moveColumn(GridColumn* column, int visualPosition);
 
     // ---- data options of the view
     void setEditing(bool on);
     bool editing() const { return m_model->editing(); }
     void setInserting(bool on);
-    bool inserting() const { return m_inserting; }
+    bool inserting() const override { return m_inserting; }
     void setAppending(bool on) { m_appending = on; }
-    bool appending() const { return m_appending; }
+    bool appending() const override { return m_appending; }
     void setDeleting(bool on);
-    bool deleting() const { return m_deleting; }
+    bool deleting() const override { return m_deleting; }
     // Ask before a delete by the keyboard (Ctrl+Delete); the navigator's delete never asks.
     void setConfirmDelete(bool on) { m_confirmDelete = on; }
     bool confirmDelete() const { return m_confirmDelete; }
@@ -96,21 +96,21 @@ public:
     bool rowIndicatorVisible() const;
     // Even rows drawn with the style `even` (RGB 232, 232, 232), odd rows with `Odd` (no settings).
     void setEvenOddStyles(bool on);
-    bool evenOddStyles() const { return m_evenOdd; }
+    bool evenOddStyles() const override { return m_evenOdd; }
     // The background style `InactiveBackground` (the button-face colour) or none.
     void setInactiveBackground(bool on);
     bool inactiveBackground() const { return m_inactive; }
     // On: selected rows in the selection colours except the focused cell; off: only the focused cell.
     void setInvertSelect(bool on);
-    bool invertSelect() const { return m_invertSelect; }
+    bool invertSelect() const override { return m_invertSelect; }
     void setMultiSelect(bool on);
-    bool multiSelect() const { return m_multiSelect; }
+    bool multiSelect() const override { return m_multiSelect; }
     // Showing and hiding columns from the header's context menu.
     void setQuickCustomization(bool on) { m_quickCustomization = on; }
     bool quickCustomization() const { return m_quickCustomization; }
     void setDefaultColumnWidth(int pixels);
-    static QColor evenColor() { return QColor(232, 232, 232); }
-    static QString emptyText() { return QStringLiteral("<Nema podataka za priikaz>"); }
+    using GridHost::emptyText;
+    using GridHost::evenColor;
 
     // ---- sorting
     void sortBy(GridColumn* column, Qt::SortOrder order, bool addToSorting = false);
@@ -171,13 +171,13 @@ public:
     int focusedRecord() const;                                  // -1 on a group row or with no rows
     bool focusRecord(int record, GridColumn* column = nullptr); // expands its groups
     void focusFirstRow();
-    GridColumn* focusedColumn() const;
-    void focusColumn(GridColumn* column);
+    GridColumn* focusedColumn() const override;
+    void focusColumn(GridColumn* column) override;
     // The incremental-search highlight: the first `text.size()` characters of the focused cell of `column`.
     void setSearchHighlight(GridColumn* column, const QString& text);
     void clearSearchHighlight();
-    QString searchHighlightText() const { return m_searchText; }
-    GridColumn* searchHighlightColumn() const { return m_searchColumn; }
+    QString searchHighlightText() const override { return m_searchText; }
+    GridColumn* searchHighlightColumn() const override { return m_searchColumn; }
     // Closes an open cell editor, keeping its value.
     void closeEditor();
 
@@ -240,11 +240,12 @@ signals:
     // The rows shown changed in any way: rebuilt (data, filter, search, sorting, grouping, date modes),
     // rows added or removed, groups expanded or collapsed.
     void rowsShownChanged();
-    void columnsChanged();    // shown, order, width or caption of a column changed
+    void columnsChanged(); // shown, order, width or caption of a column changed
 
 private:
     // GridHost
-    GridView* view() const override { return const_cast<GridView*>(this); }
+    QWidget* hostWidget() override { return this; }
+    void navigate(Nav action) override;
     bool moveToNextCell() override;
     void appendFromKeyboard() override;
     void deleteFromKeyboard() override;
