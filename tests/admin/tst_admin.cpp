@@ -198,7 +198,8 @@ private slots:
                                 account + "'")
                      .toInt(),
                  qint64(10));
-        QCOMPARE(ws.queryScalar("select count(*) from zaposleni_satnice where zapid = 901").toInt(), qint64(1));
+        QCOMPARE(ws.queryScalar("select count(*) from zaposleni_satnice where zapid = 901").toInt(),
+                 qint64(1));
 
         Database db;
         db.connect(owner());
