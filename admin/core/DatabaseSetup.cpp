@@ -161,10 +161,9 @@ QString ScriptFolder::schema() const
 QStringList ScriptFolder::upgrades() const
 {
     // The order in which the upgrades came; a later one may rely on an earlier one.
-    static const QStringList known = {QStringLiteral("upgrade-history.sql"),
-                                      QStringLiteral("upgrade-failed-logins.sql"),
-                                      QStringLiteral("upgrade-keys.sql"),
-                                      QStringLiteral("upgrade-paid-months.sql")};
+    static const QStringList known = {
+        QStringLiteral("upgrade-history.sql"), QStringLiteral("upgrade-failed-logins.sql"),
+        QStringLiteral("upgrade-keys.sql"), QStringLiteral("upgrade-paid-months.sql")};
     const QStringList present =
         QDir(m_dir).entryList({QStringLiteral("upgrade-*.sql")}, QDir::Files | QDir::Readable, QDir::Name);
     QStringList out;

@@ -19,7 +19,8 @@ QString refusalText(MonthRefused::Reason reason, const QDate& month)
     if (reason == MonthRefused::Reason::NotEnded)
         return QStringLiteral("MESEC_NIJE_ZAVRSEN\nMesec %1 jos nije zavrsen, pa se ne moze zakljuciti.")
             .arg(monthText(month));
-    return QStringLiteral("CK_ZAKLJUCENI_MESECI_RAZLOG\nMesec %1 se otvara samo uz razlog.").arg(monthText(month));
+    return QStringLiteral("CK_ZAKLJUCENI_MESECI_RAZLOG\nMesec %1 se otvara samo uz razlog.")
+        .arg(monthText(month));
 }
 
 } // namespace
@@ -34,8 +35,9 @@ void ClosedMonths::reload()
     QList<QDate> months;
     TransactionScope scope(m_db, Transaction::Mode::ReadOnly);
     {
-        Statement st(m_db, scope.transaction(),
-                     QStringLiteral("SELECT MESEC FROM ZAKLJUCENI_MESECI WHERE ZAKLJUCEN = 1 ORDER BY MESEC"));
+        Statement st(
+            m_db, scope.transaction(),
+            QStringLiteral("SELECT MESEC FROM ZAKLJUCENI_MESECI WHERE ZAKLJUCEN = 1 ORDER BY MESEC"));
         st.open();
         while (st.fetch())
             months << st.value(0).toDate();
@@ -50,9 +52,10 @@ void ClosedMonths::close(const QDate& month)
     if (first.addMonths(1) > m_clock.today()) throw MonthRefused(MonthRefused::Reason::NotEnded, first);
     {
         TransactionScope scope(m_db.writeTransaction());
-        Statement st(m_db, scope.transaction(),
-                     QStringLiteral("UPDATE OR INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES (:M, 1) "
-                                    "MATCHING (MESEC)"));
+        Statement st(
+            m_db, scope.transaction(),
+            QStringLiteral("UPDATE OR INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES (:M, 1) "
+                           "MATCHING (MESEC)"));
         st.setParam(QStringLiteral("M"), Value::fromDate(first));
         st.execute();
         scope.commit();

@@ -62,7 +62,9 @@ std::optional<HourRates> ratesOn(Database& db, Transaction& tra, int zapid, cons
 QList<HourRates> rateHistory(Database& db, Transaction& tra, int zapid)
 {
     QList<HourRates> out;
-    Statement st(db, tra, QStringLiteral("SELECT ") + kRatesColumns + QStringLiteral("WHERE ZAPID = :Z ORDER BY ZAPID, VAZI_OD"));
+    Statement st(db, tra,
+                 QStringLiteral("SELECT ") + kRatesColumns +
+                     QStringLiteral("WHERE ZAPID = :Z ORDER BY ZAPID, VAZI_OD"));
     st.setParam(QStringLiteral("Z"), Value::fromInt(zapid));
     st.open();
     while (st.fetch())
@@ -84,7 +86,8 @@ QString ratesInForceJoin(const QString& recordAlias, const QString& ratesAlias)
 
 QString rateInForce(const QString& column, const QString& employeeAlias, const QString& ratesAlias)
 {
-    return QStringLiteral("iif(%2.zapid is null, %1.%3, %2.%3)").arg(employeeAlias, ratesAlias, column.toLower());
+    return QStringLiteral("iif(%2.zapid is null, %1.%3, %2.%3)")
+        .arg(employeeAlias, ratesAlias, column.toLower());
 }
 
 } // namespace kel

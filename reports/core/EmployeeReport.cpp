@@ -243,7 +243,8 @@ QStringList izvZapStatement(const QDate& from, const QDate& to)
     return {
         QStringLiteral("select e.*, "),
         QStringLiteral("e.redovni_sati+e.prekovremeni_sati+e.dodatni_sati as ukup_sati,"),
-        QStringLiteral("(e.redovni_sati+e.dodatni_sati)*") + rate("VREDNOST_SATA") + QStringLiteral(" as vred_zarade,"),
+        QStringLiteral("(e.redovni_sati+e.dodatni_sati)*") + rate("VREDNOST_SATA") +
+            QStringLiteral(" as vred_zarade,"),
         QStringLiteral("e.prekovremeni_sati*") + rate("VRDNOST_SATA_OT") + QStringLiteral(" as vred_ot,"),
         QStringLiteral("e.sati_bol*") + rate("VRDNOST_SATA_BOL") + QStringLiteral(" as vred_bol,"),
         QStringLiteral("e.sati_god*") + rate("VRDNOST_SATA_GOD") + QStringLiteral(" as vred_god,"),

@@ -12,17 +12,22 @@ QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& 
     const QString regular = rate("VREDNOST_SATA");
     QStringList lines;
     if (byEmployees) {
-        lines << "select ev.*, z.naziv, 0 as opid, ' ' as operacija, 0.000 as kolicina, 0.00 as norma, cast(0.00 as "
+        lines << "select ev.*, z.naziv, 0 as opid, ' ' as operacija, 0.000 as kolicina, 0.00 as norma, "
+                 "cast(0.00 as "
                  "float) as zaradjeno_sati, "
-              << "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+ev.sati_pr as "
+              << "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+"
+                 "ev.sati_pr as "
                  "ukup_sati, "
-              << regular + " as vrednost_sata, (ev.redovni_sati+ev.dodatni_sati)*" + regular + " as vred_zarade, ";
-    } else {
-        lines << "select ev.*, z.naziv, eo.opid, o.naziv as operacija, eo.kolicina, eo.norma, eo.zaradjeno_sati, "
-              << "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+ev.sati_pr as "
-                 "ukup_sati, "
-              << regular + " as vrednost_sata, (ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati)*" + regular +
+              << regular + " as vrednost_sata, (ev.redovni_sati+ev.dodatni_sati)*" + regular +
                      " as vred_zarade, ";
+    } else {
+        lines << "select ev.*, z.naziv, eo.opid, o.naziv as operacija, eo.kolicina, eo.norma, "
+                 "eo.zaradjeno_sati, "
+              << "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+"
+                 "ev.sati_pr as "
+                 "ukup_sati, "
+              << regular + " as vrednost_sata, (ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati)*" +
+                     regular + " as vred_zarade, ";
     }
     lines << "ev.prekovremeni_sati*" + rate("VRDNOST_SATA_OT") + " as vred_ot, "
           << "ev.sati_bol*" + rate("VRDNOST_SATA_BOL") + " as vred_bol, "

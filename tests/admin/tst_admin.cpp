@@ -189,7 +189,8 @@ private slots:
             "DELETE FROM OPERACIJE WHERE OPID = 901;");
         QCOMPARE(ws.queryScalar("select naziv from zaposleni where zapid = 901").toString(),
                  QString("Proba Dva"));
-        // One change per statement above, each under the account's name.
+        // One change per statement above, each under the account's name, and the new employee's dated
+        // rates that its insert stored.
         QCOMPARE(ws.queryScalar("select count(distinct promena) from istorija_promena where db_korisnik = '" +
                                 account + "' and tabela = 'EVID_OPERACIJA' and akcija = 'D'")
                      .toInt(),
@@ -197,7 +198,9 @@ private slots:
         QCOMPARE(ws.queryScalar("select count(distinct promena) from istorija_promena where db_korisnik = '" +
                                 account + "'")
                      .toInt(),
-                 qint64(9));
+                 qint64(10));
+        QCOMPARE(ws.queryScalar("select count(*) from zaposleni_satnice where zapid = 901").toInt(),
+                 qint64(1));
 
         Database db;
         db.connect(owner());

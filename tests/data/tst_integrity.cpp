@@ -29,6 +29,17 @@ class TestIntegrity : public QObject
             db.executeCommitted(QStringLiteral("DROP SEQUENCE ") + QLatin1String(g.generator));
     }
 
+    // How many of the references the upgrade adds the database holds (it holds others too, such as the
+    // dated rates' reference to their employee).
+    static int upgradeKeysPresent(Database& db)
+    {
+        const QStringList present = presentForeignKeys(db);
+        int n = 0;
+        for (const ForeignKeyDef& k : foreignKeys())
+            n += present.contains(QLatin1String(k.name)) ? 1 : 0;
+        return n;
+    }
+
     static QString keysScript()
     {
         QFile f(QFileInfo(KELMORA_SCHEMA_FILE).dir().filePath("upgrade-keys.sql"));
@@ -77,7 +88,7 @@ private slots:
             QVERIFY2(e.has(dberr::ForeignKey) || e.has(notNull), qPrintable(e.text()));
         }
         QVERIFY(findOrphans(db).empty());
-        QCOMPARE(presentForeignKeys(db).size(), 3);
+        QCOMPARE(upgradeKeysPresent(db), 3);
     }
 
     void upgradeListsOrphansAndAddsKeysOnlyWithoutThem()
@@ -116,7 +127,7 @@ private slots:
         QVERIFY(r.orphans.empty());
         QCOMPARE(r.added.size(), 3);
         QCOMPARE(r.notNullAdded, QStringList({"EVID_OPERACIJA.EVID", "EVID_OPERACIJA.OPID"}));
-        QCOMPARE(presentForeignKeys(db).size(), 3);
+        QCOMPARE(upgradeKeysPresent(db), 3);
         QVERIFY_THROWS_EXCEPTION(DbError,
                                  db.executeCommitted("INSERT INTO EVID_VREMENA (EVID, ZAPID) VALUES (9, 9)"));
         QVERIFY_THROWS_EXCEPTION(

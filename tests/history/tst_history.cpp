@@ -534,6 +534,10 @@ private slots:
         for (const char* t :
              {"EVID_VREMENA_ISTORIJA", "EVID_OPERACIJA_ISTORIJA", "OPERACIJE_ISTORIJA", "ZAPOSLENI_ISTORIJA"})
             ws.fx.exec(QStringLiteral("DROP TRIGGER %1").arg(t));
+        // The later tables' history goes with it (the paid-months upgrade brings it back).
+        for (const char* t :
+             {"ZAPOSLENI_SATNICE_ISTORIJA", "ZAKLJUCENI_MESECI_ISTORIJA", "PRAZNICI_ISTORIJA"})
+            ws.fx.exec(QStringLiteral("DROP TRIGGER %1").arg(t));
         ws.fx.exec("DROP PROCEDURE ISTORIJA_ZAPISI");
         ws.fx.exec("DROP TABLE ISTORIJA_PROMENA");
         QVERIFY(!ChangeHistory::isAvailable(ws.fx.seed));

@@ -67,14 +67,15 @@ QList<QPair<QString, QStringList>> payStatements(const QDate& from, const QDate&
 // the operations overview's, which counts the overtime hours at the regular rate too).
 Pay payByEmployeeColumns(Database& db, const QDate& from, const QDate& to)
 {
-    QStringList s{"select ev.evid, (ev.redovni_sati+ev.dodatni_sati)*z.vrednost_sata as vred_zarade, "
-                  "ev.prekovremeni_sati*z.vrdnost_sata_ot as vred_ot, ev.sati_bol*z.vrdnost_sata_bol as vred_bol, "
-                  "ev.sati_god*z.vrdnost_sata_god as vred_god, ev.sati_ods*z.vrdnost_sata_ods as vred_ods, "
-                  "ev.sati_pr*z.vrdnost_sata_pr as vred_pr, "
-                  "(ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati)*z.vrednost_sata as vred_zarade_op",
-                  "from evid_vremena ev left join zaposleni z on ev.zapid = z.zapid",
-                  QStringLiteral("where ev.vreme >= '%1' and ev.vreme < '%2'")
-                      .arg(from.toString("dd.MM.yyyy"), to.addDays(1).toString("dd.MM.yyyy"))};
+    QStringList s{
+        "select ev.evid, (ev.redovni_sati+ev.dodatni_sati)*z.vrednost_sata as vred_zarade, "
+        "ev.prekovremeni_sati*z.vrdnost_sata_ot as vred_ot, ev.sati_bol*z.vrdnost_sata_bol as vred_bol, "
+        "ev.sati_god*z.vrdnost_sata_god as vred_god, ev.sati_ods*z.vrdnost_sata_ods as vred_ods, "
+        "ev.sati_pr*z.vrdnost_sata_pr as vred_pr, "
+        "(ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati)*z.vrednost_sata as vred_zarade_op",
+        "from evid_vremena ev left join zaposleni z on ev.zapid = z.zapid",
+        QStringLiteral("where ev.vreme >= '%1' and ev.vreme < '%2'")
+            .arg(from.toString("dd.MM.yyyy"), to.addDays(1).toString("dd.MM.yyyy"))};
     return payOf(db, s);
 }
 
@@ -91,10 +92,11 @@ struct November {
         {
             TransactionScope scope(db.writeTransaction());
             setRatesValidFrom(db, scope.transaction(), QDate(2026, 1, 1));
-            Statement st(db, scope.transaction(),
-                         "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, VREDNOST_SATA, VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, "
-                         "VRDNOST_SATA_ODS, VRDNOST_SATA_OT, VRDNOST_SATA_PR) "
-                         "VALUES (1, 'Ana Jovic', 472.40, 400.00, 300.00, 100.00, 590.60, 700.00)");
+            Statement st(
+                db, scope.transaction(),
+                "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, VREDNOST_SATA, VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, "
+                "VRDNOST_SATA_ODS, VRDNOST_SATA_OT, VRDNOST_SATA_PR) "
+                "VALUES (1, 'Ana Jovic', 472.40, 400.00, 300.00, 100.00, 590.60, 700.00)");
             st.execute();
             scope.commit();
         }
@@ -114,10 +116,11 @@ struct November {
              double leave, double holiday)
     {
         TransactionScope scope(db.writeTransaction());
-        Statement st(db, scope.transaction(),
-                     "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
-                     "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
-                     "FIKSNI_DEO) VALUES (:E, 1, :T, 8, 0, :R, :O, :D, :G, :B, 0, 0, :P, 0)");
+        Statement st(
+            db, scope.transaction(),
+            "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
+            "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
+            "FIKSNI_DEO) VALUES (:E, 1, :T, 8, 0, :R, :O, :D, :G, :B, 0, 0, :P, 0)");
         st.setParam("E", Value::fromInt(evid));
         st.setParam("T", Value::fromDateTime(at));
         st.setParam("R", Value::fromDouble(regular));
@@ -205,9 +208,11 @@ private slots:
         QCOMPARE(n.scalar("select count(*) from zaposleni_satnice"), qint64(2));
         QCOMPARE(n.text("select vrednost_sata from zaposleni"), QString("500.00"));
         // The history names the dated rates under the employee, keyed by their day.
-        QCOMPARE(n.text("select nova from istorija_promena where tabela = 'ZAPOSLENI_SATNICE' and kljuc = 20261115 "
-                        "and nadredjeni = 1 and kolona = 'VREDNOST_SATA'"),
-                 QString("500.00"));
+        QCOMPARE(
+            n.text(
+                "select nova from istorija_promena where tabela = 'ZAPOSLENI_SATNICE' and kljuc = 20261115 "
+                "and nadredjeni = 1 and kolona = 'VREDNOST_SATA'"),
+            QString("500.00"));
 
         // A raise dated after today is stored but does not show as today's rate; the core reads it.
         const QDate later = QDate::currentDate().addMonths(2);
@@ -241,11 +246,13 @@ private slots:
                         "from zaposleni_satnice)"),
                  QString("330.00"));
 
-        const qint64 history = n.scalar("select count(*) from istorija_promena where tabela = 'ZAPOSLENI_SATNICE'");
+        const qint64 history =
+            n.scalar("select count(*) from istorija_promena where tabela = 'ZAPOSLENI_SATNICE'");
         n.setRates("NAZIV = 'Ana Jovic Petrovic', KOMENTAR = 'nova'", QDate(2026, 11, 3));
         n.setRates("VREDNOST_SATA = 472.40", QDate(2026, 11, 3)); // the rate it already has
         QCOMPARE(n.scalar("select count(*) from zaposleni_satnice"), qint64(2));
-        QCOMPARE(n.scalar("select count(*) from istorija_promena where tabela = 'ZAPOSLENI_SATNICE'"), history);
+        QCOMPARE(n.scalar("select count(*) from istorija_promena where tabela = 'ZAPOSLENI_SATNICE'"),
+                 history);
     }
 
     // A database of the previous version (a year of 30 employees): the upgrade gives every record the pay
@@ -269,9 +276,10 @@ private slots:
             QVERIFY(now.size() > old.size() * 9 / 10);
             for (auto it = now.begin(); it != now.end(); ++it)
                 for (const QString& f : kPay)
-                    QVERIFY2(it.value()[f] == old[it.key()][name == "operations overview" && f == "VRED_ZARADE"
-                                                                 ? QStringLiteral("VRED_ZARADE_OP")
-                                                                 : f],
+                    QVERIFY2(it.value()[f] ==
+                                 old[it.key()][name == "operations overview" && f == "VRED_ZARADE"
+                                                   ? QStringLiteral("VRED_ZARADE_OP")
+                                                   : f],
                              qPrintable(QStringLiteral("%1: record %2 %3").arg(name).arg(it.key()).arg(f)));
         }
 
@@ -279,8 +287,9 @@ private slots:
             return QStringLiteral("%1 rates, %2 history rows, %3 triggers, %4 sum")
                 .arg(db.queryScalar("select count(*) from zaposleni_satnice").toInt())
                 .arg(db.queryScalar("select count(*) from istorija_promena").toInt())
-                .arg(db.queryScalar("select count(*) from rdb$triggers where coalesce(rdb$system_flag, 0) = 0")
-                         .toInt())
+                .arg(
+                    db.queryScalar("select count(*) from rdb$triggers where coalesce(rdb$system_flag, 0) = 0")
+                        .toInt())
                 .arg(db.queryScalar("select sum(vrednost_sata) from zaposleni_satnice").toString());
         };
         const QString after = snapshot();
@@ -290,10 +299,12 @@ private slots:
         // The upgraded database has the same routines as a new one.
         Database fresh;
         test::createFreshDatabase(fresh, "fresh");
-        const QString routines = "select cast(list(trim(rdb$procedure_name) || ':' || hash(rdb$procedure_source), ',') as varchar(8000)) "
+        const QString routines = "select cast(list(trim(rdb$procedure_name) || ':' || "
+                                 "hash(rdb$procedure_source), ',') as varchar(8000)) "
                                  "from (select rdb$procedure_name, rdb$procedure_source from rdb$procedures "
                                  "order by 1)";
-        const QString triggers = "select cast(list(trim(rdb$trigger_name) || ':' || hash(rdb$trigger_source), ',') as varchar(8000)) "
+        const QString triggers = "select cast(list(trim(rdb$trigger_name) || ':' || "
+                                 "hash(rdb$trigger_source), ',') as varchar(8000)) "
                                  "from (select rdb$trigger_name, rdb$trigger_source from rdb$triggers "
                                  "where coalesce(rdb$system_flag, 0) = 0 order by 1)";
         QCOMPARE(db.queryScalar(routines).toString(), fresh.queryScalar(routines).toString());
@@ -313,27 +324,34 @@ private slots:
                                          "'2026-11-30 23:59:59.999')"
                                       << true;
         QTest::newRow("delete a day") << "DELETE FROM EVID_VREMENA WHERE EVID = 2" << true;
-        QTest::newRow("move a day out") << "UPDATE EVID_VREMENA SET VREME = '2026-12-02' WHERE EVID = 2" << true;
-        QTest::newRow("move a day in") << "UPDATE EVID_VREMENA SET VREME = '2026-11-30' WHERE EVID = 5" << true;
+        QTest::newRow("move a day out")
+            << "UPDATE EVID_VREMENA SET VREME = '2026-12-02' WHERE EVID = 2" << true;
+        QTest::newRow("move a day in")
+            << "UPDATE EVID_VREMENA SET VREME = '2026-11-30' WHERE EVID = 5" << true;
         QTest::newRow("fixed part") << "UPDATE EVID_VREMENA SET FIKSNI_DEO = 1000 WHERE EVID = 4" << true;
-        QTest::newRow("update an operation") << "UPDATE EVID_OPERACIJA SET KOLICINA = 1 WHERE EOID = 3" << true;
+        QTest::newRow("update an operation")
+            << "UPDATE EVID_OPERACIJA SET KOLICINA = 1 WHERE EOID = 3" << true;
         QTest::newRow("insert an operation") << "INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, EVID) "
                                                 "VALUES (9, 1, 1, 1)"
                                              << true;
         QTest::newRow("delete an operation") << "DELETE FROM EVID_OPERACIJA WHERE EOID = 4" << true;
         QTest::newRow("operation moved in") << "UPDATE EVID_OPERACIJA SET EVID = 1 WHERE EOID = 5" << true;
         QTest::newRow("rate dated into the month")
-            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2026-11-18', 1)" << true;
+            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2026-11-18', 1)"
+            << true;
         QTest::newRow("first rate changed")
             << "UPDATE ZAPOSLENI_SATNICE SET VRDNOST_SATA_PR = 1 WHERE VAZI_OD = '2026-01-01'" << true;
         QTest::newRow("first rate moved")
             << "UPDATE ZAPOSLENI_SATNICE SET VAZI_OD = '2026-12-01' WHERE VAZI_OD = '2026-01-01'" << true;
         QTest::newRow("rate dated before the first")
-            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2025-01-01', 1)" << false;
+            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2025-01-01', 1)"
+            << false;
         QTest::newRow("rate of an unworked stretch")
-            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2026-11-21', 1)" << false;
+            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2026-11-21', 1)"
+            << false;
         QTest::newRow("rate dated after the month")
-            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2026-12-01', 1)" << false;
+            << "INSERT INTO ZAPOSLENI_SATNICE (ZAPID, VAZI_OD, VREDNOST_SATA) VALUES (1, '2026-12-01', 1)"
+            << false;
         QTest::newRow("a December day") << "UPDATE EVID_VREMENA SET REDOVNI_SATI = 1 WHERE EVID = 5" << false;
         QTest::newRow("a December operation") << "DELETE FROM EVID_OPERACIJA WHERE EOID = 5" << false;
     }
@@ -357,7 +375,8 @@ private slots:
         } catch (const DbError& e) {
             QVERIFY2(refused, qPrintable(e.text()));
             QVERIFY2(e.text().contains("MESEC_ZAKLJUCEN"), qPrintable(e.text()));
-            QCOMPARE(userText(e), QString("Mesec novembar 2026 je zakljucen: njegovi zapisi se vise ne mogu menjati."));
+            QCOMPARE(userText(e),
+                     QString("Mesec novembar 2026 je zakljucen: njegovi zapisi se vise ne mogu menjati."));
             QCOMPARE(other.db.queryScalar("select count(*) from istorija_promena").toInt(), history);
         }
         other.db.disconnect();
@@ -394,7 +413,8 @@ private slots:
         }
         Workstation other(n.path, 7, "Nikola Jovanovic");
         try {
-            other.db.executeCommitted("INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('2030-01-01', 1)");
+            other.db.executeCommitted(
+                "INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('2030-01-01', 1)");
             QFAIL("the database closed a month not ended");
         } catch (const DbError& e) {
             QCOMPARE(userText(e), QString("Mesec januar 2030 jos nije zavrsen, pa se ne moze zakljuciti."));
@@ -406,7 +426,8 @@ private slots:
         supervisor.close(QDate(2026, 11, 1));
         QVERIFY_THROWS_EXCEPTION(MonthRefused, supervisor.reopen(QDate(2026, 11, 1), "  "));
         try {
-            other.db.executeCommitted("UPDATE ZAKLJUCENI_MESECI SET ZAKLJUCEN = 0 WHERE MESEC = '2026-11-01'");
+            other.db.executeCommitted(
+                "UPDATE ZAKLJUCENI_MESECI SET ZAKLJUCEN = 0 WHERE MESEC = '2026-11-01'");
             QFAIL("reopened without a reason");
         } catch (const DbError& e) {
             QCOMPARE(userText(e), QString("Zakljucen mesec se ponovo otvara samo uz razlog."));
@@ -417,21 +438,24 @@ private slots:
         QVERIFY(!supervisor.isClosed(QDate(2026, 11, 10)));
         other.db.executeCommitted("UPDATE EVID_VREMENA SET SATI_BOL = 7 WHERE EVID = 2");
         supervisor.close(QDate(2026, 11, 1));
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 other.db.executeCommitted("UPDATE EVID_VREMENA SET SATI_BOL = 6 WHERE EVID = 2"));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, other.db.executeCommitted("UPDATE EVID_VREMENA SET SATI_BOL = 6 WHERE EVID = 2"));
         QCOMPARE(n.scalar("select count(*) from evid_vremena where sati_bol = 7"), qint64(1));
 
         months.reload(); // the first connection sees the other's commits
         QCOMPARE(months.months(), QList<QDate>{QDate(2026, 11, 1)});
 
-        const QString entries = "select cast(list(akcija || '/' || zapid || '/' || korisnik || '/' || kolona || '=' || "
-                                "coalesce(nova, '-'), ' ') as varchar(2000)) from (select * from istorija_promena where tabela = "
-                                "'ZAKLJUCENI_MESECI' and kljuc = 202611 and kolona <> 'MESEC' order by ipid)";
+        const QString entries =
+            "select cast(list(akcija || '/' || zapid || '/' || korisnik || '/' || kolona || '=' || "
+            "coalesce(nova, '-'), ' ') as varchar(2000)) from (select * from istorija_promena where tabela = "
+            "'ZAKLJUCENI_MESECI' and kljuc = 202611 and kolona <> 'MESEC' order by ipid)";
         QCOMPARE(n.text(entries), QString("I/7/Nikola Jovanovic/ZAKLJUCEN=1 U/7/Nikola Jovanovic/ZAKLJUCEN=0 "
                                           "U/7/Nikola Jovanovic/RAZLOG=Ispravka bolovanja "
                                           "U/7/Nikola Jovanovic/ZAKLJUCEN=1"));
-        QCOMPARE(n.scalar("select count(distinct promena) from istorija_promena where tabela = 'ZAKLJUCENI_MESECI'"),
-                 qint64(3));
+        QCOMPARE(
+            n.scalar(
+                "select count(distinct promena) from istorija_promena where tabela = 'ZAKLJUCENI_MESECI'"),
+            qint64(3));
         other.db.disconnect();
     }
 
@@ -446,14 +470,15 @@ private slots:
         QElapsedTimer t;
         t.start();
         months.close(QDate(2025, 11, 1));
-        qInfo("closing November 2025 of 50 employees (%d time records in the year): %lld ms", year.timeRecords,
-              t.elapsed());
+        qInfo("closing November 2025 of 50 employees (%d time records in the year): %lld ms",
+              year.timeRecords, t.elapsed());
         QVERIFY_THROWS_EXCEPTION(DbError,
                                  db.executeCommitted("UPDATE EVID_VREMENA SET SATI_ODS = 1 WHERE VREME >= "
                                                      "'2025-11-01' AND VREME < '2025-12-01'"));
         t.restart();
-        db.executeCommitted("UPDATE EVID_VREMENA SET SATI_ODS = SATI_ODS WHERE VREME >= '2025-10-01' AND VREME < "
-                            "'2025-11-01'");
+        db.executeCommitted(
+            "UPDATE EVID_VREMENA SET SATI_ODS = SATI_ODS WHERE VREME >= '2025-10-01' AND VREME < "
+            "'2025-11-01'");
         qInfo("October 2025 rewritten while November is closed: %lld ms", t.elapsed());
         db.drop();
     }
@@ -474,9 +499,10 @@ private slots:
         QCOMPARE(h.name(QDate(2026, 11, 11)), QString("Dan primirja"));
         QVERIFY(h.isHoliday(QDate(2026, 12, 25)));
         QVERIFY(!h.isHoliday(QDate(2026, 11, 12)));
-        QCOMPARE(n.scalar("select count(*) from istorija_promena where tabela = 'PRAZNICI' and kljuc = 20261111 "
-                          "and kolona = 'NAZIV'"),
-                 qint64(1));
+        QCOMPARE(
+            n.scalar("select count(*) from istorija_promena where tabela = 'PRAZNICI' and kljuc = 20261111 "
+                     "and kolona = 'NAZIV'"),
+            qint64(1));
     }
 };
 

@@ -182,7 +182,12 @@ private slots:
         if (fault == 0) report->dateFrom = [] { return QDate(); };
         if (fault == 1) report->dateTo = [] { return QDate(); };
         if (fault == 2) report->dateTo = []() -> QDate { throw DbError("'x' is not a valid date"); };
-        if (fault == 3) test::exec(dm->FIBDatabase, "drop table zaposleni");
+        if (fault == 3) {
+            // The dated rates' check reads the employees; it goes first so the table can go.
+            test::exec(dm->FIBDatabase, "drop trigger zaposleni_satnice_zakljuceno");
+            test::exec(dm->FIBDatabase, "drop procedure satnica_proveri");
+            test::exec(dm->FIBDatabase, "drop table zaposleni");
+        }
 
         report->cxButton1Click();
 
