@@ -727,8 +727,8 @@ void RecordingRoom::showSplit()
     };
     const HourKinds stored{number(kF_REDOVNI), number(kF_PREKOVREMENI), number(kF_DODATNI)};
     lblPodela->setText(recordSplitText(int(m_time.value(kF_RADIO_SATI).toInt()),
-                                       int(m_time.value(kF_RADIO_MINUTA).toInt()), number(kF_ZARADJENI), stored,
-                                       day, dayOffOf(day, m_holidays)));
+                                       int(m_time.value(kF_RADIO_MINUTA).toInt()), number(kF_ZARADJENI),
+                                       stored, day, dayOffOf(day, m_holidays)));
 }
 
 void RecordingRoom::sbPonovoPodeliClick()
@@ -769,8 +769,9 @@ void RecordingRoom::divideDayAgain()
         ++divided;
     }
     if (keep >= 0 && keep < m_time.rowCount()) m_time.setCurrentRow(keep);
-    m_shell.prompt->information(
-        QStringLiteral("Dan %1 je ponovo podeljen: zapisa %2.").arg(day.toString(QStringLiteral("dd.MM.yyyy"))).arg(divided));
+    m_shell.prompt->information(QStringLiteral("Dan %1 je ponovo podeljen: zapisa %2.")
+                                    .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
+                                    .arg(divided));
 }
 
 } // namespace kel

@@ -140,7 +140,7 @@ private:
     DataSet& m_time;
     Holidays m_holidays;
     std::unique_ptr<ClosedMonths> m_closed;
-    QDate m_openDay; // the date of the day view as last opened
+    QDate m_openDay;                               // the date of the day view as last opened
     std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
     std::optional<Employee> m_employee;            // the logged-in employee
     std::unique_ptr<TimeRecords> m_records;        // the owner of the time records

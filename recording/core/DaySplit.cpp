@@ -14,7 +14,8 @@ namespace
 QString hoursText(double hours)
 {
     const double rounded = std::round(hours * 100.0) / 100.0;
-    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2)
+        .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // The worked time as hours and minutes ("9:30"), from W.
@@ -51,8 +52,8 @@ QString splitText(const DayClassification& c, const DayOff& off)
 {
     QString line = QStringLiteral("radio %1 h, norma %2 h").arg(workedText(c.worked), hoursText(c.normHours));
     const HourKinds& k = c.result;
-    const QString rest = QStringLiteral("prekovremeni %1 + dodatni %2")
-                             .arg(hoursText(k.overtime), hoursText(k.additional));
+    const QString rest =
+        QStringLiteral("prekovremeni %1 + dodatni %2").arg(hoursText(k.overtime), hoursText(k.additional));
     switch (off.kind) {
     case DayOff::Kind::None:
         return line + QStringLiteral(" → redovni %1 + ").arg(hoursText(k.regular)) + rest;

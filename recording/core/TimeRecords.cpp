@@ -5,8 +5,8 @@
 #include "kernel/core/Prompt.h"
 #include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
-#include "recording/core/HourClassification.h"
 #include "recording/core/Holidays.h"
+#include "recording/core/HourClassification.h"
 
 namespace kel
 {

@@ -120,9 +120,10 @@ struct Days {
     }
     double stored(int evid, const char* column)
     {
-        return fx.scalar(QStringLiteral("select %1 from evid_vremena where evid = %2")
-                             .arg(QLatin1String(column))
-                             .arg(evid))
+        return fx
+            .scalar(QStringLiteral("select %1 from evid_vremena where evid = %2")
+                        .arg(QLatin1String(column))
+                        .arg(evid))
             .toDouble();
     }
     void closeNovember()
@@ -160,56 +161,56 @@ void TestPaidDays::splitText_data()
     QTest::addColumn<QString>("line");
     const int none = int(DayOff::Kind::None), weekend = int(DayOff::Kind::Weekend),
               holiday = int(DayOff::Kind::Holiday);
-    const auto row = [](const char* name, int hours, int minutes, double norm, int off, const char* holidayName,
-                        const char* line) {
+    const auto row = [](const char* name, int hours, int minutes, double norm, int off,
+                        const char* holidayName, const char* line) {
         QTest::newRow(name) << hours << minutes << norm << off << QString::fromUtf8(holidayName)
                             << QString::fromUtf8(line);
     };
     // The classification's worked examples.
-    row("over 8, more norm", 9, 30, 10.0, none, ""
-                                      , "radio 9:30 h, norma 10,00 h → redovni 8,00 + prekovremeni 1,50 + "
-                                          "dodatni 0,50");
-    row("over 8, norm between", 9, 30, 9.0, none, ""
-                                         , "radio 9:30 h, norma 9,00 h → redovni 8,00 + prekovremeni 1,00 + "
-                                             "dodatni 0,00");
-    row("norm under 8", 9, 30, 6.0, none, ""
-                                 , "radio 9:30 h, norma 6,00 h → redovni 6,00 + prekovremeni 0,00 + dodatni 0,00");
-    row("10 h, 9.5 norm", 10, 0, 9.5, none, ""
-                                   , "radio 10:00 h, norma 9,50 h → redovni 8,00 + prekovremeni 1,50 + "
-                                       "dodatni 0,00");
-    row("8 and 8", 8, 0, 8.0, none, ""
-                            , "radio 8:00 h, norma 8,00 h → redovni 8,00 + prekovremeni 0,00 + dodatni 0,00");
-    row("under 8, more norm", 6, 0, 7.5, none, ""
-                                       , "radio 6:00 h, norma 7,50 h → redovni 6,00 + prekovremeni 0,00 + "
-                                           "dodatni 1,50");
-    row("no operations", 7, 45, 0.0, none, ""
-                                  , "radio 7:45 h, norma 0,00 h → redovni 0,00 + prekovremeni 0,00 + "
-                                      "dodatni 0,00");
-    row("24 h", 24, 0, 30.0, none, ""
-                         , "radio 24:00 h, norma 30,00 h → redovni 8,00 + prekovremeni 16,00 + dodatni 6,00");
-    row("no time", 0, 0, 2.0, none, ""
-                            , "radio 0:00 h, norma 2,00 h → redovni 0,00 + prekovremeni 0,00 + dodatni 2,00");
-    row("one minute over", 8, 1, 10.0, none, ""
-                                    , "radio 8:01 h, norma 10,00 h → redovni 8,00 + prekovremeni 0,02 + "
-                                        "dodatni 1,98");
-    row("60 minutes", 23, 60, 24.0, none, ""
-                               , "radio 24:00 h, norma 24,00 h → redovni 8,00 + prekovremeni 16,00 + "
-                                   "dodatni 0,00");
-    row("Saturday, less norm", 5, 0, 3.0, weekend, ""
-                                        , "radio 5:00 h, norma 3,00 h, vikend: redovnih nema → prekovremeni "
-                                            "3,00 + dodatni 0,00");
-    row("Saturday, tie", 4, 0, 4.0, weekend, ""
-                                  , "radio 4:00 h, norma 4,00 h, vikend: redovnih nema → prekovremeni 4,00 + "
-                                      "dodatni 0,00");
-    row("Sunday, more norm", 4, 0, 6.0, weekend, ""
-                                      , "radio 4:00 h, norma 6,00 h, vikend: redovnih nema → prekovremeni "
-                                          "4,00 + dodatni 2,00");
-    row("holiday", 9, 30, 10.0, holiday, "Nova godina"
-                            , "radio 9:30 h, norma 10,00 h, praznik Nova godina: redovnih nema → prekovremeni "
-                                "9,50 + dodatni 0,50");
-    row("holiday without a name", 3, 0, 2.0, holiday, ""
-                                           , "radio 3:00 h, norma 2,00 h, praznik: redovnih nema → "
-                                               "prekovremeni 2,00 + dodatni 0,00");
+    row("over 8, more norm", 9, 30, 10.0, none, "",
+        "radio 9:30 h, norma 10,00 h → redovni 8,00 + prekovremeni 1,50 + "
+        "dodatni 0,50");
+    row("over 8, norm between", 9, 30, 9.0, none, "",
+        "radio 9:30 h, norma 9,00 h → redovni 8,00 + prekovremeni 1,00 + "
+        "dodatni 0,00");
+    row("norm under 8", 9, 30, 6.0, none, "",
+        "radio 9:30 h, norma 6,00 h → redovni 6,00 + prekovremeni 0,00 + dodatni 0,00");
+    row("10 h, 9.5 norm", 10, 0, 9.5, none, "",
+        "radio 10:00 h, norma 9,50 h → redovni 8,00 + prekovremeni 1,50 + "
+        "dodatni 0,00");
+    row("8 and 8", 8, 0, 8.0, none, "",
+        "radio 8:00 h, norma 8,00 h → redovni 8,00 + prekovremeni 0,00 + dodatni 0,00");
+    row("under 8, more norm", 6, 0, 7.5, none, "",
+        "radio 6:00 h, norma 7,50 h → redovni 6,00 + prekovremeni 0,00 + "
+        "dodatni 1,50");
+    row("no operations", 7, 45, 0.0, none, "",
+        "radio 7:45 h, norma 0,00 h → redovni 0,00 + prekovremeni 0,00 + "
+        "dodatni 0,00");
+    row("24 h", 24, 0, 30.0, none, "",
+        "radio 24:00 h, norma 30,00 h → redovni 8,00 + prekovremeni 16,00 + dodatni 6,00");
+    row("no time", 0, 0, 2.0, none, "",
+        "radio 0:00 h, norma 2,00 h → redovni 0,00 + prekovremeni 0,00 + dodatni 2,00");
+    row("one minute over", 8, 1, 10.0, none, "",
+        "radio 8:01 h, norma 10,00 h → redovni 8,00 + prekovremeni 0,02 + "
+        "dodatni 1,98");
+    row("60 minutes", 23, 60, 24.0, none, "",
+        "radio 24:00 h, norma 24,00 h → redovni 8,00 + prekovremeni 16,00 + "
+        "dodatni 0,00");
+    row("Saturday, less norm", 5, 0, 3.0, weekend, "",
+        "radio 5:00 h, norma 3,00 h, vikend: redovnih nema → prekovremeni "
+        "3,00 + dodatni 0,00");
+    row("Saturday, tie", 4, 0, 4.0, weekend, "",
+        "radio 4:00 h, norma 4,00 h, vikend: redovnih nema → prekovremeni 4,00 + "
+        "dodatni 0,00");
+    row("Sunday, more norm", 4, 0, 6.0, weekend, "",
+        "radio 4:00 h, norma 6,00 h, vikend: redovnih nema → prekovremeni "
+        "4,00 + dodatni 2,00");
+    row("holiday", 9, 30, 10.0, holiday, "Nova godina",
+        "radio 9:30 h, norma 10,00 h, praznik Nova godina: redovnih nema → prekovremeni "
+        "9,50 + dodatni 0,50");
+    row("holiday without a name", 3, 0, 2.0, holiday, "",
+        "radio 3:00 h, norma 2,00 h, praznik: redovnih nema → "
+        "prekovremeni 2,00 + dodatni 0,00");
 }
 
 void TestPaidDays::splitText()
@@ -232,15 +233,18 @@ void TestPaidDays::storedBeforeTheHoliday()
     const DayOff holiday{DayOff::Kind::Holiday, QStringLiteral("Dan radnji")};
     const HourKinds weekdayStored{8, 1.5, 0.5}, holidayStored{0, 9.5, 0.5};
     COMPARE_LINE(recordSplitText(9, 30, 10, weekdayStored, friday, holiday),
-             "radio 9:30 h, norma 10,00 h → redovni 8,00 + prekovremeni 1,50 + dodatni 0,50");
-    COMPARE_LINE(recordSplitText(9, 30, 10, holidayStored, friday, holiday),
-             "radio 9:30 h, norma 10,00 h, praznik Dan radnji: redovnih nema → prekovremeni 9,50 + dodatni 0,50");
+                 "radio 9:30 h, norma 10,00 h → redovni 8,00 + prekovremeni 1,50 + dodatni 0,50");
+    COMPARE_LINE(
+        recordSplitText(9, 30, 10, holidayStored, friday, holiday),
+        "radio 9:30 h, norma 10,00 h, praznik Dan radnji: redovnih nema → prekovremeni 9,50 + dodatni 0,50");
     // A record whose stored kinds match neither (changed by hand) is explained by today's rules.
-    COMPARE_LINE(recordSplitText(9, 30, 10, HourKinds{1, 1, 1}, friday, holiday),
-             "radio 9:30 h, norma 10,00 h, praznik Dan radnji: redovnih nema → prekovremeni 9,50 + dodatni 0,50");
+    COMPARE_LINE(
+        recordSplitText(9, 30, 10, HourKinds{1, 1, 1}, friday, holiday),
+        "radio 9:30 h, norma 10,00 h, praznik Dan radnji: redovnih nema → prekovremeni 9,50 + dodatni 0,50");
     // A holiday on a Saturday never had regular hours.
-    COMPARE_LINE(recordSplitText(4, 0, 6, HourKinds{0, 4, 2}, saturday, holiday),
-             "radio 4:00 h, norma 6,00 h, praznik Dan radnji: redovnih nema → prekovremeni 4,00 + dodatni 2,00");
+    COMPARE_LINE(
+        recordSplitText(4, 0, 6, HourKinds{0, 4, 2}, saturday, holiday),
+        "radio 4:00 h, norma 6,00 h, praznik Dan radnji: redovnih nema → prekovremeni 4,00 + dodatni 2,00");
 }
 
 void TestPaidDays::splitLineFollowsTheRecord()
@@ -266,14 +270,16 @@ void TestPaidDays::splitLineFollowsTheRecord()
     t.showDay(QDate(2026, 12, 13));
     QCOMPARE(t.time().rowCount(), 2);
     QVERIFY(t.time().locate("EVID", Value::fromInt(10)));
-    COMPARE_LINE(t.split(), "radio 4:00 h, norma 6,00 h, vikend: redovnih nema → prekovremeni 4,00 + dodatni 2,00");
+    COMPARE_LINE(t.split(),
+                 "radio 4:00 h, norma 6,00 h, vikend: redovnih nema → prekovremeni 4,00 + dodatni 2,00");
     GridView* g = t.timeGrid();
     QTreeView* tv = g->tableView();
     tv->setFocus();
     const int other = t.time().currentRow() == 0 ? 1 : 0;
     QTest::keyClick(tv, other == 1 ? Qt::Key_Down : Qt::Key_Up);
     QCOMPARE(t.time().value("EVID").toInt(), 11);
-    COMPARE_LINE(t.split(), "radio 2:00 h, norma 1,00 h, vikend: redovnih nema → prekovremeni 1,00 + dodatni 0,00");
+    COMPARE_LINE(t.split(),
+                 "radio 2:00 h, norma 1,00 h, vikend: redovnih nema → prekovremeni 1,00 + dodatni 0,00");
 }
 
 void TestPaidDays::closedDayIsReadOnly()
@@ -365,8 +371,9 @@ void TestPaidDays::holidayHasNoRegularHours()
     QCOMPARE(t.stored(evid, "REDOVNI_SATI"), 0.0);
     QCOMPARE(t.stored(evid, "PREKOVREMENI_SATI"), 9.5);
     QCOMPARE(t.stored(evid, "DODATNI_SATI"), 0.5);
-    COMPARE_LINE(t.split(), "radio 9:30 h, norma 10,00 h, praznik Dan radionice: redovnih nema → prekovremeni "
-                        "9,50 + dodatni 0,50");
+    COMPARE_LINE(t.split(),
+                 "radio 9:30 h, norma 10,00 h, praznik Dan radionice: redovnih nema → prekovremeni "
+                 "9,50 + dodatni 0,50");
 }
 
 void TestPaidDays::divideTheDayAgain()
@@ -396,8 +403,9 @@ void TestPaidDays::divideTheDayAgain()
     QCOMPARE(t.stored(2, "PREKOVREMENI_SATI"), 4.0);
     QCOMPARE(t.stored(3, "REDOVNI_SATI"), 8.0); // another day is left alone
     QCOMPARE(t.time().value("EVID").toInt(), 1);
-    COMPARE_LINE(t.split(), "radio 9:30 h, norma 10,00 h, praznik Dan radnji: redovnih nema → prekovremeni 9,50 + "
-                        "dodatni 0,50");
+    COMPARE_LINE(t.split(),
+                 "radio 9:30 h, norma 10,00 h, praznik Dan radnji: redovnih nema → prekovremeni 9,50 + "
+                 "dodatni 0,50");
 
     // The change history holds the new division, with who made it.
     const QString update = "from istorija_promena where tabela = 'EVID_VREMENA' and kljuc = 1 and "
