@@ -236,6 +236,14 @@ void OperationsPanel::guarded(void (OperationsPanel::*action)())
     kel::guarded(m_shell.prompt, [this, action] { (this->*action)(); });
 }
 
+bool OperationsPanel::refuseClosedDay()
+{
+    const QString refusal = m_closedDayCheck ? m_closedDayCheck() : QString();
+    if (refusal.isEmpty()) return false;
+    m_shell.prompt->warning(refusal);
+    return true;
+}
+
 void OperationsPanel::focusAndSelect(QLineEdit* box)
 {
     box->setFocus();
@@ -280,6 +288,7 @@ void OperationsPanel::acceptCode()
 void OperationsPanel::saveOperation()
 {
     if (!m_employee) return;
+    if (refuseClosedDay()) return;
     const OperationEntry entry = checkOperationEntry(SelectedOpId, edtKolicina->text(), QLocale());
     if (!entry.accepted) {
         m_shell.prompt->warning(entry.warning);
@@ -356,6 +365,7 @@ void OperationsPanel::resetBoxes()
 void OperationsPanel::deleteOperation()
 {
     if (!m_employee) return;
+    if (refuseClosedDay()) return;
     if (!m_shell.prompt->askYesNo(QStringLiteral("Sigurno zelite brisanje unete operacije?"))) return;
     DataSet& ops = m_shell.dm->qryEvidOperacija;
     if (ops.isOpen() && !ops.isEmpty() && ops.currentRow() >= 0) ops.remove();

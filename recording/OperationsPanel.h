@@ -12,6 +12,7 @@
 #include "recording/core/OperationRecords.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,9 @@ public:
     // The owner of the operation records.
     OperationRecords& records() const { return *m_records; }
 
+    // Gives the refusal text for the time record in view when its month is closed (empty: open).
+    void setClosedDayCheck(std::function<QString()> check) { m_closedDayCheck = std::move(check); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -86,10 +90,13 @@ private:
     void focusAndSelect(QLineEdit* box);
     // Runs a user action: a refusal stays quiet (its message was shown), a database error is shown.
     void guarded(void (OperationsPanel::*action)());
+    // True (after its message) when the day in view lies in a closed month: nothing is added or deleted.
+    bool refuseClosedDay();
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
     std::unique_ptr<OperationRecords> m_records;
+    std::function<QString()> m_closedDayCheck;
 };
 
 } // namespace kel

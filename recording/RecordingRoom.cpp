@@ -1,12 +1,14 @@
 #include "recording/RecordingRoom.h"
 
 #include "data/core/DataModule.h"
+#include "data/core/TransactionScope.h"
 #include "kernel/PageControl.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "recording/OperationsPanel.h"
 #include "recording/core/DayRecords.h"
+#include "recording/core/DaySplit.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/HourClassification.h"
 #include "recording/core/TimeRecords.h"
@@ -66,6 +68,16 @@ RecordingRoom::RecordingRoom(Shell& shell, QWidget* page, QObject* parent)
     m_records->setDayViewDate([this] { return dayViewDate(); });
     connect(&m_time, &DataSet::afterPost, this, [this] { qryEvidVremenaAfterPost(m_time); });
     connect(&m_time, &DataSet::dataChange, this, [this] { dsEvidVremenaDataChange(); });
+
+    m_closed = std::make_unique<ClosedMonths>(shell.dm->FIBDatabase, *shell.clock);
+    m_operations->setClosedDayCheck([this] { return closedDayRefusal(); });
+    connect(&m_time, &DataSet::afterOpen, this, [this] { guarded([this] { readDaysOff(); }); });
+    // The split line follows the focus, every save and the re-read after an operation.
+    connect(&m_time, &DataSet::afterScroll, this, [this] { showSplit(); });
+    connect(&m_time, &DataSet::afterPost, this, [this] { showSplit(); });
+    connect(&m_time, &DataSet::dataChange, this, [this](int field) {
+        if (field < 0) showSplit(); // the whole row: read again, posted or cancelled
+    });
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
 }
@@ -164,6 +176,7 @@ void RecordingRoom::buildPage(QWidget* page)
     uv->addWidget(pnlHeader);
     uv->addWidget(pnlZap);
     uv->addWidget(cxGridVreme, 1);
+    buildPaidMonthControls(pnlHeader, upper);
 
     // The strip "Operacije", then the operation panel and the operations grid (built by the operation entry).
     Panel6 = strip(page, "Panel6", 27);
@@ -318,6 +331,9 @@ void RecordingRoom::loggedIn(const Employee& employee)
         cxGridVreme->setEditing(direct);
         cxGridVreme->setInserting(direct);
 
+        showDayViewTools(sup);
+        if (sup) showClosedDay(m_openDay);
+
         // Absence columns.
         for (const char* f : kAbsence) {
             GridColumn* c = cxGridVreme->column(QStringLiteral("cxGridDBEvidVremena") + QLatin1String(f));
@@ -361,6 +377,9 @@ void RecordingRoom::loggedOut()
     }
     lblNaDan->hide();
     edtNaDan->hide();
+    showDayViewTools(false);
+    showClosedDay(QDate());
+    m_openDay = QDate();
     {
         // Emptied, so that setting it to today at the next supervisor's login opens the day view.
         const QSignalBlocker block(edtNaDan);
@@ -538,7 +557,9 @@ void RecordingRoom::openDay(const QDate& d)
     m_time.setSelectSql(DayRecords::dayViewSql());
     m_time.setParam(QStringLiteral("DATUM"),
                     d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
+    m_openDay = d;
     m_time.open();
+    showClosedDay(d);
 }
 
 // ---------------------------------------------------------------- dataset events
@@ -613,6 +634,144 @@ void RecordingRoom::onFocusChanged(QWidget* now)
             return;
         }
     }
+}
+
+// ---------------------------------------------------------------- paid months
+
+void RecordingRoom::buildPaidMonthControls(QWidget* header, QWidget* upper)
+{
+    auto* hh = qobject_cast<QHBoxLayout*>(header->layout());
+    lblZakljucen = new QLabel(header);
+    lblZakljucen->setObjectName(QStringLiteral("lblZakljucen"));
+    QPalette warn = lblZakljucen->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xB0, 0x20, 0x20));
+    lblZakljucen->setPalette(warn);
+    lblZakljucen->hide();
+    auto* again = new QPushButton(QStringLiteral("Ponovo podeli dan"), header);
+    again->setObjectName(QStringLiteral("sbPonovoPodeli"));
+    again->setFlat(true);
+    again->setFocusPolicy(Qt::NoFocus);
+    again->hide();
+    sbPonovoPodeli = again;
+    connect(sbPonovoPodeli, &QAbstractButton::clicked, this, [this] { sbPonovoPodeliClick(); });
+    if (hh) {
+        // After the name: the closed month's reason, then (right) the button before the date box.
+        hh->insertWidget(1, lblZakljucen);
+        hh->insertWidget(hh->indexOf(lblNaDan), sbPonovoPodeli);
+    }
+
+    lblPodela = new QLabel(upper);
+    lblPodela->setObjectName(QStringLiteral("lblPodela"));
+    lblPodela->setContentsMargins(6, 2, 6, 2);
+    lblPodela->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto* uv = qobject_cast<QVBoxLayout*>(upper->layout())) uv->addWidget(lblPodela);
+}
+
+void RecordingRoom::showDayViewTools(bool supervisor)
+{
+    if (sbPonovoPodeli) sbPonovoPodeli->setVisible(supervisor);
+}
+
+void RecordingRoom::readDaysOff()
+{
+    Database& db = m_shell.dm->FIBDatabase;
+    try {
+        {
+            TransactionScope scope(db, Transaction::Mode::ReadOnly);
+            m_holidays.load(db, scope.transaction());
+            scope.commit();
+        }
+        m_closed->reload();
+    } catch (const DbError& e) {
+        // A database not yet upgraded has no holidays and no closed months.
+        if (!isMissingTable(e)) throw;
+    }
+    showSplit();
+}
+
+void RecordingRoom::showClosedDay(const QDate& day)
+{
+    const bool closed = day.isValid() && m_closed->isClosed(day);
+    lblZakljucen->setText(closed ? ClosedMonths::closedText(day) : QString());
+    lblZakljucen->setVisible(closed);
+    if (!mayUseDayView()) return;
+    // Nothing of a closed month can be changed: the grid takes no typing, no new row, no deletion.
+    const bool direct = pnlZap->isHidden() && !closed;
+    if (closed) cxGridVreme->closeEditor();
+    cxGridVreme->setEditing(direct);
+    cxGridVreme->setInserting(direct);
+    cxGridVreme->setDeleting(direct);
+    cxGridVreme->setAppending(direct && cxGridVreme->appending());
+}
+
+QString RecordingRoom::closedDayRefusal() const
+{
+    if (!m_time.isOpen() || m_time.isEmpty() || m_time.currentRow() < 0) return {};
+    const QDate day = m_time.value(kF_VREME).toDate();
+    return day.isValid() && m_closed->isClosed(day) ? ClosedMonths::closedText(day) : QString();
+}
+
+void RecordingRoom::showSplit()
+{
+    if (!lblPodela) return;
+    const bool onRecord = m_time.isOpen() && !m_time.isEmpty() && m_time.currentRow() >= 0 &&
+                          m_time.currentRow() < m_time.rowCount() && m_time.state() != DataSet::State::Insert;
+    if (!onRecord || m_time.value(kF_VREME).isNull()) {
+        lblPodela->clear();
+        return;
+    }
+    const QDate day = m_time.value(kF_VREME).toDate();
+    const auto number = [this](const QString& f) {
+        const Value v = m_time.value(f);
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    const HourKinds stored{number(kF_REDOVNI), number(kF_PREKOVREMENI), number(kF_DODATNI)};
+    lblPodela->setText(recordSplitText(int(m_time.value(kF_RADIO_SATI).toInt()),
+                                       int(m_time.value(kF_RADIO_MINUTA).toInt()), number(kF_ZARADJENI),
+                                       stored, day, dayOffOf(day, m_holidays)));
+}
+
+void RecordingRoom::sbPonovoPodeliClick()
+{
+    // Checked here, whatever shows the button.
+    if (!mayUseDayView()) {
+        m_shell.prompt->warning(QStringLiteral("Dan ponovo deli samo korisnik sa pravom P3!"));
+        return;
+    }
+    guarded([this] { divideDayAgain(); });
+}
+
+void RecordingRoom::divideDayAgain()
+{
+    const QDate day = m_openDay;
+    if (!day.isValid() || !m_time.isOpen()) return;
+    // The closed months and the holidays as the database holds them now.
+    readDaysOff();
+    if (m_closed->isClosed(day)) {
+        showClosedDay(day);
+        m_shell.prompt->warning(ClosedMonths::closedText(day));
+        return;
+    }
+    // A row being typed is saved first, as moving off it would.
+    cxGridVreme->closeEditor();
+    if (m_time.isEditing()) m_time.post();
+    const int keep = m_time.currentRow();
+    int divided = 0;
+    for (int row = 0; row < m_time.rowCount(); ++row) {
+        m_time.setCurrentRow(row);
+        m_time.edit();
+        try {
+            m_time.post(); // the normal save: the division again, the change history with who and when
+        } catch (...) {
+            if (m_time.isEditing()) m_time.cancel();
+            throw;
+        }
+        ++divided;
+    }
+    if (keep >= 0 && keep < m_time.rowCount()) m_time.setCurrentRow(keep);
+    m_shell.prompt->information(QStringLiteral("Dan %1 je ponovo podeljen: zapisa %2.")
+                                    .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
+                                    .arg(divided));
 }
 
 } // namespace kel

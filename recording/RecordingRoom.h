@@ -4,6 +4,8 @@
 // day view of all employees, the defaults of a new time record and the division of its hours on every save.
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
+#include "recording/core/ClosedMonths.h"
+#include "recording/core/Holidays.h"
 #include "recording/core/TimeRecords.h"
 
 #include <QDate>
@@ -51,6 +53,12 @@ public:
     QWidget* pnlOper = nullptr;     // filled by the operation entry
     QWidget* cxGrid1Host = nullptr; // holds the operations grid
     QWidget* tsEvidencija = nullptr;
+    // How the focused record's hours were divided (under the time grid).
+    QLabel* lblPodela = nullptr;
+    // Why the day view of a closed month is read-only (hidden otherwise).
+    QLabel* lblZakljucen = nullptr;
+    // "Ponovo podeli dan": a supervisor's re-division of every record of the day view's date.
+    QAbstractButton* sbPonovoPodeli = nullptr;
 
     // The operation entry and its grid.
     OperationsPanel* operations() const { return m_operations.get(); }
@@ -83,6 +91,14 @@ public:
     TimeRecords& records() const { return *m_records; }
     void dsEvidVremenaDataChange();
 
+    // The focused record's division in one line (lblPodela); empty with no record in view.
+    void showSplit();
+    // Re-saves every record of the day view's date through the normal save, so that each is divided by
+    // today's rules (a day that became a public holiday); a supervisor's only. Says how many were divided.
+    void sbPonovoPodeliClick();
+    // The refusal text when the time record in view lies in a closed month; empty otherwise.
+    QString closedDayRefusal() const;
+
     // Focus styles of the two grids.
     void cxGridVremeEnter();
     void edtRadioSatiEnter();
@@ -111,8 +127,20 @@ private:
     // The logged-in employee's own record of today that is not a fixed-part row; -1 when there is none.
     int todaysOwnRow() const;
 
+    // The day view's furniture of paid months: the split line, the closed-month label and the button.
+    void buildPaidMonthControls(QWidget* header, QWidget* upper);
+    // The public holidays and the closed months read again (each time the time records are opened).
+    void readDaysOff();
+    // The day view of `day` is read-only in a closed month, with the reason shown.
+    void showClosedDay(const QDate& day);
+    void showDayViewTools(bool supervisor);
+    void divideDayAgain();
+
     Shell& m_shell;
     DataSet& m_time;
+    Holidays m_holidays;
+    std::unique_ptr<ClosedMonths> m_closed;
+    QDate m_openDay;                               // the date of the day view as last opened
     std::unique_ptr<OperationsPanel> m_operations; // the operation entry and its grid
     std::optional<Employee> m_employee;            // the logged-in employee
     std::unique_ptr<TimeRecords> m_records;        // the owner of the time records

@@ -1,6 +1,7 @@
 #include "recording/core/ClosedMonths.h"
 
 #include "data/core/TransactionScope.h"
+#include "data/core/WorkshopFormat.h"
 
 namespace kel
 {
@@ -28,6 +29,12 @@ QString refusalText(MonthRefused::Reason reason, const QDate& month)
 MonthRefused::MonthRefused(Reason reason, const QDate& month)
     : DbError(refusalText(reason, month)), m_reason(reason), m_month(month)
 {
+}
+
+QString ClosedMonths::closedText(const QDate& day)
+{
+    return QStringLiteral("Mesec %1 je zakljucen: njegovi zapisi se vise ne mogu menjati.")
+        .arg(WorkshopFormat::monthOfYear(monthOf(day)));
 }
 
 void ClosedMonths::reload()

@@ -42,6 +42,9 @@ public:
     // The closed months as last read, their first days in ascending order.
     const QList<QDate>& months() const { return m_months; }
     bool isClosed(const QDate& day) const { return m_months.contains(monthOf(day)); }
+    // What a user is told of a day of a closed month ("Mesec novembar 2026 je zakljucen: ..."), the same
+    // words as the database's refusal is shown in.
+    static QString closedText(const QDate& day);
 
     // Closes the month `month` lies in, in one write transaction; refuses (MonthRefused::NotEnded) a month
     // that has not ended by the program's clock, as the database does by its own. Closing a closed month

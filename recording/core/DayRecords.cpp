@@ -2,6 +2,7 @@
 
 #include "data/core/DataModule.h"
 #include "data/core/DataSet.h"
+#include "recording/core/Holidays.h"
 
 namespace kel
 {
@@ -101,7 +102,7 @@ DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 
         if (st.fetch()) normHours = st.value(0).toDouble();
         st.closeCursor();
     }
-    const DayClassification c = classifyDay(hours, minutes, day, normHours);
+    const DayClassification c = classifyDay(hours, minutes, isDayOff(db, tra, day), normHours);
     Statement up(db, tra,
                  QStringLiteral("UPDATE EVID_VREMENA SET REDOVNI_SATI = :R, PREKOVREMENI_SATI = :O, "
                                 "DODATNI_SATI = :D, ZARADJENI_SATI = :N WHERE EVID = :EVID"));
@@ -112,6 +113,18 @@ DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 
     up.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
     up.execute();
     return c;
+}
+
+bool DayRecords::isDayOff(Database& db, Transaction& tra, const QDate& day)
+{
+    if (isWeekend(day)) return true;
+    Holidays holidays;
+    try {
+        holidays.load(db, tra);
+    } catch (const DbError& e) {
+        if (!isMissingTable(e)) throw;
+    }
+    return holidays.isHoliday(day);
 }
 
 qint64 DayRecords::ownRecordOfDay(Database& db, Transaction& tra, int zapid, const QDate& day, qint64 except)

@@ -78,6 +78,9 @@ public:
     static DayClassification reclassify(Database& db, Transaction& tra, qint64 evid,
                                         const DayShown* shown = nullptr);
 
+    // A day without regular hours: Saturday, Sunday, or a public holiday as `tra` sees the list.
+    static bool isDayOff(Database& db, Transaction& tra, const QDate& day);
+
     // Within `tra`: locks the employee's row (so that two workstations of one employee take turns), then
     // looks for that employee's own record of `day` (not a fixed pay part) other than `except`; 0 when
     // there is none.

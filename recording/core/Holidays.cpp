@@ -3,6 +3,12 @@
 namespace kel
 {
 
+bool isMissingTable(const DbError& e)
+{
+    constexpr long kTableUnknown = 335544580L; // isc_dsql_relation_err
+    return e.has(kTableUnknown);
+}
+
 void Holidays::load(Database& db, Transaction& tra)
 {
     QMap<QDate, QString> names;

@@ -8,6 +8,10 @@
 namespace kel
 {
 
+// The database was made before the lists of holidays and closed months ("Table unknown"): it has neither,
+// and works as before until it is upgraded.
+bool isMissingTable(const DbError& e);
+
 class Holidays
 {
 public:

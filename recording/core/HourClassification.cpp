@@ -67,15 +67,19 @@ HourKinds capByNormHours(double regular, double overtime, double normHours, bool
     return k;
 }
 
-DayClassification classifyDay(int hours, int minutes, const QDate& day, double normHours)
+DayClassification classifyDay(int hours, int minutes, bool dayOff, double normHours)
 {
     DayClassification c;
     c.worked = workedHours(hours, minutes);
     c.normHours = normHours;
-    const bool weekend = isWeekend(day);
-    c.first = divideWorkedTime(c.worked, weekend);
-    c.result = capByNormHours(c.first.regular, c.first.overtime, normHours, weekend);
+    c.first = divideWorkedTime(c.worked, dayOff);
+    c.result = capByNormHours(c.first.regular, c.first.overtime, normHours, dayOff);
     return c;
+}
+
+DayClassification classifyDay(int hours, int minutes, const QDate& day, double normHours)
+{
+    return classifyDay(hours, minutes, isWeekend(day), normHours);
 }
 
 TimeRecordProblem checkTimeRecord(std::optional<int> hours, std::optional<int> minutes, bool employeeEmpty,

@@ -49,6 +49,9 @@ struct DayClassification {
     HourKinds first;      // after the first division (what is written before the norm hours are known)
     HourKinds result;     // the values finally written
 };
+// `dayOff`: a weekend or a public holiday, divided alike (no regular hours).
+DayClassification classifyDay(int hours, int minutes, bool dayOff, double normHours);
+// The same for a day whose only days off are Saturday and Sunday.
 DayClassification classifyDay(int hours, int minutes, const QDate& day, double normHours);
 
 // The checks made before the division, in this order; the first that fails refuses the save.

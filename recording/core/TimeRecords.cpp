@@ -5,6 +5,7 @@
 #include "kernel/core/Prompt.h"
 #include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
+#include "recording/core/Holidays.h"
 #include "recording/core/HourClassification.h"
 
 namespace kel
@@ -69,6 +70,20 @@ void TimeRecords::withinPost(DataSet& ds, Transaction& tra)
     DayRecords::reclassify(db, tra, evid);
 }
 
+bool TimeRecords::isListedHoliday(const QDate& day) const
+{
+    if (!day.isValid()) return false;
+    try {
+        // The date is the program's own, written day first as Firebird reads it.
+        return m_dm.QueryScalar(QStringLiteral("select count(*) from praznici where datum = '") +
+                                day.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\''))
+                   .toInt() > 0;
+    } catch (const DbError& e) {
+        if (!isMissingTable(e)) throw;
+        return false;
+    }
+}
+
 void TimeRecords::beforePost(DataSet& ds)
 {
     // Nobody writes time records once logged out, and an employee only their own.
@@ -89,9 +104,11 @@ void TimeRecords::beforePost(DataSet& ds)
         abortSilently();
     }
 
-    // 3.-4. First division by the time worked.
+    // 3.-4. First division by the time worked; a public holiday is divided as a weekend is (the write
+    // transaction divides again with the list as it sees it).
     const QDate day = ds.value(kF_VREME).toDate();
-    const HourKinds first = divideWorkedTime(workedHours(hours, minutes), isWeekend(day));
+    const bool dayOff = isWeekend(day) || isListedHoliday(day);
+    const HourKinds first = divideWorkedTime(workedHours(hours, minutes), dayOff);
     ds.setValue(kF_REDOVNI, Value::fromDouble(first.regular));
     ds.setValue(kF_PREKOVREMENI, Value::fromDouble(first.overtime));
 
@@ -107,8 +124,7 @@ void TimeRecords::beforePost(DataSet& ds)
 
     // 6. Capping by the norm hours, from the values as stored in the record.
     const HourKinds result =
-        capByNormHours(ds.value(kF_REDOVNI).toDouble(), ds.value(kF_PREKOVREMENI).toDouble(), norm,
-                       isWeekend(ds.value(kF_VREME).toDate()));
+        capByNormHours(ds.value(kF_REDOVNI).toDouble(), ds.value(kF_PREKOVREMENI).toDouble(), norm, dayOff);
     ds.setValue(kF_REDOVNI, Value::fromDouble(result.regular));
     ds.setValue(kF_PREKOVREMENI, Value::fromDouble(result.overtime));
     ds.setValue(kF_DODATNI, Value::fromDouble(result.additional));

@@ -42,6 +42,8 @@ public:
 
 private:
     int loggedP3() const { return m_employee ? int(m_employee->P3) : 0; }
+    // The day is in the list of public holidays (as the read transaction sees it).
+    bool isListedHoliday(const QDate& day) const;
 
     DataModule& m_dm;
     Prompt& m_prompt;
