@@ -5,11 +5,11 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
+#include "recording/core/ClosedMonths.h"
 #include "reports/FixedPart.h"
 #include "reports/PayrollWindow.h"
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
-#include "recording/core/ClosedMonths.h"
 #include "reports/core/MonthClosing.h"
 #include "reports/core/OverviewStatement.h"
 #include "workbench/DataGrid.h"
@@ -217,7 +217,8 @@ void ReportsRoom::showClosedMonths(bool reload)
     lblZakljuceniMeseci->setText(closedMonthsListText(m_closedMonths->months()));
     const bool shown = m_shell.dm->TableDataSet.isOpen() && m_shownFrom.isValid();
     const QString note =
-        shown ? periodClosedText(closedMonthsWithin(m_closedMonths->months(), m_shownFrom, m_shownTo)) : QString();
+        shown ? periodClosedText(closedMonthsWithin(m_closedMonths->months(), m_shownFrom, m_shownTo))
+              : QString();
     lblPeriodZakljucen->setText(note);
     lblPeriodZakljucen->setVisible(!note.isEmpty());
 }

@@ -49,7 +49,8 @@ QString closedMonthsText(const QList<QDate>& months)
     if (names.size() > 1)
         return QStringLiteral("Meseci %1 su zakljuceni: njihovi zapisi se vise ne mogu menjati.")
             .arg(names.join(QStringLiteral(", ")));
-    return QStringLiteral("Mesec %1 je zakljucen: njegovi zapisi se vise ne mogu menjati.").arg(names.value(0));
+    return QStringLiteral("Mesec %1 je zakljucen: njegovi zapisi se vise ne mogu menjati.")
+        .arg(names.value(0));
 }
 
 QString connectionLostText()

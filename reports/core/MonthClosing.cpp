@@ -32,14 +32,16 @@ QList<QDate> closedMonthsWithin(const QList<QDate>& closed, const QDate& from, c
 
 QString closedMonthsListText(const QList<QDate>& closed)
 {
-    return QStringLiteral("Zakljuceni meseci: ") + (closed.isEmpty() ? QStringLiteral("nema") : names(closed));
+    return QStringLiteral("Zakljuceni meseci: ") +
+           (closed.isEmpty() ? QStringLiteral("nema") : names(closed));
 }
 
 QString periodClosedText(const QList<QDate>& closedInPeriod)
 {
     if (closedInPeriod.isEmpty()) return {};
     if (closedInPeriod.size() == 1)
-        return QStringLiteral("Period sadrzi zakljucen mesec: %1 (samo za citanje)").arg(names(closedInPeriod));
+        return QStringLiteral("Period sadrzi zakljucen mesec: %1 (samo za citanje)")
+            .arg(names(closedInPeriod));
     return QStringLiteral("Period sadrzi zakljucene mesece: %1 (samo za citanje)").arg(names(closedInPeriod));
 }
 

@@ -43,10 +43,14 @@ struct Workshop {
         fx.addEmployee(3, "Boris", "boris", "boris");
         fx.addEmployee(4, "Kata", "kata", "kata", 1, 1, 0);
         fx.addOperation(1, "Secenje", "36");
-        fx.exec("insert into evid_vremena values (1, 2, '10.11.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 2, 0, 0)");
-        fx.exec("insert into evid_vremena values (2, 3, '20.11.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0)");
-        fx.exec("insert into evid_vremena values (3, 2, '01.12.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0)");
-        fx.exec("insert into evid_vremena values (4, 3, '02.12.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0)");
+        fx.exec(
+            "insert into evid_vremena values (1, 2, '10.11.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 2, 0, 0)");
+        fx.exec(
+            "insert into evid_vremena values (2, 3, '20.11.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0)");
+        fx.exec(
+            "insert into evid_vremena values (3, 2, '01.12.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0)");
+        fx.exec(
+            "insert into evid_vremena values (4, 3, '02.12.2026 08:00', 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0)");
         fx.exec("insert into evid_operacija values (1, 1, 100, 36, 1, null, 1, null)");
         w = &fx.open();
         fx.login(user, user);
@@ -69,10 +73,9 @@ struct Workshop {
     }
     bool closed(const QDate& month)
     {
-        return fx
-                   .scalar(QStringLiteral("select count(*) from zakljuceni_meseci where zakljucen = 1 and "
-                                          "mesec = '%1'")
-                               .arg(month.toString("dd.MM.yyyy")))
+        return fx.scalar(QStringLiteral("select count(*) from zakljuceni_meseci where zakljucen = 1 and "
+                                        "mesec = '%1'")
+                             .arg(month.toString("dd.MM.yyyy")))
                    .toInt() == 1;
     }
     int records() { return int(fx.scalar("select count(*) from evid_vremena").toInt()); }
@@ -118,12 +121,14 @@ private slots:
     void texts()
     {
         const QList<QDate> closed{QDate(2026, 10, 1), kNovember, QDate(2027, 1, 1)};
-        QCOMPARE(closedMonthsListText(closed), QString("Zakljuceni meseci: oktobar 2026, novembar 2026, januar 2027"));
+        QCOMPARE(closedMonthsListText(closed),
+                 QString("Zakljuceni meseci: oktobar 2026, novembar 2026, januar 2027"));
         QCOMPARE(closedMonthsListText({}), QString("Zakljuceni meseci: nema"));
         // A period takes in the months it touches, by any of their days.
         QCOMPARE(closedMonthsWithin(closed, QDate(2026, 10, 31), QDate(2026, 11, 1)),
                  (QList<QDate>{QDate(2026, 10, 1), kNovember}));
-        QCOMPARE(closedMonthsWithin(closed, QDate(2026, 11, 30), QDate(2026, 12, 31)), QList<QDate>{kNovember});
+        QCOMPARE(closedMonthsWithin(closed, QDate(2026, 11, 30), QDate(2026, 12, 31)),
+                 QList<QDate>{kNovember});
         QCOMPARE(closedMonthsWithin(closed, QDate(2026, 12, 1), QDate(2026, 12, 31)), QList<QDate>{});
         QCOMPARE(closedMonthsWithin(closed, QDate(2026, 12, 1), QDate(2026, 11, 1)), QList<QDate>{});
         QCOMPARE(periodClosedText({kNovember}),
@@ -144,9 +149,9 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::newRow("No keeps it open") << kNovember << false << "Zakljuciti mesec novembar 2026?" << false;
         QTest::newRow("Yes closes it") << kNovember << true << "Zakljuciti mesec novembar 2026?" << true;
-        QTest::newRow("the running month") << QDate(2026, 12, 1) << true
-                                           << "Mesec decembar 2026 jos nije zavrsen, pa se ne moze zakljuciti."
-                                           << false;
+        QTest::newRow("the running month")
+            << QDate(2026, 12, 1) << true << "Mesec decembar 2026 jos nije zavrsen, pa se ne moze zakljuciti."
+            << false;
     }
     void closeButton()
     {
@@ -329,13 +334,14 @@ private slots:
         Workshop s;
         for (int z = 10; z < 60; ++z)
             s.fx.addEmployee(z, QStringLiteral("Radnik %1").arg(z), QStringLiteral("r%1").arg(z), "x");
-        s.fx.exec("execute block as declare z integer = 10; declare d integer; declare e integer = 100; begin "
-                  "while (z < 60) do begin d = 1; "
-                  "while (d <= 31) do begin "
-                  "if (extract(weekday from dateadd(d - 1 day to date '2026-10-01')) between 1 and 5) then "
-                  "begin insert into evid_vremena values (:e, :z, dateadd(d - 1 day to timestamp "
-                  "'2026-10-01 08:00'), 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0); e = e + 1; end d = d + 1; end "
-                  "z = z + 1; end end");
+        s.fx.exec(
+            "execute block as declare z integer = 10; declare d integer; declare e integer = 100; begin "
+            "while (z < 60) do begin d = 1; "
+            "while (d <= 31) do begin "
+            "if (extract(weekday from dateadd(d - 1 day to date '2026-10-01')) between 1 and 5) then "
+            "begin insert into evid_vremena values (:e, :z, dateadd(:d - 1 day to timestamp "
+            "'2026-10-01 08:00'), 8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0); e = e + 1; end d = d + 1; end "
+            "z = z + 1; end end");
         QVERIFY(s.fx.scalar("select count(*) from evid_vremena where vreme < '01.11.2026'").toInt() > 1000);
         s.chooseMonth(QDate(2026, 10, 1));
         s.fx.prompt.answers.enqueue(PromptAnswer::Yes);
@@ -344,7 +350,8 @@ private slots:
         s.click("btnZakljuciMesec");
         const qint64 ms = timer.elapsed();
         QVERIFY(s.closed(QDate(2026, 10, 1)));
-        qInfo("closing a month of 50 employees (1,100 records) took %lld ms, the list read again with it", ms);
+        qInfo("closing a month of 50 employees (1,100 records) took %lld ms, the list read again with it",
+              ms);
         QVERIFY_THROWS_EXCEPTION(DbError, s.fx.exec("delete from evid_vremena where evid = 100"));
     }
 };
