@@ -4,6 +4,7 @@
 #include "data/core/TransactionScope.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
+#include "recording/core/ClosedMonths.h"
 #include "reports/core/FixedPartRules.h"
 
 #include <QCheckBox>
@@ -82,6 +83,14 @@ void FixedPart::btnFixDeoClick()
     // The year always comes from the period's last day; the question shows the date it gives.
     const QDateTime instant = fixedPartInstant(cobMesec->currentIndex() + 1, to.year());
     const QString monthText = cobMesec->currentText();
+    // A paid month stays as it was paid: read afresh, since another workstation may have closed it.
+    if (closedMonths) {
+        if (!guarded(&m_prompt, [this] { closedMonths->reload(); })) return;
+        if (closedMonths->isClosed(instant.date())) {
+            m_prompt.error(closedMonthsText({ClosedMonths::monthOf(instant.date())}));
+            return;
+        }
+    }
     if (!m_prompt.askYesNo(fixedPartConfirmText(monthText, instant.date()))) return;
 
     m_booked.clear();

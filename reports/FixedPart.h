@@ -19,6 +19,7 @@ class QWidget;
 namespace kel
 {
 
+class ClosedMonths;
 class DataModule;
 class Prompt;
 
@@ -43,6 +44,8 @@ public:
     std::function<void(const QDate&)> openDay;
     // Reopens the time records for the day view's own date, as the run leaves them.
     std::function<void()> OpenDayView;
+    // The closed months: a run into one of them is refused before anything is written.
+    ClosedMonths* closedMonths = nullptr;
 
     void chkFixDeoClick();
     void btnFixDeoClick();

@@ -5,10 +5,12 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
+#include "recording/core/ClosedMonths.h"
 #include "reports/FixedPart.h"
 #include "reports/PayrollWindow.h"
 #include "reports/PeriodChart.h"
 #include "reports/PrintedReport.h"
+#include "reports/core/MonthClosing.h"
 #include "reports/core/OverviewStatement.h"
 #include "workbench/GridView.h"
 #include "workbench/Toolbars.h"
@@ -34,12 +36,14 @@ namespace kel
 ReportsRoom::ReportsRoom(Shell& shell, QWidget* page, QObject* parent)
     : QObject(parent), tsIzvestaj(page), m_shell(shell)
 {
+    m_closedMonths = std::make_unique<ClosedMonths>(shell.dm->FIBDatabase, *shell.clock);
     buildPage(page);
     m_view = shell.cxGrid;
     buildOverviewColumns();
     resetPeriod();
 
     m_overviewOwner = std::make_unique<PeriodOverview>(*shell.dm, shell.prompt);
+    m_overviewOwner->setClosedMonths(m_closedMonths.get());
     if (m_view) {
         // The selection's records are deleted after the owner's question about their operations, asked
         // once for the whole selection.
@@ -76,6 +80,10 @@ void ReportsRoom::loggedIn(const Employee& employee)
     m_employee = employee;
     m_overviewOwner->setEmployee(employee);
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsIzvestaj, employee.supervisor());
+    if (employee.supervisor()) {
+        edtZakljuciMesec->setDate(ClosedMonths::monthOf(m_shell.clock->today()).addMonths(-1));
+        showClosedMonths(true);
+    }
 }
 
 void ReportsRoom::loggedOut()
@@ -91,6 +99,7 @@ void ReportsRoom::loggedOut()
     rbIzvZap->setChecked(true);
     fixedPart->reset();
     resetPeriod();
+    lblPeriodZakljucen->hide();
 }
 
 void ReportsRoom::cxButton1Click()
@@ -136,6 +145,7 @@ void ReportsRoom::buildPage(QWidget* page)
     fixedPart->dateTo = [this] { return edtDatumDo->date(); };
     fixedPart->mayRun = [this] { return maySeePay(); };
     fixedPart->createControls(page);
+    fixedPart->closedMonths = m_closedMonths.get();
 
     auto* grid = new QGridLayout;
     grid->addWidget(rbIzvZap, 0, 0, 1, 4);
@@ -154,6 +164,7 @@ void ReportsRoom::buildPage(QWidget* page)
     fix->addStretch(1);
     auto* outer = new QVBoxLayout(page);
     outer->addLayout(grid);
+    outer->addLayout(buildMonthControls(page));
     outer->addStretch(1);
     outer->addLayout(fix);
     QWidget::setTabOrder(rbIzvZap, rbIzvOp);
@@ -165,6 +176,85 @@ void ReportsRoom::buildPage(QWidget* page)
     QWidget::setTabOrder(btnPlatniSpisak, fixedPart->cobMesec);
     QWidget::setTabOrder(fixedPart->cobMesec, fixedPart->btnFixDeo);
     QWidget::setTabOrder(fixedPart->btnFixDeo, fixedPart->chkFixDeo);
+}
+
+QLayout* ReportsRoom::buildMonthControls(QWidget* page)
+{
+    edtZakljuciMesec = new QDateEdit(page);
+    edtZakljuciMesec->setObjectName(QStringLiteral("edtZakljuciMesec"));
+    edtZakljuciMesec->setDisplayFormat(QStringLiteral("MM.yyyy"));
+    edtZakljuciMesec->setToolTip(QStringLiteral("Mesec koji se zakljucuje ili ponovo otvara"));
+    edtZakljuciMesec->setDate(ClosedMonths::monthOf(m_shell.clock->today()).addMonths(-1));
+    btnZakljuciMesec = new QPushButton(QStringLiteral("Zakljuci mesec"), page);
+    btnZakljuciMesec->setObjectName(QStringLiteral("btnZakljuciMesec"));
+    connect(btnZakljuciMesec, &QPushButton::clicked, this, [this] { btnZakljuciMesecClick(); });
+    btnOtvoriMesec = new QPushButton(QStringLiteral("Otvori mesec"), page);
+    btnOtvoriMesec->setObjectName(QStringLiteral("btnOtvoriMesec"));
+    connect(btnOtvoriMesec, &QPushButton::clicked, this, [this] { btnOtvoriMesecClick(); });
+    lblZakljuceniMeseci = new QLabel(closedMonthsListText({}), page);
+    lblZakljuceniMeseci->setObjectName(QStringLiteral("lblZakljuceniMeseci"));
+    lblZakljuceniMeseci->setWordWrap(true);
+    lblPeriodZakljucen = new QLabel(page);
+    lblPeriodZakljucen->setObjectName(QStringLiteral("lblPeriodZakljucen"));
+    lblPeriodZakljucen->setWordWrap(true);
+    lblPeriodZakljucen->hide();
+
+    auto* box = new QVBoxLayout;
+    auto* row = new QHBoxLayout;
+    row->addWidget(edtZakljuciMesec);
+    row->addWidget(btnZakljuciMesec);
+    row->addWidget(btnOtvoriMesec);
+    row->addStretch(1);
+    box->addLayout(row);
+    box->addWidget(lblZakljuceniMeseci);
+    box->addWidget(lblPeriodZakljucen);
+    return box;
+}
+
+void ReportsRoom::showClosedMonths(bool reload)
+{
+    if (reload && !guarded(m_shell.prompt, [this] { m_closedMonths->reload(); })) return;
+    lblZakljuceniMeseci->setText(closedMonthsListText(m_closedMonths->months()));
+    const bool shown = m_shell.dm->TableDataSet.isOpen() && m_shownFrom.isValid();
+    const QString note =
+        shown ? periodClosedText(closedMonthsWithin(m_closedMonths->months(), m_shownFrom, m_shownTo))
+              : QString();
+    lblPeriodZakljucen->setText(note);
+    lblPeriodZakljucen->setVisible(!note.isEmpty());
+}
+
+void ReportsRoom::btnZakljuciMesecClick()
+{
+    // Closing a month is a supervisor's, whatever way the command was reached.
+    if (!maySeePay()) return;
+    const QDate month = ClosedMonths::monthOf(edtZakljuciMesec->date());
+    if (!month.isValid()) return;
+    // A month not yet ended is refused before the question, in the same words as the database's.
+    if (month.addMonths(1) > m_shell.clock->today()) {
+        m_shell.prompt->error(userText(MonthRefused(MonthRefused::Reason::NotEnded, month)));
+        return;
+    }
+    if (!m_shell.prompt->askYesNo(closeMonthQuestion(month))) return;
+    guarded(m_shell.prompt, [&] { m_closedMonths->close(month); });
+    showClosedMonths(true);
+}
+
+void ReportsRoom::btnOtvoriMesecClick()
+{
+    // Reopening a month is a supervisor's, whatever way the command was reached.
+    if (!maySeePay()) return;
+    const QDate month = ClosedMonths::monthOf(edtZakljuciMesec->date());
+    if (!month.isValid()) return;
+    if (!guarded(m_shell.prompt, [this] { m_closedMonths->reload(); })) return;
+    if (!m_closedMonths->isClosed(month)) {
+        showClosedMonths(false);
+        m_shell.prompt->information(monthNotClosedText(month));
+        return;
+    }
+    const std::optional<QString> reason = m_shell.prompt->input(reopenCaption(), reopenLabel(month));
+    if (!reason || reason->trimmed().isEmpty()) return;
+    guarded(m_shell.prompt, [&] { m_closedMonths->reopen(month, *reason); });
+    showClosedMonths(true);
 }
 
 void ReportsRoom::buildOverviewColumns()
@@ -263,6 +353,7 @@ void ReportsRoom::RefreshOverview()
             // A year's pay sums run to seven figures: the columns take their sums' width.
             m_view->widenToFooter();
         }
+        showClosedMonths(true);
     }
     if (m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
 }

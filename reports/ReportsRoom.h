@@ -15,10 +15,12 @@ class QRadioButton;
 class QLabel;
 class QDateEdit;
 class QPushButton;
+class QLayout;
 
 namespace kel
 {
 
+class ClosedMonths;
 class DataSet;
 class GridView;
 class PrintedReport;
@@ -59,6 +61,19 @@ public:
     void btnPlatniSpisakClick();
     PayrollWindow* payroll() const;
 
+    // Closing a paid month and reopening it: the month chosen (default: the previous month), the two
+    // buttons, the list of closed months and the note that the shown period holds closed months.
+    QDateEdit* edtZakljuciMesec = nullptr;
+    QPushButton* btnZakljuciMesec = nullptr;
+    QPushButton* btnOtvoriMesec = nullptr;
+    QLabel* lblZakljuceniMeseci = nullptr;
+    QLabel* lblPeriodZakljucen = nullptr;
+    // Closes the chosen month after a question that names it.
+    void btnZakljuciMesecClick();
+    // Reopens the chosen month with the reason asked for; no reason, no reopening.
+    void btnOtvoriMesecClick();
+    ClosedMonths& closedMonths() const { return *m_closedMonths; }
+
     // The report period of a fresh start: yesterday .. today.
     void resetPeriod();
     // The report page is a supervisor's; the logout closes the overview and any report preview.
@@ -69,6 +84,9 @@ private:
     void buildPage(QWidget* page);
     void openShowingProgress(DataSet& t);
     void buildOverviewColumns();
+    QLayout* buildMonthControls(QWidget* page);
+    // Reads the closed months again and shows them; the shown period's note too.
+    void showClosedMonths(bool reload);
 
     bool maySeePay() const { return m_employee && m_employee->supervisor(); }
 
@@ -77,6 +95,7 @@ private:
     std::optional<Employee> m_employee;
     QPointer<PeriodChart> m_chart;
     QPointer<PayrollWindow> m_payroll;
+    std::unique_ptr<ClosedMonths> m_closedMonths;
     std::unique_ptr<PeriodOverview> m_overviewOwner;
     // What the overview was last filled with.
     bool m_shownByEmployees = true;

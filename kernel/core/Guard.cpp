@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace kel
 {
@@ -15,12 +16,12 @@ namespace
 {
 
 // The month a refusal of the month rules names, as "MM.yyyy".
-QString monthNamed(const QString& text)
+QDate monthNamed(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("\\b(\\d{2})\\.(\\d{4})\\b"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch()) return {};
-    return WorkshopFormat::monthOfYear(QDate(m.captured(2).toInt(), m.captured(1).toInt(), 1));
+    return QDate(m.captured(2).toInt(), m.captured(1).toInt(), 1);
 }
 
 // A refusal of the month rules (the database's exceptions and check, or the same refusal made first by
@@ -28,9 +29,9 @@ QString monthNamed(const QString& text)
 QString monthRuleText(const DbError& e)
 {
     const QString t = e.text();
-    const QString month = monthNamed(t);
-    if (t.contains(QLatin1String("MESEC_ZAKLJUCEN")))
-        return QStringLiteral("Mesec %1 je zakljucen: njegovi zapisi se vise ne mogu menjati.").arg(month);
+    const QDate first = monthNamed(t);
+    const QString month = WorkshopFormat::monthOfYear(first);
+    if (t.contains(QLatin1String("MESEC_ZAKLJUCEN"))) return closedMonthsText({first});
     if (t.contains(QLatin1String("MESEC_NIJE_ZAVRSEN")))
         return QStringLiteral("Mesec %1 jos nije zavrsen, pa se ne moze zakljuciti.").arg(month);
     if (t.contains(QLatin1String("CK_ZAKLJUCENI_MESECI_RAZLOG")))
@@ -39,6 +40,18 @@ QString monthRuleText(const DbError& e)
 }
 
 } // namespace
+
+QString closedMonthsText(const QList<QDate>& months)
+{
+    QStringList names;
+    for (const QDate& m : months)
+        names << WorkshopFormat::monthOfYear(m);
+    if (names.size() > 1)
+        return QStringLiteral("Meseci %1 su zakljuceni: njihovi zapisi se vise ne mogu menjati.")
+            .arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("Mesec %1 je zakljucen: njegovi zapisi se vise ne mogu menjati.")
+        .arg(names.value(0));
+}
 
 QString connectionLostText()
 {

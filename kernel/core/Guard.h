@@ -1,6 +1,8 @@
 #pragma once
 // The one wrapper around a user's action: a refusing handler's silent abort ends it quietly (the
 // handler has shown its message), a data-layer error or any other failure is shown as an error.
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -12,6 +14,10 @@ class Prompt;
 
 // The message shown when the connection to the server is gone.
 QString connectionLostText();
+
+// The refusal of a change in closed months (their first days), naming them as the workshop does:
+// "Mesec novembar 2026 je zakljucen: njegovi zapisi se vise ne mogu menjati."
+QString closedMonthsText(const QList<QDate>& months);
 
 // What the data layer reports, in the workshop's words: no connection, a lost connection, a row another
 // workstation deleted or changed, a refusal of the closed-month rules; an error of the database in the

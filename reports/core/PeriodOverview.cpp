@@ -1,7 +1,9 @@
 #include "reports/core/PeriodOverview.h"
 
 #include "data/core/DataModule.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
+#include "recording/core/ClosedMonths.h"
 #include "reports/core/OverviewStatement.h"
 
 #include <algorithm>
@@ -40,9 +42,50 @@ void PeriodOverview::calcFields(DataSet& ds, int row)
     ds.setCalculated(row, m_calcParts.back(), Value::fromDouble(sum));
 }
 
+QList<QDate> PeriodOverview::closedMonthsOf(const std::vector<int>& rows) const
+{
+    QList<QDate> months;
+    if (!m_closedMonths || m_closedMonths->months().isEmpty()) return months;
+    const DataSet& ds = m_dm.TableDataSet;
+    const int f = ds.indexOf(QStringLiteral("VREME"));
+    if (f < 0) return months;
+    for (int r : rows) {
+        if (r < 0 || r >= ds.rowCount()) continue;
+        const QDate day = ds.cell(r, f).toDate();
+        if (day.isValid() && m_closedMonths->isClosed(day)) {
+            const QDate first = ClosedMonths::monthOf(day);
+            if (!months.contains(first)) months << first;
+        }
+    }
+    std::sort(months.begin(), months.end());
+    return months;
+}
+
+bool PeriodOverview::reloadClosedMonths()
+{
+    if (!m_closedMonths) return true;
+    return guarded(m_prompt, [this] { m_closedMonths->reload(); });
+}
+
+void PeriodOverview::refuseClosedRow(DataSet& ds, bool reload)
+{
+    if (!m_closedMonths || &ds != &m_dm.TableDataSet || ds.currentRow() < 0) return;
+    if (reload && !reloadClosedMonths()) abortSilently();
+    const QList<QDate> closed = closedMonthsOf({ds.currentRow()});
+    if (closed.isEmpty()) return;
+    if (m_prompt) m_prompt->error(closedMonthsText(closed));
+    abortSilently();
+}
+
 bool PeriodOverview::confirmSelection(const std::vector<int>& rows)
 {
     if (!supervisor()) return false;
+    // Another workstation may have closed a month since the overview was read.
+    if (!reloadClosedMonths()) return false;
+    if (const QList<QDate> closed = closedMonthsOf(rows); !closed.isEmpty()) {
+        if (m_prompt) m_prompt->error(closedMonthsText(closed));
+        return false;
+    }
     const DataSet& ds = m_dm.TableDataSet;
     const int f = ds.indexOf(QStringLiteral("EVID"));
     std::vector<qint64> evids;
@@ -81,8 +124,16 @@ void PeriodOverview::beforeDelete(DataSet& ds)
 {
     // Only a supervisor deletes from the overview, whatever asked for it.
     if (!supervisor()) abortSilently();
-    if (m_selectionConfirmed && m_selectionConfirmed()) return; // asked once for the selection
+    const bool inSelection = m_selectionConfirmed && m_selectionConfirmed();
+    // A selection's months were read again and checked with it.
+    refuseClosedRow(ds, !inSelection);
+    if (inSelection) return; // asked once for the selection
     if (!confirmOperations({ds.value(QStringLiteral("EVID")).toInt()})) abortSilently();
+}
+
+void PeriodOverview::beforePost(DataSet& ds)
+{
+    refuseClosedRow(ds, true);
 }
 
 void PeriodOverview::withinDeleteFirst(DataSet& ds, Transaction& tra)
