@@ -46,7 +46,7 @@ private slots:
     void statementBounds()
     {
         const QStringList l = overviewStatement(true, QDate(2026, 12, 1), QDate(2026, 12, 31));
-        QCOMPARE(l.size(), 12);
+        QCOMPARE(l.size(), 13);
         QCOMPARE(l.last(), QString("where ev.vreme >= '01.12.2026' and ev.vreme < '01.01.2027' "));
         const QStringList o = overviewStatement(false, QDate(2026, 12, 1), QDate(2026, 12, 1));
         QCOMPARE(o.size(), 15);
