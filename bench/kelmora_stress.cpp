@@ -14,6 +14,7 @@
 #include "data/core/DataModule.h"
 #include "recording/core/DayRecords.h"
 #include "recording/core/NormHours.h"
+#include "recording/core/TimeRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ const int kEmployees = 4;
 
 QStringList timeRecordOf()
 {
-    QStringList sql = DayRecords::personalViewSql();
+    QStringList sql = TimeRecords::personalViewSql();
     sql.last() = QStringLiteral("WHERE EVID = :EVID");
     return sql;
 }
@@ -117,7 +118,7 @@ int worker(const QString& cs, int index, int days)
         time.close();
         time.setParam(QStringLiteral("EVID"), Value::fromInt(0));
         time.open();
-        DayRecords::NewRecord r;
+        TimeRecords::NewRecord r;
         r.zapid = 1 + (i + index) % kEmployees;
         r.now = QDateTime(QDate(2026, 1, 1).addDays(i % 300), QTime(7 + index, 0));
         const int hours = 4 + (i * 7 + index) % 8;
@@ -126,7 +127,7 @@ int worker(const QString& cs, int index, int days)
                 if (time.state() != DataSet::State::Insert) {
                     time.append();
                     r.evid = dm.nextKey(kNextEvid);
-                    DayRecords::setDefaults(time, r);
+                    TimeRecords::setDefaults(time, r);
                     time.setValue(QStringLiteral("RADIO_SATI"), Value::fromInt(hours));
                     time.setValue(QStringLiteral("RADIO_MINUTA"), Value::fromInt((i * 15) % 60));
                 }

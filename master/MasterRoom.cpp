@@ -8,6 +8,7 @@
 #include "kernel/core/Prompt.h"
 #include "recording/core/NormHours.h"
 #include "workbench/GridView.h"
+#include "workbench/RowChanges.h"
 
 #include <QMainWindow>
 #include <QVBoxLayout>
@@ -36,10 +37,7 @@ GridView* makeGrid(QWidget* page, const QString& gridName, const QString& viewNa
 // the navigator and row indicator, no group-by box and no footer, even rows in the style `even`.
 void applyMasterViewSettings(GridView* grid)
 {
-    grid->setEditing(false);
-    grid->setInserting(false);
-    grid->setAppending(false);
-    grid->setDeleting(false);
+    allowRowChanges(*grid, false);
     grid->setConfirmDelete(true);
     grid->setNavigatorVisible(true);
     grid->setRowIndicatorVisible(true);
@@ -65,14 +63,6 @@ MasterRoom::MasterRoom(Shell& shell, QWidget* operacije, QWidget* korisnici, QOb
 
 MasterRoom::~MasterRoom() = default;
 
-void MasterRoom::setGridEditable(GridView* grid, bool on)
-{
-    grid->setEditing(on);
-    grid->setInserting(on);
-    grid->setAppending(on);
-    grid->setDeleting(on);
-}
-
 void MasterRoom::dropPendingEdit(GridView* grid, DataSet& ds)
 {
     grid->closeEditor();
@@ -88,8 +78,8 @@ void MasterRoom::loggedIn(const Employee& employee)
         pc->setPageShown(tsOperacije, employee.catalogue());
         pc->setPageShown(tsKorisnici, employee.employees());
     }
-    setGridEditable(cxGrid2, employee.catalogue());
-    setGridEditable(cxGrid3, employee.employees());
+    allowRowChanges(*cxGrid2, employee.catalogue());
+    allowRowChanges(*cxGrid3, employee.employees());
     kel::guarded(m_shell.prompt, [&] {
         // The employees for their editor; the catalogue for the catalogue page and the operation entry.
         if (employee.employees()) m_shell.dm->qryKorisnici.open();
@@ -105,8 +95,8 @@ void MasterRoom::loggedOut()
     // Input left unsaved in either grid is dropped, not saved for the next person.
     dropPendingEdit(cxGrid2, m_shell.dm->qryOperacije);
     dropPendingEdit(cxGrid3, m_shell.dm->qryKorisnici);
-    setGridEditable(cxGrid2, false);
-    setGridEditable(cxGrid3, false);
+    allowRowChanges(*cxGrid2, false);
+    allowRowChanges(*cxGrid3, false);
     m_shell.dm->qryOperacije.close();
     if (PageControl* pc = m_shell.pcEvidencija) {
         pc->setPageShown(tsOperacije, false);

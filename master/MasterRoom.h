@@ -45,7 +45,6 @@ private:
     void hookGrid(GridView* grid);
     bool mayEditCatalogue() const { return m_employee && m_employee->catalogue(); }
     bool mayEditEmployees() const { return m_employee && m_employee->employees(); }
-    static void setGridEditable(GridView* grid, bool on);
     void dropPendingEdit(GridView* grid, DataSet& ds);
 
     Shell& m_shell;

@@ -4,11 +4,11 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
-#include "recording/core/DayRecords.h"
 #include "recording/core/EntryInput.h"
 #include "recording/core/NormHours.h"
 #include "recording/core/OperationRecords.h"
 #include "workbench/GridView.h"
+#include "workbench/RowChanges.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <exception>
 
 namespace kel
 {
@@ -143,10 +143,7 @@ void OperationsPanel::buildGrid(QWidget* host)
     cxGrid1->setDataSet(&dm.qryEvidOperacija);
 
     // Operations are added and removed only through the panel.
-    cxGrid1->setEditing(false);
-    cxGrid1->setInserting(false);
-    cxGrid1->setAppending(false);
-    cxGrid1->setDeleting(false);
+    allowRowChanges(*cxGrid1, false);
     cxGrid1->setNavigatorVisible(false);
     cxGrid1->setGroupByBoxVisible(false);
     cxGrid1->setFilterRowVisible(false);
@@ -298,58 +295,12 @@ void OperationsPanel::saveOperation()
         return;
     }
 
-    DataSet& ops = m_shell.dm->qryEvidOperacija;
-    ops.append();
-    try {
-        ops.setValue(QStringLiteral("OPID"), Value::fromInt(SelectedOpId));
-        ops.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(entry.quantityUnits, 3));
-        ops.setValue(QStringLiteral("NAPOMENA"), Value::fromText(edtNap->text()));
-        ops.post();
-    } catch (const DbError& e) {
-        if (ops.state() != DataSet::State::Insert) {
-            resetBoxes();
-            throw;
-        }
-        const qint64 evid = ops.value(QStringLiteral("EVID")).toInt();
-        ops.cancel();
-        const bool dayGone =
-            e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_EVID_VREMENA"));
-        if (dayGone || dynamic_cast<const DayRecordReplaced*>(&e)) showStoredDays();
-        // The database's own keys refused it: said in the words of the workshop.
-        if (dayGone) throw DayRecordGone(evid);
-        if (e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_OPERACIJE")))
-            throw DbError(
-                QStringLiteral("Operacija %1 je u medjuvremenu obrisana iz sifarnika na drugoj radnoj "
-                               "stanici. Operacija nije zapamcena.")
-                    .arg(SelectedOpId));
-        throw;
-    } catch (...) {
-        // Not written (the operation and its day's hours are stored together or not at all): the half-made
-        // row leaves the grid, the boxes keep what was typed for another try.
-        if (ops.state() == DataSet::State::Insert) {
-            ops.cancel();
-            throw;
-        }
-        // Stored, and only what followed failed (reading it back): the boxes are emptied so that the
-        // next Enter does not store it twice, and the error is shown.
-        resetBoxes();
-        throw;
-    }
+    // Stored: the boxes are emptied so that the next Enter does not store it twice (also when only what
+    // followed the store failed, whose error is shown then). Not stored: the boxes keep what was typed.
+    const std::exception_ptr afterStore =
+        m_records->addOperation(SelectedOpId, entry.quantityUnits, edtNap->text());
     resetBoxes();
-}
-
-void OperationsPanel::showStoredDays()
-{
-    // The day shown is gone: the time records are read again, so that the window shows what is stored.
-    // The typed boxes keep their text.
-    DataSet& time = m_shell.dm->qryEvidVremena;
-    if (!time.isOpen() || time.isEditing()) return;
-    try {
-        time.close();
-        time.open();
-    } catch (const DbError&) {
-        // the refusal's own message says enough
-    }
+    if (afterStore) std::rethrow_exception(afterStore);
 }
 
 void OperationsPanel::resetBoxes()

@@ -1,14 +1,12 @@
 #pragma once
 // Operation entry on the "Evidencija" page: the keyboard-driven panel pnlOper (code, Enter, quantity,
-// Enter, note, Enter), the read-only operations grid cxGrid1 of the current time record, and the handlers
-// of the operations dataset that give every operation its norm and norm hours and re-save the time record
-// after each saved or deleted operation, so that the day is classified again.
+// Enter, note, Enter) and the read-only operations grid cxGrid1 of the current time record. The owner of
+// the operation records stores what the panel reads from its boxes.
 //
 // The page's containers "pnlOper" and "cxGrid1Host" are built by the hours entry and handed to this class,
 // which fills them.
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
-#include "recording/core/DayRecords.h"
 #include "recording/core/OperationRecords.h"
 
 #include <QObject>
@@ -78,7 +76,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showStoredDays();
     void buildPanel(QWidget* container);
     void buildGrid(QWidget* host);
     void acceptCode();

@@ -10,9 +10,9 @@
 #include "recording/core/DayRecords.h"
 #include "recording/core/DaySplit.h"
 #include "recording/core/EntryInput.h"
-#include "recording/core/HourClassification.h"
 #include "recording/core/TimeRecords.h"
 #include "workbench/GridView.h"
+#include "workbench/RowChanges.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -31,18 +31,6 @@ namespace kel
 
 namespace
 {
-
-const QString kF_EVID = QStringLiteral("EVID");
-const QString kF_ZAPID = QStringLiteral("ZAPID");
-const QString kF_VREME = QStringLiteral("VREME");
-const QString kF_RADIO_SATI = QStringLiteral("RADIO_SATI");
-const QString kF_RADIO_MINUTA = QStringLiteral("RADIO_MINUTA");
-const QString kF_REDOVNI = QStringLiteral("REDOVNI_SATI");
-const QString kF_PREKOVREMENI = QStringLiteral("PREKOVREMENI_SATI");
-const QString kF_DODATNI = QStringLiteral("DODATNI_SATI");
-const QString kF_ZARADJENI = QStringLiteral("ZARADJENI_SATI");
-const QString kF_FIKSNI = QStringLiteral("FIKSNI_DEO");
-const char* const kAbsence[] = {"SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR"};
 
 // The date box shows nothing while it holds this date: the day view then has no date.
 const QDate kNoDate(1899, 12, 30);
@@ -219,10 +207,7 @@ void RecordingRoom::buildTimeGrid()
     g.setInactiveBackground(false);
     g.setMultiSelect(false);
     // Editing is allowed at login, for supervisors only.
-    g.setEditing(false);
-    g.setInserting(false);
-    g.setDeleting(false);
-    g.setAppending(false);
+    allowRowChanges(g, false);
     g.setConfirmDelete(true);
 
     auto col = [&g](const char* field, EditorKind editor, bool editable) {
@@ -246,7 +231,7 @@ void RecordingRoom::buildTimeGrid()
     col("PREKOVREMENI_SATI", EditorKind::Number, false);
     col("DODATNI_SATI", EditorKind::Number, false);
     col("UKUP_SATI", EditorKind::Number, false);
-    for (const char* f : kAbsence)
+    for (const char* f : timefield::absence)
         col(f, EditorKind::Number, true);
     // Shown for supervisors only; login shows them.
     vreme->setVisible(false);
@@ -289,15 +274,7 @@ void RecordingRoom::loggedIn(const Employee& employee)
 
     guarded([&] {
         // The personal view: the employee's records from today on.
-        m_time.close();
-        m_time.setSelectSql(DayRecords::personalViewSql());
-        m_time.setParam(QStringLiteral("ZAPID"), Value::fromInt(employee.ZAPID));
-        m_time.setParam(QStringLiteral("DATUM"),
-                        Value::fromDateTime(QDateTime(m_shell.clock->today(), QTime(0, 0))));
-        m_time.open();
-        // The view starts on today's own record when there is one (not on a fixed-part row of the month's
-        // last day, which the view "from today on" also holds).
-        if (const int today = todaysOwnRow(); today >= 0) m_time.setCurrentRow(today);
+        m_records->openPersonal();
         m_operations->UpdateOperationPanel();
 
         // Page "Evidencija" with the focus in the time records.
@@ -335,7 +312,7 @@ void RecordingRoom::loggedIn(const Employee& employee)
         if (sup) showClosedDay(m_openDay);
 
         // Absence columns.
-        for (const char* f : kAbsence) {
+        for (const char* f : timefield::absence) {
             GridColumn* c = cxGridVreme->column(QStringLiteral("cxGridDBEvidVremena") + QLatin1String(f));
             if (!c) continue;
             if (employee.p3NotZero()) {
@@ -363,13 +340,10 @@ void RecordingRoom::loggedOut()
     if (m_shell.pcEvidencija) m_shell.pcEvidencija->setPageShown(tsEvidencija, false);
 
     // The page as a fresh start leaves it.
-    cxGridVreme->setEditing(false);
-    cxGridVreme->setInserting(false);
-    cxGridVreme->setDeleting(false);
-    cxGridVreme->setAppending(false);
+    allowRowChanges(*cxGridVreme, false);
     for (const char* name : {"cxGridDBEvidVremenaVREME", "cxGridDBEvidVremenaZAPID"})
         if (GridColumn* c = cxGridVreme->column(QLatin1String(name))) c->setVisible(false);
-    for (const char* f : kAbsence) {
+    for (const char* f : timefield::absence) {
         if (GridColumn* c = cxGridVreme->column(QStringLiteral("cxGridDBEvidVremena") + QLatin1String(f))) {
             c->setEditable(true);
             c->setVisible(true);
@@ -391,36 +365,13 @@ void RecordingRoom::loggedOut()
     edtRadioMinuta->setText(QStringLiteral("0"));
 }
 
-bool RecordingRoom::isFixedPartRow(int row) const
-{
-    if (row < 0 || row >= m_time.rowCount()) return false;
-    const Value part = m_time.cell(row, m_time.fieldIndex(kF_FIKSNI));
-    return !part.isNull() && part.toDouble() != 0.0;
-}
-
-int RecordingRoom::todaysOwnRow() const
-{
-    if (!m_employee || !m_time.isOpen()) return -1;
-    const QDate today = m_shell.clock->today();
-    const int fZap = m_time.fieldIndex(kF_ZAPID);
-    const int fTime = m_time.fieldIndex(kF_VREME);
-    for (int r = 0; r < m_time.rowCount(); ++r) {
-        if (m_time.state() == DataSet::State::Insert && r == m_time.currentRow()) continue;
-        const Value who = m_time.cell(r, fZap);
-        if (who.isNull() || who.toInt() != m_employee->ZAPID) continue;
-        if (m_time.cell(r, fTime).toDate() != today || isFixedPartRow(r)) continue;
-        return r;
-    }
-    return -1;
-}
-
 bool RecordingRoom::refuseUnfinishedDay()
 {
     const DataModule& d = *m_shell.dm;
     const bool open = d.qryEvidVremena.isOpen() && d.qryEvidVremena.currentRow() >= 0;
-    const qint64 evid = open ? d.qryEvidVremena.value(kF_EVID).toInt() : 0;
+    const qint64 evid = open ? d.qryEvidVremena.value(timefield::EVID).toInt() : 0;
     // A fixed-part row is pay, not a working day: it never waits for operations.
-    const bool fixedPart = open && isFixedPartRow(d.qryEvidVremena.currentRow());
+    const bool fixedPart = open && m_records->isFixedPartRow(d.qryEvidVremena.currentRow());
     const int operations = d.qryEvidOperacija.isOpen() ? d.qryEvidOperacija.rowCount() : 0;
     const qint64 p3 = m_employee ? m_employee->P3 : 0;
     if (evid > 0 && !fixedPart && operations == 0 && p3 == 0) {
@@ -468,58 +419,7 @@ void RecordingRoom::sbSaveSateClick()
         focusBox(entry.focus == EntryBox::RadioMinuta ? edtRadioMinuta : edtRadioSati, false);
         return;
     }
-    guarded([&] {
-        // The hours belong to today's own record: the view may also hold a fixed-part row or a record
-        // of a later day, and those never take typed hours.
-        int today = todaysOwnRow();
-        if (today >= 0 && m_time.state() == DataSet::State::Insert) {
-            m_time.cancel(); // a half-made new row from a failed try is not saved beside it
-            today = todaysOwnRow();
-        }
-        if (today >= 0) {
-            m_time.setCurrentRow(today);
-            m_time.edit();
-            writeHours(entry.hours, entry.minutes);
-            return;
-        }
-        // A new record (or the one a failed save left half-made).
-        if (m_time.state() != DataSet::State::Insert) m_time.append();
-        m_records->setAppendingToday(true);
-        try {
-            writeHours(entry.hours, entry.minutes);
-            m_records->setAppendingToday(false);
-        } catch (const DayRecordTaken& taken) {
-            m_records->setAppendingToday(false);
-            // Saved on another workstation (or in another window) in the meantime: nothing was written
-            // here. The window shows the record as stored and asks before replacing its hours; the
-            // replacing update is checked, so a change made after this reading is not overwritten either.
-            m_time.cancel();
-            m_time.close();
-            m_time.open();
-            if (!m_time.locate(kF_EVID, Value::fromInt(taken.evid))) return;
-            const QString question =
-                QStringLiteral(
-                    "Za danas je na drugoj radnoj stanici vec zapamceno: radio sati %1, radio minuta "
-                    "%2.\nDa li zelite da ga zamenite unetim: radio sati %3, radio minuta %4?")
-                    .arg(m_time.value(kF_RADIO_SATI).toInt())
-                    .arg(m_time.value(kF_RADIO_MINUTA).toInt())
-                    .arg(entry.hours)
-                    .arg(entry.minutes);
-            if (!m_shell.prompt->askYesNo(question)) return;
-            m_time.edit();
-            writeHours(entry.hours, entry.minutes);
-        } catch (...) {
-            m_records->setAppendingToday(false);
-            throw;
-        }
-    });
-}
-
-void RecordingRoom::writeHours(int hours, int minutes)
-{
-    m_time.setValue(kF_RADIO_SATI, Value::fromInt(hours));
-    m_time.setValue(kF_RADIO_MINUTA, Value::fromInt(minutes));
-    m_time.post();
+    guarded([&] { m_records->saveHours(entry.hours, entry.minutes); });
 }
 
 void RecordingRoom::sbDelSateClick()
@@ -549,16 +449,8 @@ void RecordingRoom::openDay(const QDate& d)
 {
     // All employees' records of a day are a supervisor's.
     if (!mayUseDayView()) return;
-    // Every supervisor chooses employees in the day view, not only one who also maintains them.
-    DataSet& employees = m_shell.dm->qryKorisnici;
-    if (!employees.isOpen()) employees.open();
-
-    m_time.close();
-    m_time.setSelectSql(DayRecords::dayViewSql());
-    m_time.setParam(QStringLiteral("DATUM"),
-                    d.isValid() ? Value::fromDateTime(QDateTime(d, QTime(0, 0))) : Value());
+    m_records->openDay(d);
     m_openDay = d;
-    m_time.open();
     showClosedDay(d);
 }
 
@@ -578,8 +470,8 @@ void RecordingRoom::dsEvidVremenaDataChange()
     if (pnlOper) {
         const bool onRecord = m_time.isOpen() && !m_time.isEmpty() && !m_time.eof() &&
                               m_time.currentRow() >= 0 && m_time.state() != DataSet::State::Insert;
-        const bool show = onRecord && (m_time.value(kF_RADIO_SATI).toInt() > 0 ||
-                                       m_time.value(kF_RADIO_MINUTA).toInt() > 0);
+        const bool show = onRecord && (m_time.value(timefield::RADIO_SATI).toInt() > 0 ||
+                                       m_time.value(timefield::RADIO_MINUTA).toInt() > 0);
         pnlOper->setVisible(show);
     }
     m_operations->UpdateOperationPanel();

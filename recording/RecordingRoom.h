@@ -1,7 +1,7 @@
 #pragma once
 // The "Evidencija" page: the header strip with the day-view date box, the hours entry panel, the time
-// grid, and the places of the operation panel and the operations grid. Saving hours, deleting them, the
-// day view of all employees, the defaults of a new time record and the division of its hours on every save.
+// grid, and the places of the operation panel and the operations grid. The page reads its boxes and hands
+// the work to the owner of the time records (the views, the save of hours, the checks on every save).
 #include "kernel/core/Employee.h"
 #include "kernel/core/Shell.h"
 #include "recording/core/ClosedMonths.h"
@@ -120,12 +120,6 @@ private:
     bool mayRecord() const { return m_employee.has_value(); }
     bool mayUseDayView() const { return m_employee && m_employee->supervisor(); }
     void focusBox(QLineEdit* box, bool selectAll);
-    // The typed hours into the record being edited or appended, then saved.
-    void writeHours(int hours, int minutes);
-    // A row that carries a fixed pay part (FIKSNI_DEO not 0).
-    bool isFixedPartRow(int row) const;
-    // The logged-in employee's own record of today that is not a fixed-part row; -1 when there is none.
-    int todaysOwnRow() const;
 
     // The day view's furniture of paid months: the split line, the closed-month label and the button.
     void buildPaidMonthControls(QWidget* header, QWidget* upper);

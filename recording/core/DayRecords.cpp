@@ -3,6 +3,7 @@
 #include "data/core/DataModule.h"
 #include "data/core/DataSet.h"
 #include "recording/core/Holidays.h"
+#include <QDateTime>
 
 namespace kel
 {
@@ -32,35 +33,6 @@ DayRecordReplaced::DayRecordReplaced(qint64 evid)
                   .arg(evid)),
       m_evid(evid)
 {
-}
-
-QStringList DayRecords::personalViewSql()
-{
-    return DataModule::evidVremenaSelectSql() << QStringLiteral("WHERE ZAPID = :ZAPID AND VREME >= :DATUM");
-}
-
-QStringList DayRecords::dayViewSql()
-{
-    return DataModule::evidVremenaSelectSql()
-           << QStringLiteral("WHERE VREME >= :DATUM AND VREME < :DATUM + 1");
-}
-
-void DayRecords::setDefaults(DataSet& ds, const NewRecord& r)
-{
-    ds.setValue(QStringLiteral("EVID"), Value::fromInt(r.evid));
-    if (r.supervisor) {
-        ds.clearValue(QStringLiteral("ZAPID"));
-        ds.setValue(QStringLiteral("VREME"), r.dayViewDate.isValid()
-                                                 ? Value::fromDateTime(QDateTime(r.dayViewDate, QTime(0, 0)))
-                                                 : Value());
-    } else {
-        ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(r.zapid));
-        ds.setValue(QStringLiteral("VREME"), Value::fromDateTime(r.now));
-    }
-    ds.setValue(QStringLiteral("RADIO_SATI"), Value::fromInt(8));
-    for (const char* f : {"DODATNI_SATI", "SATI_GOD", "SATI_BOL", "SATI_ODS", "SATI_PR", "ZARADJENI_SATI"})
-        ds.setValue(QLatin1String(f), Value::fromDouble(0.0));
-    ds.setValue(QStringLiteral("FIKSNI_DEO"), Value::fromInt(0));
 }
 
 DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 evid, const DayShown* shown)

@@ -1,19 +1,16 @@
 #pragma once
-// The owner of the time records (EVID_VREMENA, the dataset qryEvidVremena): the statements of its two
-// views, the defaults of a new record, and the division of a stored record's hours made inside the same
-// write transaction as the change that calls for it (an operation saved or deleted, the record itself
-// saved), so that the record's hour kinds always agree with its committed operations.
+// The work on a stored day inside a write transaction, shared by the owners of the time records and of the
+// operation records: the division of a day's hours made inside the same transaction as the change that
+// calls for it (an operation saved or deleted, the record itself saved), so that the record's hour kinds
+// always agree with its committed operations; the look for an employee's record of a day; and the
+// refusals these raise.
 #include "data/core/Firebird.h"
 #include "recording/core/HourClassification.h"
 
 #include <QDate>
-#include <QDateTime>
-#include <QStringList>
 
 namespace kel
 {
-
-class DataSet;
 
 // The time record an operation belongs to is not in the database (deleted on another workstation).
 // Thrown inside the write transaction: the operation is not stored either.
@@ -56,21 +53,6 @@ struct DayRecordTaken {
 class DayRecords
 {
 public:
-    // The logged-in employee's records from a day on (:ZAPID, :DATUM).
-    static QStringList personalViewSql();
-    // All employees' records of one day (:DATUM).
-    static QStringList dayViewSql();
-
-    struct NewRecord {
-        qint64 evid = 0;
-        bool supervisor = false; // P3 is 1: no employee yet, the day view's date
-        int zapid = 0;           // the logged-in employee otherwise
-        QDate dayViewDate;       // invalid: the date box is empty
-        QDateTime now;
-    };
-    // The values of a record appended or inserted, set before anything is typed.
-    static void setDefaults(DataSet& ds, const NewRecord& r);
-
     // Divides the hours of record `evid` again from the row as stored now (locked for the rest of `tra`)
     // and the sum of its operations as `tra` sees them, and writes the four classification columns only.
     // Throws DayRecordGone when the record is not there, and DayRecordReplaced when `shown` is given and

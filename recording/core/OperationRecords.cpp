@@ -53,6 +53,55 @@ void OperationRecords::followTimeRecord()
     ops.open();
 }
 
+std::exception_ptr OperationRecords::addOperation(int opid, qint64 quantityUnits, const QString& note)
+{
+    DataSet& ops = dataSet();
+    ops.append();
+    try {
+        ops.setValue(QStringLiteral("OPID"), Value::fromInt(opid));
+        ops.setValue(QStringLiteral("KOLICINA"), Value::fromDecimal(quantityUnits, 3));
+        ops.setValue(QStringLiteral("NAPOMENA"), Value::fromText(note));
+        ops.post();
+    } catch (const DbError& e) {
+        if (ops.state() != DataSet::State::Insert) return std::current_exception();
+        const qint64 evid = ops.value(QStringLiteral("EVID")).toInt();
+        ops.cancel();
+        const bool dayGone =
+            e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_EVID_VREMENA"));
+        if (dayGone || dynamic_cast<const DayRecordReplaced*>(&e)) showStoredDays();
+        // The database's own keys refused it: said in the words of the workshop.
+        if (dayGone) throw DayRecordGone(evid);
+        if (e.has(dberr::ForeignKey) && e.text().contains(QLatin1String("FK_EVID_OPERACIJA_OPERACIJE")))
+            throw DbError(
+                QStringLiteral("Operacija %1 je u medjuvremenu obrisana iz sifarnika na drugoj radnoj "
+                               "stanici. Operacija nije zapamcena.")
+                    .arg(opid));
+        throw;
+    } catch (...) {
+        // Not written (the operation and its day's hours are stored together or not at all): the half-made
+        // row leaves the grid.
+        if (ops.state() == DataSet::State::Insert) {
+            ops.cancel();
+            throw;
+        }
+        // Stored, and only what followed failed.
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void OperationRecords::showStoredDays()
+{
+    DataSet& time = m_dm.qryEvidVremena;
+    if (!time.isOpen() || time.isEditing()) return;
+    try {
+        time.close();
+        time.open();
+    } catch (const DbError&) {
+        // the refusal's own message says enough
+    }
+}
+
 void OperationRecords::newRecord(DataSet& ds)
 {
     if (!m_employee) abortSilently();

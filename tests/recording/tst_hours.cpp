@@ -1,6 +1,6 @@
 // The "Evidencija" page through its real controls: the hours entry panel, saving and deleting hours, the
 // operation panel's visibility, the focus styles of the two grids and the supervisors' day view.
-#include "WindowFixture.h"
+#include "RecordingWindow.h"
 #include "access/AccessRoom.h"
 #include "recording/RecordingRoom.h"
 #include "workbench/GridView.h"
@@ -18,7 +18,6 @@
 #include <QtTest>
 
 using namespace kel;
-using test::WindowFixture;
 
 namespace
 {
@@ -32,30 +31,11 @@ const QString hasOperations = QStringLiteral("Obrisite prvo sve unete operacije!
 const QString noEmployee = QStringLiteral("Zaposleni mora biti unet!");
 const QString negativeHours = QStringLiteral("Sati ne mogu bito negativni!");
 
-// The window with one ordinary employee (1), one supervisor without the employees permission (2) and a
-// second ordinary employee (3). The clock stands on Monday 14.12.2026 09:00.
-struct Hours {
-    WindowFixture fx;
-    TfrmKelmora* w = nullptr;
-
-    Hours()
-    {
-        fx.addEmployee(1, "Petar Petrovic", "pera", "p1");
-        fx.addEmployee(2, "Sefica Sandra", "sefica", "s1", 0, 0, 1);
-        fx.addEmployee(3, "Marko Markovic", "marko", "m1");
-        fx.addOperation(10, "Secenje", "36");
-    }
-
-    void open()
-    {
-        w = &fx.open();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-    }
+// The recording window with one operation in the catalogue.
+struct Hours : test::RecordingWindow {
+    Hours() { fx.addOperation(10, "Secenje", "36"); }
 
     RecordingRoom& room() { return *w->recording; }
-    DataSet& time() { return w->dm().qryEvidVremena; }
-    QLineEdit* box(const char* name) { return fx.find<QLineEdit>(name); }
     GridView* timeGrid() { return fx.find<GridView>("cxGridVreme"); }
 
     void login(const QString& user, const QString& pass)
@@ -91,34 +71,12 @@ struct Hours {
     // Adds a finished operation worth `normHours` to a time record, as another workstation would.
     void addOperationRecord(int eoid, int evid, double normHours)
     {
-        fx.exec(
-            QStringLiteral("INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, ZARADJENO_SATI, EVID) "
-                           "VALUES (%1, 10, 1, 36, %2, %3)")
-                .arg(eoid)
-                .arg(normHours, 0, 'g', 17)
-                .arg(evid));
-    }
-    void addTimeRecord(int evid, int zapid, const QDateTime& when, int hours, int minutes = 0)
-    {
-        fx.exec(QStringLiteral(
-                    "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
-                    "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
-                    "FIKSNI_DEO) VALUES (%1, %2, '%3', %4, %5, 0, 0, 0, 0, 0, 0, 0, 0, 0)")
-                    .arg(evid)
-                    .arg(zapid)
-                    .arg(when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
-                    .arg(hours)
-                    .arg(minutes));
+        RecordingWindow::addOperationRecord(eoid, evid, 10, QStringLiteral("1"), QStringLiteral("36"),
+                                            normHours);
     }
     int count(const QString& where = QString())
     {
         return int(fx.scalar(QStringLiteral("select count(*) from evid_vremena ") + where).toInt());
-    }
-    Value stored(int evid, const char* column)
-    {
-        return fx.scalar(QStringLiteral("select %1 from evid_vremena where evid = %2")
-                             .arg(QLatin1String(column))
-                             .arg(evid));
     }
 };
 
@@ -216,8 +174,8 @@ void TestHours::entryPanel()
     } else {
         QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
         QCOMPARE(t.count(), 1);
-        QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), qint64(hours.trimmed().toInt()));
-        QCOMPARE(t.stored(1, "RADIO_MINUTA").toInt(), qint64(minutes.toInt()));
+        QCOMPARE(t.day(1, "RADIO_SATI").toInt(), qint64(hours.trimmed().toInt()));
+        QCOMPARE(t.day(1, "RADIO_MINUTA").toInt(), qint64(minutes.toInt()));
     }
     // The boxes keep what was typed.
     QCOMPARE(t.box("edtRadioSati")->text(), hours);
@@ -238,17 +196,17 @@ void TestHours::firstSaveAppendsThenEdits()
     t.enterHours("9", "30");
     QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
     QCOMPARE(t.count(), 2);
-    QCOMPARE(t.stored(2, "ZAPID").toInt(), 1);
-    QCOMPARE(t.stored(2, "VREME").toDateTime(), QDateTime(QDate(2026, 12, 14), QTime(15, 42, 10)));
-    QCOMPARE(t.stored(2, "RADIO_SATI").toInt(), 9);
-    QCOMPARE(t.stored(2, "RADIO_MINUTA").toInt(), 30);
+    QCOMPARE(t.day(2, "ZAPID").toInt(), 1);
+    QCOMPARE(t.day(2, "VREME").toDateTime(), QDateTime(QDate(2026, 12, 14), QTime(15, 42, 10)));
+    QCOMPARE(t.day(2, "RADIO_SATI").toInt(), 9);
+    QCOMPARE(t.day(2, "RADIO_MINUTA").toInt(), 30);
     // No operations yet: every hour kind is 0.
     for (const char* c : {"REDOVNI_SATI", "PREKOVREMENI_SATI", "DODATNI_SATI", "ZARADJENI_SATI", "SATI_GOD",
                           "SATI_BOL", "SATI_ODS", "SATI_PR"}) {
-        QVERIFY2(!t.stored(2, c).isNull(), c);
-        QCOMPARE(t.stored(2, c).toDouble(), 0.0);
+        QVERIFY2(!t.day(2, c).isNull(), c);
+        QCOMPARE(t.day(2, c).toDouble(), 0.0);
     }
-    QCOMPARE(t.stored(2, "FIKSNI_DEO").toDouble(), 0.0);
+    QCOMPARE(t.day(2, "FIKSNI_DEO").toDouble(), 0.0);
     QCOMPARE(t.time().state(), DataSet::State::Browse);
     QCOMPARE(t.time().rowCount(), 1);
 
@@ -262,9 +220,9 @@ void TestHours::firstSaveAppendsThenEdits()
     // A second save changes the same record.
     t.enterHours("7", "15");
     QCOMPARE(t.count(), 2);
-    QCOMPARE(t.stored(2, "RADIO_SATI").toInt(), 7);
-    QCOMPARE(t.stored(2, "RADIO_MINUTA").toInt(), 15);
-    QCOMPARE(t.stored(2, "VREME").toDateTime(), QDateTime(QDate(2026, 12, 14), QTime(15, 42, 10)));
+    QCOMPARE(t.day(2, "RADIO_SATI").toInt(), 7);
+    QCOMPARE(t.day(2, "RADIO_MINUTA").toInt(), 15);
+    QCOMPARE(t.day(2, "VREME").toDateTime(), QDateTime(QDate(2026, 12, 14), QTime(15, 42, 10)));
     QCOMPARE(t.time().rowCount(), 1);
 }
 
@@ -290,12 +248,12 @@ void TestHours::todaySavedOnAnotherWorkstation()
     QVERIFY2(t.fx.prompt.lastText().contains("radio sati 5, radio minuta 0"),
              qPrintable(t.fx.prompt.lastText()));
     QCOMPARE(t.count("where ZAPID = 1 and VREME >= '14.12.2026' and VREME < '15.12.2026'"), 1);
-    QCOMPARE(t.stored(7, "RADIO_SATI").toInt(), 9);
-    QCOMPARE(t.stored(7, "RADIO_MINUTA").toInt(), 30);
+    QCOMPARE(t.day(7, "RADIO_SATI").toInt(), 9);
+    QCOMPARE(t.day(7, "RADIO_MINUTA").toInt(), 30);
     // Divided with the operation the other workstation stored.
-    QCOMPARE(t.stored(7, "REDOVNI_SATI").toDouble(), 6.0);
-    QCOMPARE(t.stored(7, "ZARADJENI_SATI").toDouble(), 6.0);
-    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 0); // the fixed-part row took nothing
+    QCOMPARE(t.day(7, "REDOVNI_SATI").toDouble(), 6.0);
+    QCOMPARE(t.day(7, "ZARADJENI_SATI").toDouble(), 6.0);
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 0); // the fixed-part row took nothing
     QCOMPARE(t.time().rowCount(), 2);
     QCOMPARE(t.time().value("EVID").toInt(), 7);
     QCOMPARE(t.time().state(), DataSet::State::Browse);
@@ -313,20 +271,20 @@ void TestHours::saveDividesTheNormHours()
     t.addTimeRecord(99, 3, QDateTime(QDate(2026, 12, 10), QTime(7, 0)), 8);
     t.addOperationRecord(3, 99, 50.0); // another record's operation
     t.enterHours("9", "30");
-    QCOMPARE(t.stored(1, "ZARADJENI_SATI").toDouble(), 10.0);
-    QCOMPARE(t.stored(1, "REDOVNI_SATI").toDouble(), 8.0);
-    QCOMPARE(t.stored(1, "PREKOVREMENI_SATI").toDouble(), 1.5);
-    QCOMPARE(t.stored(1, "DODATNI_SATI").toDouble(), 0.5);
+    QCOMPARE(t.day(1, "ZARADJENI_SATI").toDouble(), 10.0);
+    QCOMPARE(t.day(1, "REDOVNI_SATI").toDouble(), 8.0);
+    QCOMPARE(t.day(1, "PREKOVREMENI_SATI").toDouble(), 1.5);
+    QCOMPARE(t.day(1, "DODATNI_SATI").toDouble(), 0.5);
     // The grid's record shows the stored state, its total included.
     QCOMPARE(t.time().value("UKUP_SATI").toDouble(), 10.0);
 
     // Fewer norm hours than regular hours: capped.
     t.fx.exec("delete from evid_operacija where eoid = 1");
     t.enterHours("9", "30");
-    QCOMPARE(t.stored(1, "REDOVNI_SATI").toDouble(), 4.0);
-    QCOMPARE(t.stored(1, "PREKOVREMENI_SATI").toDouble(), 0.0);
-    QCOMPARE(t.stored(1, "DODATNI_SATI").toDouble(), 0.0);
-    QCOMPARE(t.stored(1, "ZARADJENI_SATI").toDouble(), 4.0);
+    QCOMPARE(t.day(1, "REDOVNI_SATI").toDouble(), 4.0);
+    QCOMPARE(t.day(1, "PREKOVREMENI_SATI").toDouble(), 0.0);
+    QCOMPARE(t.day(1, "DODATNI_SATI").toDouble(), 0.0);
+    QCOMPARE(t.day(1, "ZARADJENI_SATI").toDouble(), 4.0);
 }
 
 void TestHours::operationPanelFollowsTheRecord()
@@ -512,10 +470,10 @@ void TestHours::dayViewNewRow()
     t.time().setValue("ZAPID", Value::fromInt(3));
     QVERIFY(grid->guarded([&] { t.time().post(); }));
     QCOMPARE(t.count(), 1);
-    QCOMPARE(t.stored(1, "ZAPID").toInt(), 3);
-    QCOMPARE(t.stored(1, "VREME").toDateTime(), QDateTime(day, QTime(0, 0)));
-    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 8);
-    QCOMPARE(t.stored(1, "REDOVNI_SATI").toDouble(), 0.0);
+    QCOMPARE(t.day(1, "ZAPID").toInt(), 3);
+    QCOMPARE(t.day(1, "VREME").toDateTime(), QDateTime(day, QTime(0, 0)));
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 8);
+    QCOMPARE(t.day(1, "REDOVNI_SATI").toDouble(), 0.0);
     // A supervisor's save never jumps to the operation entry.
     if (auto* op = t.box("edtOpID")) QVERIFY(QApplication::focusWidget() != op);
 }
@@ -545,21 +503,21 @@ void TestHours::dayViewSaveChecks()
     QCOMPARE(t.time().value("RADIO_SATI").toInt(), -1);
     QVERIFY(!save(Value::fromInt(2), Value::fromInt(-5)));
     QCOMPARE(t.fx.prompt.texts(), QStringList{"Minuti ne mogu bito negativni!"});
-    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 8);
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 8);
 
     // Only the entry panel limits the ranges: 30 hours and 90 minutes pass here (Thursday: 8 regular).
     t.addOperationRecord(1, 1, 40.0);
     QVERIFY(save(Value::fromInt(30), Value::fromInt(90)));
     QVERIFY(t.fx.prompt.shown.isEmpty());
-    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 30);
-    QCOMPARE(t.stored(1, "RADIO_MINUTA").toInt(), 90);
-    QCOMPARE(t.stored(1, "REDOVNI_SATI").toDouble(), 8.0);
-    QCOMPARE(t.stored(1, "PREKOVREMENI_SATI").toDouble(), 23.5);
-    QCOMPARE(t.stored(1, "DODATNI_SATI").toDouble(), 8.5);
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 30);
+    QCOMPARE(t.day(1, "RADIO_MINUTA").toInt(), 90);
+    QCOMPARE(t.day(1, "REDOVNI_SATI").toDouble(), 8.0);
+    QCOMPARE(t.day(1, "PREKOVREMENI_SATI").toDouble(), 23.5);
+    QCOMPARE(t.day(1, "DODATNI_SATI").toDouble(), 8.5);
 
     // A supervisor may save 0 hours and 0 minutes.
     QVERIFY(save(Value::fromInt(0), Value::fromInt(0)));
-    QCOMPARE(t.stored(1, "DODATNI_SATI").toDouble(), 40.0);
+    QCOMPARE(t.day(1, "DODATNI_SATI").toDouble(), 40.0);
 
     // Deleting in the day view is refused while the record has operations.
     t.w->dm().qryEvidOperacija.close();
@@ -714,9 +672,9 @@ void TestHours::dayViewByKeyboard()
         QTest::keyClick(tv, Qt::Key_Return);
     QVERIFY2(t.fx.prompt.shown.isEmpty(), qPrintable(t.fx.prompt.texts().join(" | ")));
     QCOMPARE(t.time().state(), DataSet::State::Browse);
-    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 30);
-    QCOMPARE(t.stored(1, "RADIO_MINUTA").toInt(), 90);
-    QCOMPARE(t.stored(1, "PREKOVREMENI_SATI").toDouble(), 0.0); // no norm hours yet
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 30);
+    QCOMPARE(t.day(1, "RADIO_MINUTA").toInt(), 90);
+    QCOMPARE(t.day(1, "PREKOVREMENI_SATI").toDouble(), 0.0); // no norm hours yet
 
     // Down at the last row starts a new row in its first cell.
     QTest::keyClick(tv, Qt::Key_Down);
@@ -744,7 +702,7 @@ void TestHours::employeeGridIsReadOnly()
     QTest::keyClick(tv, Qt::Key_Insert);
     QCOMPARE(t.time().state(), DataSet::State::Browse);
     QCOMPARE(t.time().rowCount(), 1);
-    QCOMPARE(t.stored(1, "RADIO_SATI").toInt(), 8);
+    QCOMPARE(t.day(1, "RADIO_SATI").toInt(), 8);
     QCOMPARE(t.count(), 1);
 }
 

@@ -2,7 +2,7 @@
 // of code, quantity and note, the refusals of the panel, the norm and norm hours given to each saved
 // operation, the re-classification of the day after every saved or deleted operation, and the operations
 // grid following the current time record.
-#include "WindowFixture.h"
+#include "RecordingWindow.h"
 #include "access/AccessRoom.h"
 #include "recording/OperationsPanel.h"
 #include "recording/RecordingRoom.h"
@@ -20,7 +20,6 @@
 #include <QtTest>
 
 using namespace kel;
-using test::WindowFixture;
 
 namespace
 {
@@ -37,17 +36,10 @@ QString local(const char* number)
     return QString::fromLatin1(number).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-// The window with an ordinary employee (1), a supervisor (2) and a second employee (3); a catalogue of
-// four operations. The clock stands on Monday 14.12.2026 09:00.
-struct Ops {
-    WindowFixture fx;
-    TfrmKelmora* w = nullptr;
-
-    explicit Ops(test::Schema schema = test::Schema::Current) : fx(schema)
+// The recording window with a catalogue of five operations.
+struct Ops : test::RecordingWindow {
+    explicit Ops(test::Schema schema = test::Schema::Current) : RecordingWindow(schema)
     {
-        fx.addEmployee(1, "Petar Petrovic", "pera", "p1");
-        fx.addEmployee(2, "Sefica Sandra", "sefica", "s1", 0, 0, 1);
-        fx.addEmployee(3, "Marko Markovic", "marko", "m1");
         fx.addOperation(10, "Secenje", "36");    // 100 pieces = 1 norm hour
         fx.addOperation(20, "Brusenje", "3600"); // 1 piece = 1 norm hour
         fx.addOperation(30, "Sitno", "0.5");     // rounds to 0 seconds: no norm hours
@@ -55,16 +47,6 @@ struct Ops {
         fx.addOperation(50, "Fino", "1.25");
     }
 
-    void open()
-    {
-        w = &fx.open();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-    }
-
-    DataSet& time() { return w->dm().qryEvidVremena; }
-    DataSet& ops() { return w->dm().qryEvidOperacija; }
-    QLineEdit* box(const char* name) { return fx.find<QLineEdit>(name); }
     QLabel* label() { return fx.find<QLabel>("lblOperacija"); }
     GridView* opsGrid() { return fx.find<GridView>("cxGrid1"); }
     GridColumn* hoursColumn() { return opsGrid()->column("cxGridDBEvidOperacijaZARADJENO_SATI"); }
@@ -114,34 +96,11 @@ struct Ops {
         typeEnter(note);
     }
 
-    void addTimeRecord(int evid, int zapid, const QDateTime& when, int hours, int minutes = 0)
-    {
-        fx.exec(QStringLiteral(
-                    "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, REDOVNI_SATI, "
-                    "PREKOVREMENI_SATI, DODATNI_SATI, SATI_GOD, SATI_BOL, SATI_ODS, ZARADJENI_SATI, SATI_PR, "
-                    "FIKSNI_DEO) VALUES (%1, %2, '%3', %4, %5, 0, 0, 0, 0, 0, 0, 0, 0, 0)")
-                    .arg(evid)
-                    .arg(zapid)
-                    .arg(when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
-                    .arg(hours)
-                    .arg(minutes));
-    }
+    // An operation as another workstation stores it (the norm given as 1 second).
     void addOperationRecord(int eoid, int evid, int opid, const char* quantity, double normHours)
     {
-        fx.exec(
-            QStringLiteral("INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, ZARADJENO_SATI, EVID) "
-                           "VALUES (%1, %2, %3, 1, %4, %5)")
-                .arg(eoid)
-                .arg(opid)
-                .arg(QLatin1String(quantity))
-                .arg(normHours, 0, 'g', 17)
-                .arg(evid));
-    }
-    Value day(int evid, const char* column)
-    {
-        return fx.scalar(QStringLiteral("select %1 from evid_vremena where evid = %2")
-                             .arg(QLatin1String(column))
-                             .arg(evid));
+        RecordingWindow::addOperationRecord(eoid, evid, opid, QLatin1String(quantity), QStringLiteral("1"),
+                                            normHours);
     }
     Value operation(int eoid, const char* column)
     {
