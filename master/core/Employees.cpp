@@ -53,8 +53,7 @@ QString ratesValidFromQuestion()
 
 QString notADateText(const QString& typed)
 {
-    return QStringLiteral("\"") + typed + QStringLiteral("\" nije datum. Upisite dan kao dd.mm.gggg, npr. ") +
-           WorkshopFormat::date(QDate(2026, 12, 15)) + QLatin1Char('.');
+    return QStringLiteral("\"") + typed + QStringLiteral("\" nije datum. Upisite dan kao dd.mm.gggg.");
 }
 
 Employees::Employees(DataModule& dm, Prompt& prompt, const Clock& clock)

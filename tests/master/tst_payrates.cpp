@@ -258,7 +258,7 @@ private slots:
     void newEmployeeRatesFromFirstOfMonth()
     {
         Rates r;
-        r.fx.clock.set(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+        r.fx.clock.set(QDateTime(QDate(2027, 1, 20), QTime(9, 0)));
         r.open();
         GridView* g = r.enterEmployees();
         DataSet& emp = r.dm().qryKorisnici;
@@ -272,7 +272,7 @@ private slots:
         r.post(g);
         QVERIFY2(r.fx.prompt.shown.isEmpty(), qPrintable(r.fx.prompt.texts().join(" | ")));
         QCOMPARE(emp.state(), DataSet::State::Browse);
-        QCOMPARE(r.dated(int(zapid)), QStringList{"01.12.2026=900.00"});
+        QCOMPARE(r.dated(int(zapid)), QStringList{"01.01.2027=900.00"});
     }
 
     // "Satnice" lists the focused employee's dated rates, newest first, in the money pattern.
