@@ -244,7 +244,8 @@ RatesWindow* MasterRoom::showRates()
 HolidaysWindow* MasterRoom::showHolidays()
 {
     if (!m_employee || !m_employee->supervisor()) {
-        if (m_employee) m_shell.prompt->warning(QStringLiteral("Listu praznika vodi samo korisnik sa pravom P3."));
+        if (m_employee)
+            m_shell.prompt->warning(QStringLiteral("Listu praznika vodi samo korisnik sa pravom P3."));
         return nullptr;
     }
     if (m_holidays) {

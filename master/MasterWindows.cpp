@@ -42,7 +42,7 @@ RatesWindow::RatesWindow(Shell& shell, int zapid, const QString& name, QWidget* 
     setWindowTitle(QStringLiteral("Satnice: %1").arg(name));
     resize(760, 300);
 
-    static const char* const captions[] = {"Vred. sata",      "Vred. sata god.odm", "Vred. sata bol.",
+    static const char* const captions[] = {"Vred. sata",      "Vred. sata god.odm",    "Vred. sata bol.",
                                            "Vred. sata ods.", "Vred. prekovrem. sata", "Vred. sata praz."};
     std::vector<FieldDef> fields;
     FieldDef from;
