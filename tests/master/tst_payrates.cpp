@@ -327,6 +327,7 @@ private slots:
         DataSet& ds = win->list().dataSet();
         QCOMPARE(ds.rowCount(), 1);
         win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win));
         g->tableView()->setFocus();
         QApplication::processEvents();
         auto post = [&] {
