@@ -130,6 +130,7 @@ HolidaysWindow::HolidaysWindow(Shell& shell, const Employee& employee, QWidget* 
     GridColumn* day = m_grid->addColumn(QStringLiteral("cxGridDBPrazniciDATUM"), QStringLiteral("DATUM"));
     day->setCaption(QStringLiteral("Datum"));
     day->setDesignWidth(90);
+    day->setEditor(EditorKind::Text); // typed as the workshop writes a day
     GridColumn* name = m_grid->addColumn(QStringLiteral("cxGridDBPrazniciNAZIV"), QStringLiteral("NAZIV"));
     name->setCaption(QStringLiteral("Naziv"));
     name->setDesignWidth(260);

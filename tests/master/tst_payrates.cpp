@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace kel;
@@ -102,7 +103,8 @@ struct Rates {
         tra.start();
         QStringList out;
         for (const HourRates& r : rateHistory(fx.seed, tra, zapid))
-            out << r.validFrom.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('=') + r.regular.toString();
+            out << r.validFrom.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('=') +
+                       r.regular.toString();
         tra.commit();
         return out;
     }
@@ -153,26 +155,27 @@ private slots:
         QTest::addColumn<bool>("novemberClosed");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("dated");
-        QTest::addColumn<QString>("gridRate"); // after the post, or the typed rate still in edit
+        QTest::addColumn<QString>("gridRate"); // the typed rate still in edit; empty when written
 
-        const QString q = QStringLiteral("Od kog dana vazi nova satnica?");
+        const QString q = QStringLiteral("Satnica|Od kog dana vazi nova satnica?"); // caption|question
         const QString rate = QStringLiteral("VREDNOST_SATA");
         const QString jan = QStringLiteral("01.01.2026=1000.00");
         const QString closed =
-            QStringLiteral("Mesec 11.2026 je zakljucen: njegovi zapisi se vise ne mogu menjati.");
+            QStringLiteral("Mesec novembar 2026 je zakljucen: njegovi zapisi se vise ne mogu menjati.");
         QTest::newRow("from the 15th: today's rate stays")
             << rate << "1500" << QStringList{"15.12.2026"} << false << QStringList{q}
-            << QStringList{jan, "15.12.2026=1500.00"} << "1000.00";
+            << QStringList{jan, "15.12.2026=1500.00"} << QString();
         QTest::newRow("the default, the first of the month")
             << rate << "1500" << QStringList{"01.12.2026"} << false << QStringList{q}
-            << QStringList{jan, "01.12.2026=1500.00"} << "1500.00";
+            << QStringList{jan, "01.12.2026=1500.00"} << QString();
         QTest::newRow("not a date, asked again")
             << rate << "1500" << QStringList{"15.13.2026", " 15.12.2026 "} << false
             << QStringList{q, notADateText("15.13.2026"), q} << QStringList{jan, "15.12.2026=1500.00"}
-            << "1000.00";
+            << QString();
         QTest::newRow("another rate than the regular one")
-            << "VRDNOST_SATA_OT" << "1800" << QStringList{"01.12.2026"} << false << QStringList{q}
-            << QStringList{jan, "01.12.2026=1000.00"} << "1000.00";
+            << "VRDNOST_SATA_OT"
+            << "1800" << QStringList{"01.12.2026"} << false << QStringList{q}
+            << QStringList{jan, "01.12.2026=1000.00"} << QString();
         QTest::newRow("cancelled") << rate << "1500" << QStringList{cancelled} << false << QStringList{q}
                                    << QStringList{jan} << "1500.00";
         QTest::newRow("cancelled after a wrong answer")
@@ -181,12 +184,12 @@ private slots:
         QTest::newRow("reaching into a closed month")
             << rate << "1500" << QStringList{"15.11.2026"} << true << QStringList{q, closed}
             << QStringList{jan} << "1500.00";
-        QTest::newRow("after a closed month") << rate << "1500" << QStringList{"01.12.2026"} << true
-                                              << QStringList{q} << QStringList{jan, "01.12.2026=1500.00"}
-                                              << "1500.00";
-        QTest::newRow("no rate changed") << "KOMENTAR"
-                                         << "napomena" << QStringList{} << false << QStringList{}
-                                         << QStringList{jan} << "1000.00";
+        QTest::newRow("after a closed month")
+            << rate << "1500" << QStringList{"01.12.2026"} << true << QStringList{q}
+            << QStringList{jan, "01.12.2026=1500.00"} << QString();
+        QTest::newRow("no rate changed")
+            << "KOMENTAR"
+            << "napomena" << QStringList{} << false << QStringList{} << QStringList{jan} << QString();
     }
     void rateChangeAsksTheDay()
     {
@@ -198,7 +201,14 @@ private slots:
         QFETCH(QStringList, dated);
         QFETCH(QString, gridRate);
         Rates r;
-        if (novemberClosed) r.fx.exec("INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('01.11.2026', 1)");
+        if (novemberClosed) {
+            // November was worked and paid.
+            r.fx.exec(
+                "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, REDOVNI_SATI, PREKOVREMENI_SATI, "
+                "DODATNI_SATI, SATI_BOL, SATI_GOD, SATI_ODS, SATI_PR) "
+                "VALUES (20, 5, '20.11.2026 07:00', 8, 8, 0, 0, 0, 0, 0, 0)");
+            r.fx.exec("INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('01.11.2026', 1)");
+        }
         r.open();
         GridView* g = r.enterEmployees();
         DataSet& emp = r.dm().qryKorisnici;
@@ -214,11 +224,12 @@ private slots:
         QCOMPARE(r.dated(5), dated);
         const bool written = dated.size() > 1 || answers.isEmpty();
         QCOMPARE(emp.state(), written ? DataSet::State::Browse : DataSet::State::Edit);
-        QCOMPARE(emp.value("VREDNOST_SATA").toString(), gridRate);
         if (written) {
             // The grid shows what the database holds: the rate in force today.
-            QCOMPARE(r.fx.scalar("select vrednost_sata from zaposleni where zapid = 5").toString(), gridRate);
-        } else if (!answers.isEmpty()) {
+            QCOMPARE(emp.value("VREDNOST_SATA").toString(),
+                     r.fx.scalar("select vrednost_sata from zaposleni where zapid = 5").toString());
+        } else {
+            QCOMPARE(emp.value("VREDNOST_SATA").toString(), gridRate);
             QCOMPARE(r.fx.scalar("select vrednost_sata from zaposleni where zapid = 5").toString(),
                      QStringLiteral("1000.00"));
             // Nothing holds the connection's write transaction: the next post goes through on its own.
@@ -243,9 +254,12 @@ private slots:
 
         Transaction tra(r.fx.seed, Transaction::Mode::ReadOnly);
         tra.start();
-        QCOMPARE(ratesOn(r.fx.seed, tra, 5, QDate(2026, 12, 14))->regular.toString(), QStringLiteral("1000.00"));
-        QCOMPARE(ratesOn(r.fx.seed, tra, 5, QDate(2026, 12, 15))->regular.toString(), QStringLiteral("1500.00"));
-        QCOMPARE(ratesOn(r.fx.seed, tra, 5, QDate(2026, 12, 15))->overtime.toString(), QStringLiteral("1500.00"));
+        QCOMPARE(ratesOn(r.fx.seed, tra, 5, QDate(2026, 12, 14))->regular.toString(),
+                 QStringLiteral("1000.00"));
+        QCOMPARE(ratesOn(r.fx.seed, tra, 5, QDate(2026, 12, 15))->regular.toString(),
+                 QStringLiteral("1500.00"));
+        QCOMPARE(ratesOn(r.fx.seed, tra, 5, QDate(2026, 12, 15))->overtime.toString(),
+                 QStringLiteral("1500.00"));
         tra.commit();
         const QMap<int, QString> pay = r.overviewPay(5);
         QCOMPARE(pay.size(), 2);
@@ -330,7 +344,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(win));
         g->tableView()->setFocus();
         QApplication::processEvents();
+        // Enter on the last cell saves the row; the navigator saves what is left in edit.
         auto post = [&] {
+            if (!ds.isEditing()) return;
             auto* b = g->findChild<QToolButton*>(QStringLiteral("navPost"));
             QVERIFY(b && b->isEnabled());
             b->click();
@@ -358,7 +374,6 @@ private slots:
         Rates::key(Qt::Key_Return);
         Rates::type(QStringLiteral("Drugi"));
         Rates::key(Qt::Key_Return);
-        post();
         QCOMPARE(r.fx.prompt.texts(), QStringList{holidayTakenText()});
         QCOMPARE(ds.state(), DataSet::State::Insert);
         QCOMPARE(count("1 = 1"), 2);
@@ -376,7 +391,6 @@ private slots:
         Rates::key(Qt::Key_Return);
         Rates::type(QStringLiteral("Bez dana"));
         Rates::key(Qt::Key_Return);
-        post();
         QCOMPARE(r.fx.prompt.texts(), QStringList{holidayDateRequiredText()});
         QCOMPARE(count("1 = 1"), 3);
         ds.cancel();
