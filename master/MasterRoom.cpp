@@ -6,11 +6,14 @@
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
+#include "master/MasterWindows.h"
 #include "recording/core/NormHours.h"
 #include "workbench/GridView.h"
 #include "workbench/RowChanges.h"
 
+#include <QHBoxLayout>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
 #include <optional>
@@ -55,7 +58,7 @@ MasterRoom::MasterRoom(Shell& shell, QWidget* operacije, QWidget* korisnici, QOb
     : QObject(parent), tsOperacije(operacije), tsKorisnici(korisnici), m_shell(shell)
 {
     m_catalogue = std::make_unique<OperationsCatalogue>(*m_shell.dm, *m_shell.prompt);
-    m_employees = std::make_unique<Employees>(*m_shell.dm, *m_shell.prompt);
+    m_employees = std::make_unique<Employees>(*m_shell.dm, *m_shell.prompt, *m_shell.clock);
 
     buildOperacije();
     buildKorisnici();
@@ -80,6 +83,7 @@ void MasterRoom::loggedIn(const Employee& employee)
     }
     allowRowChanges(*cxGrid2, employee.catalogue());
     allowRowChanges(*cxGrid3, employee.employees());
+    btnPraznici->setVisible(employee.supervisor());
     kel::guarded(m_shell.prompt, [&] {
         // The employees for their editor; the catalogue for the catalogue page and the operation entry.
         if (employee.employees()) m_shell.dm->qryKorisnici.open();
@@ -92,6 +96,9 @@ void MasterRoom::loggedOut()
     m_employee.reset();
     m_catalogue->setEmployee(std::nullopt);
     m_employees->setEmployee(std::nullopt);
+    // The windows of the employees page go with the login that opened them.
+    if (m_rates) m_rates->close();
+    if (m_holidays) m_holidays->close();
     // Input left unsaved in either grid is dropped, not saved for the next person.
     dropPendingEdit(cxGrid2, m_shell.dm->qryOperacije);
     dropPendingEdit(cxGrid3, m_shell.dm->qryKorisnici);
@@ -187,6 +194,63 @@ void MasterRoom::buildKorisnici()
     });
 
     cxGrid3->setDataSet(&m_shell.dm->qryKorisnici); // dsKorisnici
+
+    btnSatnice = new QPushButton(QStringLiteral("Satnice"), tsKorisnici);
+    btnSatnice->setObjectName(QStringLiteral("btnSatnice"));
+    btnSatnice->setToolTip(QStringLiteral("Satnice izabranog zaposlenog po danu od kog vaze"));
+    connect(btnSatnice, &QPushButton::clicked, this, [this] { showRates(); });
+    btnPraznici = new QPushButton(QStringLiteral("Praznici"), tsKorisnici);
+    btnPraznici->setObjectName(QStringLiteral("btnPraznici"));
+    btnPraznici->setVisible(false);
+    connect(btnPraznici, &QPushButton::clicked, this, [this] { showHolidays(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSatnice);
+    buttons->addWidget(btnPraznici);
+    buttons->addStretch(1);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(tsKorisnici->layout())) layout->addLayout(buttons);
+}
+
+RatesWindow* MasterRoom::showRates()
+{
+    if (!mayEditEmployees()) return nullptr;
+    RatesWindow* opened = nullptr;
+    kel::guarded(m_shell.prompt, [&] {
+        DataSet& ds = m_shell.dm->qryKorisnici;
+        const int record = cxGrid3->focusedRecord();
+        if (!ds.isOpen() || record < 0) return;
+        const Value zapid = ds.cell(record, ds.fieldIndex(QStringLiteral("ZAPID")));
+        if (zapid.isNull()) return;
+        if (m_rates) m_rates->close();
+        auto* w = new RatesWindow(m_shell, int(zapid.toInt()),
+                                  ds.cell(record, ds.fieldIndex(QStringLiteral("NAZIV"))).toString(),
+                                  m_shell.window);
+        m_rates = w;
+        w->show();
+        opened = w;
+    });
+    return opened;
+}
+
+HolidaysWindow* MasterRoom::showHolidays()
+{
+    if (!m_employee || !m_employee->supervisor()) {
+        if (m_employee)
+            m_shell.prompt->warning(QStringLiteral("Listu praznika vodi samo korisnik sa pravom P3."));
+        return nullptr;
+    }
+    if (m_holidays) {
+        m_holidays->raise();
+        m_holidays->activateWindow();
+        return m_holidays;
+    }
+    HolidaysWindow* opened = nullptr;
+    kel::guarded(m_shell.prompt, [&] {
+        auto* w = new HolidaysWindow(m_shell, *m_employee, m_shell.window);
+        m_holidays = w;
+        w->show();
+        opened = w;
+    });
+    return opened;
 }
 
 } // namespace kel

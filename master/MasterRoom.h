@@ -7,9 +7,11 @@
 #include "master/core/OperationsCatalogue.h"
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
+class QPushButton;
 class QWidget;
 
 namespace kel
@@ -17,6 +19,8 @@ namespace kel
 
 class DataSet;
 class GridView;
+class HolidaysWindow;
+class RatesWindow;
 
 class MasterRoom : public QObject
 {
@@ -29,11 +33,18 @@ public:
     QWidget* tsKorisnici = nullptr;
     GridView* cxGrid2 = nullptr; // catalogue grid, view cxGridDBOperacjie on dsOperacije
     GridView* cxGrid3 = nullptr; // employees grid, view cxGridDBTableView4 on dsKorisnici
+    QPushButton* btnSatnice = nullptr;  // the focused employee's dated rates
+    QPushButton* btnPraznici = nullptr; // the public holidays list (supervisors)
 
     // The login opens the pages and grids the employee's flags allow; the logout drops pending edits and
     // leaves both grids read-only on hidden pages.
     void loggedIn(const Employee& employee);
     void loggedOut();
+
+    // The dated rates of the employee focused in the employees grid (for those who keep the employees),
+    // and the public holidays list (for supervisors); nullptr when not opened. The rights are checked here.
+    RatesWindow* showRates();
+    HolidaysWindow* showHolidays();
 
     // The owners of the two datasets (their defaults, checks and refusals).
     OperationsCatalogue& catalogue() const { return *m_catalogue; }
@@ -51,6 +62,8 @@ private:
     std::optional<Employee> m_employee;
     std::unique_ptr<OperationsCatalogue> m_catalogue;
     std::unique_ptr<Employees> m_employees;
+    QPointer<RatesWindow> m_rates;
+    QPointer<HolidaysWindow> m_holidays;
 };
 
 } // namespace kel

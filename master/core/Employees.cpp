@@ -1,8 +1,13 @@
 #include "master/core/Employees.h"
 
 #include "data/core/DataModule.h"
+#include "data/core/WorkshopFormat.h"
+#include "kernel/core/Clock.h"
+#include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
 #include "master/core/OperationsCatalogue.h"
+#include "recording/core/ClosedMonths.h"
+#include "recording/core/PayRates.h"
 
 namespace kel
 {
@@ -41,7 +46,18 @@ QString loginTakenText(const QString& user)
     return QStringLiteral("Korisnicko ime ") + user + QStringLiteral(" vec postoji!");
 }
 
-Employees::Employees(DataModule& dm, Prompt& prompt) : m_dm(dm), m_prompt(prompt)
+QString ratesValidFromQuestion()
+{
+    return QStringLiteral("Od kog dana vazi nova satnica?");
+}
+
+QString notADateText(const QString& typed)
+{
+    return QStringLiteral("\"") + typed + QStringLiteral("\" nije datum. Upisite dan kao dd.mm.gggg.");
+}
+
+Employees::Employees(DataModule& dm, Prompt& prompt, const Clock& clock)
+    : m_dm(dm), m_prompt(prompt), m_clock(clock)
 {
     dm.qryKorisnici.setRules(this);
 }
@@ -66,22 +82,116 @@ void Employees::newRecord(DataSet& ds)
 // unique constraint catches a name that another workstation saved in the meantime.
 void Employees::beforePost(DataSet& ds)
 {
+    m_validFrom = QDate();
     // Logins, flags and pay rates are written only by an employee with the right to them; the day view
     // of a supervisor without it reads the names only.
     if (!mayEdit()) abortSilently();
     checkRights(ds);
     const Value user = ds.value(QStringLiteral("USERNAME"));
-    if (user.isNull()) return;
-    const qint64 others =
-        m_dm.FIBDatabase
-            .queryScalar(
-                QStringLiteral("select count(*) from zaposleni where username = :UN and zapid <> :ZAPID"),
-                {{QStringLiteral("UN"), user}, {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
-            .toInt();
-    if (others > 0) {
-        m_prompt.error(loginTakenText(user.toString()));
-        abortSilently();
+    if (!user.isNull()) {
+        const qint64 others =
+            m_dm.FIBDatabase
+                .queryScalar(
+                    QStringLiteral("select count(*) from zaposleni where username = :UN and zapid <> :ZAPID"),
+                    {{QStringLiteral("UN"), user}, {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
+                .toInt();
+        if (others > 0) {
+            m_prompt.error(loginTakenText(user.toString()));
+            abortSilently();
+        }
     }
+    // Last, once nothing else refuses: the day the rates hold from. A new employee's rates hold from the
+    // first day of the current month; a change of an employee's rates asks.
+    QDate day;
+    if (ds.state() == DataSet::State::Insert) {
+        day = ClosedMonths::monthOf(m_clock.now().date());
+    } else if (ratesChanged(ds)) {
+        const std::optional<QDate> asked = askValidFrom();
+        if (!asked) abortSilently();
+        day = *asked;
+    }
+    if (day.isValid()) nameValidFrom(day);
+}
+
+bool Employees::ratesChanged(DataSet& ds)
+{
+    Database& db = m_dm.FIBDatabase;
+    Transaction& tra = db.readTransaction();
+    const bool started = !tra.isActive();
+    if (started) tra.start();
+    bool changed = false;
+    {
+        Statement st(db, tra,
+                     QStringLiteral("SELECT ") + rateColumns().join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ZAPOSLENI WHERE ZAPID = :ZAPID"));
+        st.setParam(QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID")));
+        st.open();
+        if (st.fetch()) {
+            for (int i = 0; i < rateColumns().size(); ++i) {
+                const Value typed = ds.value(rateColumns()[i]);
+                const Value stored = st.value(i);
+                if (typed.isNull() != stored.isNull() ||
+                    (!typed.isNull() && typed.toString() != stored.toString()))
+                    changed = true;
+            }
+        }
+        st.closeCursor();
+    }
+    if (started) tra.commit();
+    return changed;
+}
+
+std::optional<QDate> Employees::askValidFrom()
+{
+    const QString initial = WorkshopFormat::date(ClosedMonths::monthOf(m_clock.now().date()));
+    for (;;) {
+        const std::optional<QString> answer =
+            m_prompt.input(QStringLiteral("Satnica"), ratesValidFromQuestion(), initial);
+        if (!answer) return std::nullopt;
+        const QDate day = WorkshopFormat::parseDate(answer->trimmed());
+        if (day.isValid()) return day;
+        m_prompt.error(notADateText(*answer));
+    }
+}
+
+// The post's own write transaction (the dataset takes the one running) carries the day, so the database's
+// triggers date the rates from it; a post that does not get to its statement rolls it back (postError).
+void Employees::nameValidFrom(const QDate& day)
+{
+    Database& db = m_dm.FIBDatabase;
+    db.ensureConnected();
+    Transaction& tra = db.writeTransaction();
+    if (!tra.isActive()) tra.start();
+    try {
+        setRatesValidFrom(db, tra, day);
+    } catch (...) {
+        endPendingWrite();
+        throw;
+    }
+    m_validFrom = day;
+}
+
+// A post tried again by the dataset (a row held by another workstation) runs in a fresh transaction that
+// no longer names the day: rather than date the rates from the first of the month, it is refused.
+void Employees::withinPost(DataSet&, Transaction& tra)
+{
+    if (!m_validFrom.isValid()) return;
+    Statement st(m_dm.FIBDatabase, tra,
+                 QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', 'KELMORA_SATNICA_OD') "
+                                "FROM RDB$DATABASE"));
+    st.open();
+    const Value named = st.fetch() ? st.value(0) : Value();
+    st.closeCursor();
+    if (named.isNull() || named.toString() != m_validFrom.toString(Qt::ISODate))
+        throw DbError(QStringLiteral("Satnica nije sacuvana jer je zapis bio zauzet na drugoj stanici. "
+                                     "Sacuvajte ponovo."));
+    m_validFrom = QDate();
+}
+
+void Employees::endPendingWrite()
+{
+    Transaction& tra = m_dm.FIBDatabase.writeTransaction();
+    if (tra.isActive()) kel::guarded(nullptr, [&tra] { tra.rollback(); });
 }
 
 void Employees::checkRights(DataSet& ds)
@@ -118,6 +228,8 @@ void Employees::checkRights(DataSet& ds)
 
 void Employees::postError(DataSet& ds, const DbError& e)
 {
+    m_validFrom = QDate();
+    endPendingWrite();
     if (!e.isUniqueViolation(QLatin1String(kLoginNameConstraint))) return;
     m_prompt.error(loginTakenText(ds.value(QStringLiteral("USERNAME")).toString()));
     abortSilently();

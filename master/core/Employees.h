@@ -2,10 +2,12 @@
 // The owner of the employees (ZAPOSLENI, the dataset qryKorisnici): the defaults of a new employee, the
 // checks before a post (the login name, the rights given or taken), the login name another workstation
 // took meanwhile, and the refusal to delete an employee who has time records. Only an employee with the
-// right P2 writes it.
+// right P2 writes it. A change of an employee's pay rates asks from which day the new rates hold; the
+// dated rates are kept by the database (ZAPOSLENI_SATNICE).
 #include "data/core/DataSetRules.h"
 #include "kernel/core/Employee.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 #include <optional>
@@ -13,6 +15,7 @@
 namespace kel
 {
 
+class Clock;
 class DataModule;
 class DataSet;
 class Prompt;
@@ -31,10 +34,14 @@ QString rightsProblemText(RightsProblem problem);
 // A login name another employee has: "Korisnicko ime <name> vec postoji!".
 QString loginTakenText(const QString& user);
 
+// The question asked when a post changes an employee's rates, and the answer that is no date.
+QString ratesValidFromQuestion();
+QString notADateText(const QString& typed);
+
 class Employees : public DataSetRules
 {
 public:
-    Employees(DataModule& dm, Prompt& prompt);
+    Employees(DataModule& dm, Prompt& prompt, const Clock& clock);
 
     DataSet& dataSet() const;
     void setEmployee(const std::optional<Employee>& employee) { m_employee = employee; }
@@ -42,6 +49,7 @@ public:
 
     void newRecord(DataSet& ds) override;
     void beforePost(DataSet& ds) override;
+    void withinPost(DataSet& ds, Transaction& tra) override;
     void postError(DataSet& ds, const DbError& e) override;
     void beforeDelete(DataSet& ds) override;
 
@@ -49,10 +57,20 @@ private:
     // Compares the row's flags with what the database holds now, so that neither the grid nor a row
     // changed meanwhile at another workstation decides it.
     void checkRights(DataSet& ds);
+    // True when the edited row's rates differ from what the database holds for the employee now.
+    bool ratesChanged(DataSet& ds);
+    // Asks from which day the new rates hold until the answer is a date; nullopt when cancelled.
+    std::optional<QDate> askValidFrom();
+    // Starts the write transaction the post goes on in and names the day in it, so the database's
+    // triggers date the rates from it.
+    void nameValidFrom(const QDate& day);
+    void endPendingWrite();
 
     DataModule& m_dm;
     Prompt& m_prompt;
+    const Clock& m_clock;
     std::optional<Employee> m_employee;
+    QDate m_validFrom; // the day named for the post under way; invalid when none
 };
 
 } // namespace kel

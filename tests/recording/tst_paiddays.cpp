@@ -8,7 +8,7 @@
 #include "recording/RecordingRoom.h"
 #include "recording/core/ClosedMonths.h"
 #include "recording/core/DaySplit.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "recording/core/ClosedMonths.h"
 #include "reports/ReportsRoom.h"
 #include "reports/core/MonthClosing.h"
-#include "workbench/DataGrid.h"
+#include "workbench/GridView.h"
 #include "workbench/Toolbars.h"
 
 #include <QAction>
