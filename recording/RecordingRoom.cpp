@@ -599,7 +599,7 @@ void RecordingRoom::showClosedDay(const QDate& day)
 QString RecordingRoom::closedDayRefusal() const
 {
     if (!m_time.isOpen() || m_time.isEmpty() || m_time.currentRow() < 0) return {};
-    const QDate day = m_time.value(kF_VREME).toDate();
+    const QDate day = m_time.value(timefield::VREME).toDate();
     return day.isValid() && m_closed->isClosed(day) ? ClosedMonths::closedText(day) : QString();
 }
 
@@ -608,19 +608,20 @@ void RecordingRoom::showSplit()
     if (!lblPodela) return;
     const bool onRecord = m_time.isOpen() && !m_time.isEmpty() && m_time.currentRow() >= 0 &&
                           m_time.currentRow() < m_time.rowCount() && m_time.state() != DataSet::State::Insert;
-    if (!onRecord || m_time.value(kF_VREME).isNull()) {
+    if (!onRecord || m_time.value(timefield::VREME).isNull()) {
         lblPodela->clear();
         return;
     }
-    const QDate day = m_time.value(kF_VREME).toDate();
+    const QDate day = m_time.value(timefield::VREME).toDate();
     const auto number = [this](const QString& f) {
         const Value v = m_time.value(f);
         return v.isNull() ? 0.0 : v.toDouble();
     };
-    const HourKinds stored{number(kF_REDOVNI), number(kF_PREKOVREMENI), number(kF_DODATNI)};
-    lblPodela->setText(recordSplitText(int(m_time.value(kF_RADIO_SATI).toInt()),
-                                       int(m_time.value(kF_RADIO_MINUTA).toInt()), number(kF_ZARADJENI),
-                                       stored, day, dayOffOf(day, m_holidays)));
+    const HourKinds stored{number(timefield::REDOVNI), number(timefield::PREKOVREMENI),
+                           number(timefield::DODATNI)};
+    lblPodela->setText(recordSplitText(int(m_time.value(timefield::RADIO_SATI).toInt()),
+                                       int(m_time.value(timefield::RADIO_MINUTA).toInt()),
+                                       number(timefield::ZARADJENI), stored, day, dayOffOf(day, m_holidays)));
 }
 
 void RecordingRoom::sbPonovoPodeliClick()
