@@ -481,6 +481,9 @@ private slots:
         QVERIFY(k.locate("ZAPID", Value::fromInt(2)));
         k.edit();
         k.setValue("VRDNOST_SATA_OT", Value::fromDouble(750));
+        // The day the new rate holds from: this month's first, so it is the rate in force today.
+        const QDate today = QDate::currentDate();
+        ws.fx.prompt.inputs.enqueue(QDate(today.year(), today.month(), 1).toString("dd.MM.yyyy"));
         post(k);
         GridView* employees = ws.w->master->cxGrid3;
         QVERIFY(employees->focusRecord(k.currentRow()));
@@ -494,7 +497,8 @@ private slots:
         const QStringList whole{"VREME_PROMENE", "TABELA_PRIKAZ", "KOLONA_PRIKAZ", "KORISNIK"};
         int rate = -1;
         for (int r = 0; r < h->rowCount(); ++r) {
-            if (rate < 0 && h->cell(r, h->indexOf("KOLONA")).toString() == "VRDNOST_SATA_OT")
+            if (rate < 0 && h->cell(r, h->indexOf("KOLONA")).toString() == "VRDNOST_SATA_OT" &&
+                h->cell(r, h->indexOf("TABELA")).toString() == "ZAPOSLENI")
                 rate = r; // the newest: the change just made
             const QDateTime when = h->cell(r, h->indexOf("VREME_PROMENE")).toDateTime();
             QCOMPARE(g->column("cxGridDBIstorijaVREME_PROMENE")->displayText(r),
