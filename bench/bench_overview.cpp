@@ -1,10 +1,14 @@
-// Opens the operations overview over one year of history through our dataset layer and, in the same
-// run, through Qt's QIBASE driver fetching the same rows; prints rows, seconds and the ratio.
+// Opens the period overview over one year of history, each record paid at the rates in force on its day,
+// through our dataset layer and, in the same run, through Qt's QIBASE driver fetching the same rows and as a
+// bare fetch of the same statement; prints rows, seconds and the ratios. The bare fetch of the statement
+// that paid every record at today's rates is measured beside them: the cost of the dated lookup.
 //   bench_overview <database> [year-end date dd.mm.yyyy] [repeats]
-// BENCH_ONLY=bare, ours or qibase runs only that one (to profile it).
+// BENCH_ONLY=bare, ours, qibase or today runs only that one (to profile it); BENCH_KIND=employees measures
+// the employees overview instead of the operations overview.
 // The database is a path (embedded engine) or host:path; the account comes from ISC_USER / ISC_PASSWORD.
 // Fill one with: kelmora_seed --database <db> --create --history 5 --employees 50
 #include "data/core/DataModule.h"
+#include "reports/core/OverviewStatement.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -20,7 +24,10 @@ using namespace kel;
 
 namespace {
 
-QStringList overviewLines(const QDate& from, const QDate& to)
+// The operations overview as it was before rates carried the day they hold from: every record paid at the
+// employee's rates of today. Fetched bare beside the statement the program runs, it shows what the lookup
+// of the rate in force on each record's day costs the engine.
+QStringList todaysRatesLines(const QDate& from, const QDate& to)
 {
     return {"select ev.*, z.naziv, eo.opid, o.naziv as operacija, eo.kolicina, eo.norma, eo.zaradjeno_sati, ",
             "ev.redovni_sati+ev.prekovremeni_sati+ev.dodatni_sati+ev.sati_bol+ev.sati_god+ev.sati_ods+ev.sati_pr as "
@@ -141,16 +148,21 @@ int main(int argc, char** argv)
     const QString db = QString::fromLocal8Bit(argv[1]);
     const QDate to = argc > 2 ? QDate::fromString(argv[2], "dd.MM.yyyy") : QDate::currentDate().addDays(-1);
     const int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
-    const QStringList sql = overviewLines(to.addYears(-1).addDays(1), to);
-    // BENCH_ONLY=bare|ours|qibase runs one of the three alone (for a profiler).
+    const QDate from = to.addYears(-1).addDays(1);
+    const bool byEmployees = qEnvironmentVariable("BENCH_KIND") == "employees";
+    const QStringList sql = overviewStatement(byEmployees, from, to);
+    // BENCH_ONLY=bare|ours|qibase|today runs one of them alone (for a profiler).
     const QString only = qEnvironmentVariable("BENCH_ONLY");
-    double bestOurs = 1e9, bestQt = 1e9, bestBare = 1e9;
-    int rowsOurs = 0, rowsQt = 0, rowsBare = 0;
+    const auto runs = [&only](const char* name) { return only.isEmpty() || only == name; };
+    double bestOurs = 1e9, bestQt = 1e9, bestBare = 1e9, bestToday = 1e9;
+    int rowsOurs = 0, rowsQt = 0, rowsBare = 0, rowsToday = 0;
     try {
         for (int i = 0; i < repeats; ++i) {
-            if (only.isEmpty() || only == "bare") bestBare = std::min(bestBare, bare(db, sql, &rowsBare));
-            if (only.isEmpty() || only == "ours") bestOurs = std::min(bestOurs, ours(db, sql, &rowsOurs));
-            const double q = only.isEmpty() || only == "qibase" ? qibase(db, sql, &rowsQt) : -1;
+            if (runs("bare")) bestBare = std::min(bestBare, bare(db, sql, &rowsBare));
+            if (runs("ours")) bestOurs = std::min(bestOurs, ours(db, sql, &rowsOurs));
+            if (runs("today") && !byEmployees)
+                bestToday = std::min(bestToday, bare(db, todaysRatesLines(from, to), &rowsToday));
+            const double q = runs("qibase") ? qibase(db, sql, &rowsQt) : -1;
             if (q >= 0)
                 bestQt = std::min(bestQt, q);
         }
@@ -158,12 +170,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;
     }
-    std::printf("operations overview, one year to %s (best of %d)\n", qPrintable(to.toString("dd.MM.yyyy")), repeats);
+    std::printf("%s overview at the rates of each day, one year to %s (best of %d)\n",
+                byEmployees ? "employees" : "operations", qPrintable(to.toString("dd.MM.yyyy")), repeats);
     std::printf("  bare   : %7d rows  %.3f s  %.0f rows/s  (fetch only, nothing decoded)\n", rowsBare, bestBare,
                 rowsBare / bestBare);
     std::printf("  ours   : %7d rows  %.3f s  %.0f rows/s\n", rowsOurs, bestOurs, rowsOurs / bestOurs);
     std::printf("  QIBASE : %7d rows  %.3f s  %.0f rows/s\n", rowsQt, bestQt, rowsQt / bestQt);
-    std::printf("  ratio ours/QIBASE: %.2f   ours/bare: %.2f\n", bestOurs / bestQt, bestOurs / bestBare);
+    if (rowsToday > 0)
+        std::printf("  bare, today's rates for every day: %7d rows  %.3f s\n", rowsToday, bestToday);
+    std::printf("  ratio ours/QIBASE: %.2f   ours/bare: %.2f", bestOurs / bestQt, bestOurs / bestBare);
+    if (rowsToday > 0)
+        std::printf("   bare dated/bare today's: %.2f", bestBare / bestToday);
+    std::printf("\n");
     shutdownClient();
     return 0;
 }

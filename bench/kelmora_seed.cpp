@@ -8,6 +8,7 @@
 #include "data/core/DataModule.h"
 #include "recording/core/HourClassification.h"
 #include "recording/core/NormHours.h"
+#include "recording/core/PayRates.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -62,8 +63,10 @@ class Seeder {
 public:
     explicit Seeder(Database& db) : m_db(db), m_tra(db, Transaction::Mode::ReadWrite) {}
 
-    void employees(int count, bool demo)
+    // The employees' first rates hold from `ratesFrom`.
+    void employees(int count, bool demo, const QDate& ratesFrom)
     {
+        setRatesValidFrom(m_db, tra(), ratesFrom);
         Statement st(m_db, tra(),
                      "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA, "
                      "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, VRDNOST_SATA_PR, "
@@ -104,6 +107,22 @@ public:
             m_employeeIds.push_back(i + 1);
         }
         commit();
+    }
+
+    // Every employee's six rates raised by 3 % from each of `days`, oldest first; the earlier days keep the
+    // rates they had, as after a raise in the employees grid.
+    void raises(const QList<QDate>& days)
+    {
+        for (const QDate& day : days) {
+            setRatesValidFrom(m_db, tra(), day);
+            Statement st(m_db, tra(),
+                         "UPDATE ZAPOSLENI SET VREDNOST_SATA = VREDNOST_SATA * 103 / 100, "
+                         "VRDNOST_SATA_GOD = VRDNOST_SATA_GOD * 103 / 100, VRDNOST_SATA_BOL = VRDNOST_SATA_BOL * 103 / "
+                         "100, VRDNOST_SATA_ODS = VRDNOST_SATA_ODS * 103 / 100, VRDNOST_SATA_OT = VRDNOST_SATA_OT * "
+                         "103 / 100, VRDNOST_SATA_PR = VRDNOST_SATA_PR * 103 / 100");
+            st.execute();
+            commit();
+        }
     }
 
     void catalogue()
@@ -252,14 +271,22 @@ int main(int argc, char** argv)
         Seeder s(db);
         const QDate today = QDate::currentDate();
         if (demo) {
-            s.employees(int(std::size(kDemoEmployees)), true);
+            const QDate start = today.addDays(-21);
+            s.employees(int(std::size(kDemoEmployees)), true, QDate(start.year(), start.month(), 1));
             s.catalogue();
             // Ordinary workers get three weeks of history up to yesterday.
             s.history(today.addDays(-21), today.addDays(-1), {1, 2, 3, 4, 6}, 3);
         } else if (years > 0) {
-            s.employees(employeeCount, false);
+            // Rates from the first day of the history, raised every 1 January and 1 July since.
+            const QDate start = today.addYears(-years);
+            s.employees(employeeCount, false, start);
+            QList<QDate> raises;
+            for (QDate d(start.year(), 1, 1); d <= today; d = d.addMonths(6))
+                if (d > start)
+                    raises.push_back(d);
+            s.raises(raises);
             s.catalogue();
-            s.history(today.addYears(-years), today.addDays(-1), s.employeeIds(), 4);
+            s.history(start, today.addDays(-1), s.employeeIds(), 4);
         }
         // The rows were written with keys of their own: the generators of new keys move past them.
         QFile keys(QFileInfo(schemaFile).dir().filePath(QStringLiteral("upgrade-keys.sql")));

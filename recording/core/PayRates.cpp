@@ -72,15 +72,25 @@ QList<HourRates> rateHistory(Database& db, Transaction& tra, int zapid)
     return out;
 }
 
+QString timeRecordsWithRatesDay(const QString& alias, const QDate& from, const QDate& to)
+{
+    // The day is computed once per record, inside the derived table, so that the join below is a plain key
+    // lookup: put in the join's condition, the look-ups would run again for every row the join tries. Both
+    // walk an index of (ZAPID, VAZI_OD): the descending one backwards from the day, the key forwards for the
+    // first row.
+    const QString f = QStringLiteral("dd.MM.yyyy");
+    return QStringLiteral("(select t.*, coalesce("
+                          "(select first 1 r.vazi_od from zaposleni_satnice r where r.zapid = t.zapid and "
+                          "r.vazi_od <= cast(t.vreme as date) order by r.zapid desc, r.vazi_od desc), "
+                          "(select first 1 r.vazi_od from zaposleni_satnice r where r.zapid = t.zapid "
+                          "order by r.zapid, r.vazi_od)) as satnica_od "
+                          "from evid_vremena t where t.vreme >= '%2' and t.vreme < '%3') %1 ")
+        .arg(alias, from.toString(f), to.addDays(1).toString(f));
+}
+
 QString ratesInForceJoin(const QString& recordAlias, const QString& ratesAlias)
 {
-    // Both look-ups walk an index of (ZAPID, VAZI_OD): the descending one backwards from the day, the key
-    // forwards for the first row.
-    return QStringLiteral("left join zaposleni_satnice %2 on %2.zapid = %1.zapid and %2.vazi_od = coalesce("
-                          "(select first 1 r.vazi_od from zaposleni_satnice r where r.zapid = %1.zapid and "
-                          "r.vazi_od <= cast(%1.vreme as date) order by r.zapid desc, r.vazi_od desc), "
-                          "(select first 1 r.vazi_od from zaposleni_satnice r where r.zapid = %1.zapid "
-                          "order by r.zapid, r.vazi_od)) ")
+    return QStringLiteral("left join zaposleni_satnice %2 on %2.zapid = %1.zapid and %2.vazi_od = %1.satnica_od ")
         .arg(recordAlias, ratesAlias);
 }
 

@@ -38,8 +38,14 @@ std::optional<HourRates> ratesOn(Database& db, Transaction& tra, int zapid, cons
 // Every dated row of the employee, oldest first.
 QList<HourRates> rateHistory(Database& db, Transaction& tra, int zapid);
 
-// The pay statements' lookup of the rates in force on each time record's day, written once: a left join
-// that gives the rates under `ratesAlias` for the time records under `recordAlias`
+// The time records stamped from 00:00 of `from` up to, not including, 00:00 of the day after `to`, as a
+// derived table named `alias` for a pay statement's from clause: every column of EVID_VREMENA and
+// SATNICA_OD, the day of the employee's dated rates in force on the record's day (null for an employee
+// without dated rates). Dates are written by the program as day.month.year, which the database reads day
+// first.
+QString timeRecordsWithRatesDay(const QString& alias, const QDate& from, const QDate& to);
+// The pay statements' lookup of the rates in force on each time record's day, for records read through
+// timeRecordsWithRatesDay under `recordAlias`: a left join that gives the rates under `ratesAlias`
 // ("left join zaposleni_satnice s on ...").
 QString ratesInForceJoin(const QString& recordAlias, const QString& ratesAlias);
 // The rate of `column` (one of rateColumns()) in force, for the select list of a statement using the join

@@ -251,13 +251,11 @@ QStringList izvZapStatement(const QDate& from, const QDate& to)
         QStringLiteral("e.sati_pr*") + rate("VRDNOST_SATA_PR") + QStringLiteral(" as vred_pr,"),
         QStringLiteral("e.sati_ods*") + rate("VRDNOST_SATA_ODS") + QStringLiteral(" as vred_ods,"),
         QStringLiteral("z.naziv as korisnik, cast(e.vreme as date) as datum"),
-        QStringLiteral("from evid_vremena e"),
-        QStringLiteral("left join zaposleni z on e.zapid = z.zapid"),
-        ratesInForceJoin(QStringLiteral("e"), QStringLiteral("s")),
         // The period ends before 00:00 of the day after the last day, as in the period overview; a record
         // stamped at that midnight belongs to the next period only.
-        QStringLiteral("where e.vreme >= '") + statementDate(from) + QStringLiteral("' and e.vreme < '") +
-            statementDate(to.addDays(1)) + QStringLiteral("' "),
+        QStringLiteral("from ") + timeRecordsWithRatesDay(QStringLiteral("e"), from, to),
+        QStringLiteral("left join zaposleni z on e.zapid = z.zapid"),
+        ratesInForceJoin(QStringLiteral("e"), QStringLiteral("s")),
         QStringLiteral("order by z.naziv, e.vreme"),
     };
 }

@@ -41,7 +41,9 @@ QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& 
                      " as vrdnost_sata_bol, " + rate("VRDNOST_SATA_GOD") + " as vrdnost_sata_god, " +
                      rate("VRDNOST_SATA_ODS") + " as vrdnost_sata_ods, " + rate("VRDNOST_SATA_PR") +
                      " as vrdnost_sata_pr ";
-    lines << "from evid_vremena ev ";
+    // The period's bounds stand inside the records' derived table, so the rates' day is looked up only for
+    // the records of the period.
+    lines << "from " + timeRecordsWithRatesDay(QStringLiteral("ev"), from, to);
     if (byEmployees) {
         lines << "left join zaposleni z on ev.zapid = z.zapid "
               << ratesInForceJoin(QStringLiteral("ev"), QStringLiteral("s"));
@@ -49,12 +51,9 @@ QStringList overviewStatement(bool byEmployees, const QDate& from, const QDate& 
         lines << "  left join zaposleni z on ev.zapid = z.zapid "
               << "  " + ratesInForceJoin(QStringLiteral("ev"), QStringLiteral("s"))
               << "  left join evid_operacija eo on ev.evid = eo.evid "
-              << "  left join operacije o on eo.opid = o.opid ";
+              << "  left join operacije o on eo.opid = o.opid "
+              << "where (ev.radio_sati <> 0 or ev.radio_minuta <> 0)";
     }
-    const QString f = QStringLiteral("dd.MM.yyyy");
-    lines << QStringLiteral("where ev.vreme >= '%1' and ev.vreme < '%2' ").arg(from.toString(f), to.addDays(1).toString(f));
-    if (!byEmployees)
-        lines << "and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)";
     return lines;
 }
 

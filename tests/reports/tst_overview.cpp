@@ -45,12 +45,12 @@ class TestOverview : public QObject {
 private slots:
     void statementBounds()
     {
-        const QStringList l = overviewStatement(true, QDate(2026, 12, 1), QDate(2026, 12, 31));
-        QCOMPARE(l.size(), 13);
-        QCOMPARE(l.last(), QString("where ev.vreme >= '01.12.2026' and ev.vreme < '01.01.2027' "));
-        const QStringList o = overviewStatement(false, QDate(2026, 12, 1), QDate(2026, 12, 1));
-        QCOMPARE(o.size(), 15);
-        QCOMPARE(o.last(), QString("and (ev.radio_sati <> 0 or ev.radio_minuta <> 0)"));
+        // The period runs from 00:00 of its first day up to, not including, 00:00 of the day after its last.
+        const QString l = overviewStatement(true, QDate(2026, 12, 1), QDate(2026, 12, 31)).join('\n');
+        QVERIFY(l.contains("t.vreme >= '01.12.2026' and t.vreme < '01.01.2027'"));
+        const QString o = overviewStatement(false, QDate(2026, 12, 1), QDate(2026, 12, 1)).join('\n');
+        QVERIFY(o.contains("t.vreme >= '01.12.2026' and t.vreme < '02.12.2026'"));
+        QVERIFY(o.endsWith("where (ev.radio_sati <> 0 or ev.radio_minuta <> 0)"));
     }
 
     // The columns' widths follow the font in use: the time column shows its whole text, the columns laid out
