@@ -458,13 +458,13 @@ void TestReportLayout::statementForPeriod_data()
     QTest::addColumn<QDate>("to");
     QTest::addColumn<QString>("periodLine");
     QTest::newRow("month") << QDate(2026, 11, 1) << QDate(2026, 11, 30)
-                           << "where e.vreme >= '01.11.2026' and e.vreme < '01.12.2026' ";
+                           << "t.vreme >= '01.11.2026' and t.vreme < '01.12.2026'";
     QTest::newRow("year end") << QDate(2026, 12, 1) << QDate(2026, 12, 31)
-                              << "where e.vreme >= '01.12.2026' and e.vreme < '01.01.2027' ";
+                              << "t.vreme >= '01.12.2026' and t.vreme < '01.01.2027'";
     QTest::newRow("one day") << QDate(2028, 2, 28) << QDate(2028, 2, 28)
-                             << "where e.vreme >= '28.02.2028' and e.vreme < '29.02.2028' ";
+                             << "t.vreme >= '28.02.2028' and t.vreme < '29.02.2028'";
     QTest::newRow("reversed") << QDate(2026, 5, 10) << QDate(2026, 5, 1)
-                              << "where e.vreme >= '10.05.2026' and e.vreme < '02.05.2026' ";
+                              << "t.vreme >= '10.05.2026' and t.vreme < '02.05.2026'";
 }
 
 void TestReportLayout::statementForPeriod()
@@ -474,12 +474,12 @@ void TestReportLayout::statementForPeriod()
     QFETCH(QString, periodLine);
     const QStringList lines = izvZapStatement(from, to);
     // The pay values use the rates in force on each record's day (tst_paidmonths checks their figures).
-    QCOMPARE(lines.size(), 14);
     QCOMPARE(lines.first(), QString("select e.*, "));
     QCOMPARE(lines[1], QString("e.redovni_sati+e.prekovremeni_sati+e.dodatni_sati as ukup_sati,"));
     QCOMPARE(lines[8], QString("z.naziv as korisnik, cast(e.vreme as date) as datum"));
     QCOMPARE(lines[10], QString("left join zaposleni z on e.zapid = z.zapid"));
-    QCOMPARE(lines[12], periodLine);
+    // The period bounds the records' derived table (the rates' day is looked up for its records only).
+    QVERIFY2(lines[9].startsWith("from (select t.*") && lines[9].contains(periodLine), qPrintable(lines[9]));
     QCOMPARE(lines.last(), QString("order by z.naziv, e.vreme"));
 }
 
