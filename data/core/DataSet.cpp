@@ -484,7 +484,12 @@ void DataSet::runWrite(Write kind)
         try {
             TransactionScope scope(m_db->writeTransaction());
             Transaction& tra = scope.transaction();
-            if (kind == Write::Delete && m_rules) m_rules->withinDeleteFirst(*this, tra);
+            if (m_rules) {
+                if (kind == Write::Delete)
+                    m_rules->withinDeleteFirst(*this, tra);
+                else
+                    m_rules->withinPostFirst(*this, tra);
+            }
             Statement st(*m_db, tra, sql);
             bindRow(st, kind == Write::Insert);
             st.execute();

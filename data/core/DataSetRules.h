@@ -29,6 +29,9 @@ public:
     virtual void newRecord(DataSet&) {}
     // Before anything is written; may complete the row's values or refuse.
     virtual void beforePost(DataSet&) {}
+    // Inside the write transaction, before the row's own statement; again on every try of a post the
+    // dataset repeats (a row held for a moment by another workstation).
+    virtual void withinPostFirst(DataSet&, Transaction&) {}
     // Inside the write transaction, after the row's own statement and before the commit: what it writes
     // is stored together with the row, or nothing is.
     virtual void withinPost(DataSet&, Transaction&) {}

@@ -110,7 +110,7 @@ void Employees::beforePost(DataSet& ds)
         if (!asked) abortSilently();
         day = *asked;
     }
-    if (day.isValid()) nameValidFrom(day);
+    m_validFrom = day;
 }
 
 bool Employees::ratesChanged(DataSet& ds)
@@ -154,44 +154,11 @@ std::optional<QDate> Employees::askValidFrom()
     }
 }
 
-// The post's own write transaction (the dataset takes the one running) carries the day, so the database's
-// triggers date the rates from it; a post that does not get to its statement rolls it back (postError).
-void Employees::nameValidFrom(const QDate& day)
+// The post's write transaction names the day before the row's statement, so the database's triggers date
+// the rates from it; a post the dataset tries again names it again in its fresh transaction.
+void Employees::withinPostFirst(DataSet&, Transaction& tra)
 {
-    Database& db = m_dm.FIBDatabase;
-    db.ensureConnected();
-    Transaction& tra = db.writeTransaction();
-    if (!tra.isActive()) tra.start();
-    try {
-        setRatesValidFrom(db, tra, day);
-    } catch (...) {
-        endPendingWrite();
-        throw;
-    }
-    m_validFrom = day;
-}
-
-// A post tried again by the dataset (a row held by another workstation) runs in a fresh transaction that
-// no longer names the day: rather than date the rates from the first of the month, it is refused.
-void Employees::withinPost(DataSet&, Transaction& tra)
-{
-    if (!m_validFrom.isValid()) return;
-    Statement st(m_dm.FIBDatabase, tra,
-                 QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', 'KELMORA_SATNICA_OD') "
-                                "FROM RDB$DATABASE"));
-    st.open();
-    const Value named = st.fetch() ? st.value(0) : Value();
-    st.closeCursor();
-    if (named.isNull() || named.toString() != m_validFrom.toString(Qt::ISODate))
-        throw DbError(QStringLiteral("Satnica nije sacuvana jer je zapis bio zauzet na drugoj stanici. "
-                                     "Sacuvajte ponovo."));
-    m_validFrom = QDate();
-}
-
-void Employees::endPendingWrite()
-{
-    Transaction& tra = m_dm.FIBDatabase.writeTransaction();
-    if (tra.isActive()) kel::guarded(nullptr, [&tra] { tra.rollback(); });
+    if (m_validFrom.isValid()) setRatesValidFrom(m_dm.FIBDatabase, tra, m_validFrom);
 }
 
 void Employees::checkRights(DataSet& ds)
@@ -228,8 +195,6 @@ void Employees::checkRights(DataSet& ds)
 
 void Employees::postError(DataSet& ds, const DbError& e)
 {
-    m_validFrom = QDate();
-    endPendingWrite();
     if (!e.isUniqueViolation(QLatin1String(kLoginNameConstraint))) return;
     m_prompt.error(loginTakenText(ds.value(QStringLiteral("USERNAME")).toString()));
     abortSilently();

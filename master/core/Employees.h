@@ -49,7 +49,7 @@ public:
 
     void newRecord(DataSet& ds) override;
     void beforePost(DataSet& ds) override;
-    void withinPost(DataSet& ds, Transaction& tra) override;
+    void withinPostFirst(DataSet& ds, Transaction& tra) override;
     void postError(DataSet& ds, const DbError& e) override;
     void beforeDelete(DataSet& ds) override;
 
@@ -61,16 +61,12 @@ private:
     bool ratesChanged(DataSet& ds);
     // Asks from which day the new rates hold until the answer is a date; nullopt when cancelled.
     std::optional<QDate> askValidFrom();
-    // Starts the write transaction the post goes on in and names the day in it, so the database's
-    // triggers date the rates from it.
-    void nameValidFrom(const QDate& day);
-    void endPendingWrite();
 
     DataModule& m_dm;
     Prompt& m_prompt;
     const Clock& m_clock;
     std::optional<Employee> m_employee;
-    QDate m_validFrom; // the day named for the post under way; invalid when none
+    QDate m_validFrom; // the day the post under way dates the rates from; invalid when none
 };
 
 } // namespace kel

@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace kel;
 using test::WindowFixture;
@@ -265,6 +268,39 @@ private slots:
         QCOMPARE(pay.size(), 2);
         QCOMPARE(pay.value(14).toDouble(), 8000.0);
         QCOMPARE(pay.value(15).toDouble(), 12000.0);
+    }
+
+    // Another workstation holds the employee's row for a moment: the dataset tries the post again in a fresh
+    // transaction, which names the answered day again, so the rates are dated from it and nothing is asked
+    // twice.
+    void heldRowRetriedKeepsTheDay()
+    {
+        Rates r;
+        r.open();
+        GridView* g = r.enterEmployees();
+        r.fx.prompt.inputs.enqueue(QStringLiteral("15.12.2026"));
+        r.typeInto(g, 5, QStringLiteral("VREDNOST_SATA"), QStringLiteral("1500"));
+
+        Transaction other(r.fx.seed, Transaction::Mode::ReadWrite);
+        other.start();
+        {
+            Statement hold(r.fx.seed, other, QStringLiteral("UPDATE ZAPOSLENI SET NAZIV = NAZIV WHERE ZAPID = 5"));
+            hold.execute();
+        }
+        std::atomic<bool> released{false};
+        std::thread release([&other, &released] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            other.commit();
+            released = true;
+        });
+        r.post(g);
+        const bool postWaited = released; // the row was held until then: the first try met it
+        release.join();
+        QVERIFY(postWaited);
+
+        QCOMPARE(r.fx.prompt.texts(), QStringList{"Satnica|Od kog dana vazi nova satnica?"});
+        QCOMPARE(r.dm().qryKorisnici.state(), DataSet::State::Browse);
+        QCOMPARE(r.dated(5), (QStringList{"01.01.2026=1000.00", "15.12.2026=1500.00"}));
     }
 
     // A new employee is asked nothing: the rates hold from the first day of the month by the program's

@@ -65,26 +65,13 @@ class TestPayrollSheet : public QObject
 
     void employee(int id, const QString& name, const QString& rates)
     {
-        test::exec(
-            dm->FIBDatabase,
-            QString("insert into zaposleni (zapid, naziv, username, vrednost_sata, vrdnost_sata_ot, "
-                    "vrdnost_sata_bol, vrdnost_sata_god, vrdnost_sata_ods, vrdnost_sata_pr, fiksni_deo) "
-                    "values (%1, '%2', 'u%1', %3)")
-                .arg(id)
-                .arg(name, rates));
+        test::addPaidEmployee(dm->FIBDatabase, id, name, rates);
     }
 
     // Hours: regular, overtime, additional, sick, annual, absence, holiday; then the fixed part.
     void record(int evid, int zapid, const QString& stamp, const QString& hours, const QString& fixed = "0")
     {
-        test::exec(
-            dm->FIBDatabase,
-            QString("insert into evid_vremena (evid, zapid, vreme, radio_sati, radio_minuta, redovni_sati, "
-                    "prekovremeni_sati, dodatni_sati, sati_bol, sati_god, sati_ods, sati_pr, "
-                    "zaradjeni_sati, fiksni_deo) values (%1, %2, '%3', 8, 0, %4, 0, %5)")
-                .arg(evid)
-                .arg(zapid)
-                .arg(stamp, hours, fixed));
+        test::addTimeRecord(dm->FIBDatabase, evid, zapid, stamp, 8, hours, fixed);
     }
 
     int lineOf(const PayrollSheet& s, const QString& name)

@@ -93,4 +93,26 @@ void exec(Database& db, const QString& sql)
     db.executeCommitted(sql);
 }
 
+void addPaidEmployee(Database& db, int id, const QString& name, const QString& rates)
+{
+    exec(db, QStringLiteral("insert into zaposleni (zapid, naziv, username, vrednost_sata, vrdnost_sata_ot, "
+                            "vrdnost_sata_bol, vrdnost_sata_god, vrdnost_sata_ods, vrdnost_sata_pr, fiksni_deo) "
+                            "values (%1, '%2', 'u%1', %3)")
+                 .arg(id)
+                 .arg(name, rates));
+}
+
+void addTimeRecord(Database& db, int evid, int zapid, const QString& stamp, int workedHours, const QString& hours,
+                   const QString& fixed)
+{
+    exec(db, QStringLiteral("insert into evid_vremena (evid, zapid, vreme, radio_sati, radio_minuta, redovni_sati, "
+                            "prekovremeni_sati, dodatni_sati, sati_bol, sati_god, sati_ods, sati_pr, "
+                            "zaradjeni_sati, fiksni_deo) values (%1, %2, '%3', %4, 0, %5, 0, %6)")
+                 .arg(evid)
+                 .arg(zapid)
+                 .arg(stamp)
+                 .arg(workedHours)
+                 .arg(hours, fixed));
+}
+
 } // namespace kel::test

@@ -32,6 +32,14 @@ ConnectParams embeddedParams(const QString& path);
 // Executes a statement in its own committed transaction.
 void exec(Database& db, const QString& sql);
 
+// An employee (login "u<id>") with `rates`: the regular, overtime, sick leave, annual leave, absence and
+// holiday rates and the fixed part, as SQL numbers separated by commas.
+void addPaidEmployee(Database& db, int id, const QString& name, const QString& rates);
+// A time record of `workedHours` whole hours with `hours`: regular, overtime, additional, sick leave, annual
+// leave, absence and holiday hours as SQL numbers separated by commas; then the fixed part.
+void addTimeRecord(Database& db, int evid, int zapid, const QString& stamp, int workedHours, const QString& hours,
+                   const QString& fixed = QStringLiteral("0"));
+
 } // namespace kel::test
 
 // main() for a test class: headless platform, private Firebird lock, QApplication.
