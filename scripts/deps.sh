@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-ibase libgl-dev libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libgsf-1-dev libssl-dev libacl1-dev
