@@ -99,6 +99,17 @@ struct Rates {
         key(Qt::Key_Return);
     }
 
+    // Logs in, types Zoran's new regular rate of 1500 into the employees grid and has the question of the
+    // day answered with the 15th of December; nothing is posted yet.
+    GridView* typeRaiseFromThe15th()
+    {
+        open();
+        GridView* g = enterEmployees();
+        fx.prompt.inputs.enqueue(QStringLiteral("15.12.2026"));
+        typeInto(g, 5, QStringLiteral("VREDNOST_SATA"), QStringLiteral("1500"));
+        return g;
+    }
+
     // The dated regular rates of the employee, oldest first: "01.01.2026=1000.00".
     QStringList dated(int zapid)
     {
@@ -248,10 +259,7 @@ private slots:
     void overviewPaysTheRateOfEachDay()
     {
         Rates r;
-        r.open();
-        GridView* g = r.enterEmployees();
-        r.fx.prompt.inputs.enqueue(QStringLiteral("15.12.2026"));
-        r.typeInto(g, 5, QStringLiteral("VREDNOST_SATA"), QStringLiteral("1500"));
+        GridView* g = r.typeRaiseFromThe15th();
         r.post(g);
         QCOMPARE(r.dm().qryKorisnici.state(), DataSet::State::Browse);
 
@@ -276,10 +284,7 @@ private slots:
     void heldRowRetriedKeepsTheDay()
     {
         Rates r;
-        r.open();
-        GridView* g = r.enterEmployees();
-        r.fx.prompt.inputs.enqueue(QStringLiteral("15.12.2026"));
-        r.typeInto(g, 5, QStringLiteral("VREDNOST_SATA"), QStringLiteral("1500"));
+        GridView* g = r.typeRaiseFromThe15th();
 
         Transaction other(r.fx.seed, Transaction::Mode::ReadWrite);
         other.start();
