@@ -377,13 +377,9 @@ void TestRights::pendingEmployeeEditAtLogout()
     QApplication::processEvents();
     // A new name typed into the cell (Enter moves on without saving the row), then a user name left in
     // its open editor.
-    auto type = [](const QString& text) {
-        for (const QChar c : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
-    };
-    type(QStringLiteral("Novo ime"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    type(QStringLiteral("novi"));
+    test::typeIntoFocus(QStringLiteral("Novo ime"));
+    test::pressInFocus(Qt::Key_Return);
+    test::typeIntoFocus(QStringLiteral("novi"));
     QVERIFY(emp.isEditing());
 
     // The logout by hand asks about it; No drops it.

@@ -41,20 +41,6 @@ struct Window {
         fx.prompt.clear();
     }
 
-    GridView* enter(const char* page, const char* grid)
-    {
-        w->pcEvidencija->setCurrentWidget(fx.find<QWidget>(page));
-        GridView* g = fx.find<GridView>(grid);
-        g->tableView()->setFocus();
-        QApplication::processEvents();
-        return g;
-    }
-    static void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
-    }
-    static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
 };
 
 } // namespace
@@ -107,13 +93,13 @@ private slots:
         QFETCH(int, answer);
         Window t;
         const QString before = t.fx.scalar(stored).toString();
-        GridView* g = t.enter(qPrintable(page), qPrintable(grid));
+        GridView* g = t.fx.enterGrid(qPrintable(page), qPrintable(grid));
         DataSet& ds = *g->dataSet();
         const QString key = stored.section(' ', -3, -3).toUpper(); // the key column of the where clause
         QVERIFY(ds.locate(key, Value::fromInt(1)));
         QVERIFY(g->focusRecord(ds.currentRow()));
         g->focusColumn(g->column(column));
-        Window::type(typed); // the text is still in the cell editor
+        test::typeIntoFocus(typed); // the text is still in the cell editor
 
         t.fx.prompt.answers.enqueue(PromptAnswer(answer));
         bool left = false;
@@ -156,12 +142,12 @@ private slots:
     {
         Window t;
         t.fx.addEmployee(2, "Bora", "bora", "b");
-        GridView* g = t.enter("tsKorisnici", "cxGrid3");
+        GridView* g = t.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = *g->dataSet();
         QVERIFY(emp.locate("ZAPID", Value::fromInt(1)));
         QVERIFY(g->focusRecord(emp.currentRow()));
         g->focusColumn(g->column("cxGridDBTableView4USERNAME"));
-        Window::type("bora");
+        test::typeIntoFocus("bora");
         t.fx.prompt.answers.enqueue(PromptAnswer::Yes);
         QVERIFY(!t.w->close());
         QCOMPARE(t.fx.prompt.shown.size(), 2);
@@ -178,12 +164,12 @@ private slots:
     void untouchedNewRowIsDropped()
     {
         Window t;
-        GridView* g = t.enter("tsOperacije", "cxGrid2");
+        GridView* g = t.fx.enterGrid("tsOperacije", "cxGrid2");
         DataSet& ops = *g->dataSet();
         QVERIFY(g->focusRecord(ops.rowCount() - 1));
-        Window::key(Qt::Key_Down);
+        test::pressInFocus(Qt::Key_Down);
         QCOMPARE(ops.state(), DataSet::State::Insert);
-        Window::key(Qt::Key_Up);
+        test::pressInFocus(Qt::Key_Up);
         QApplication::processEvents();
         QCOMPARE(ops.state(), DataSet::State::Browse);
         QCOMPARE(ops.rowCount(), 2);
@@ -191,7 +177,7 @@ private slots:
         QVERIFY(t.fx.prompt.shown.isEmpty());
 
         QVERIFY(g->focusRecord(ops.rowCount() - 1));
-        Window::key(Qt::Key_Down);
+        test::pressInFocus(Qt::Key_Down);
         QCOMPARE(ops.state(), DataSet::State::Insert);
         QVERIFY(t.w->close());
         QVERIFY(t.fx.prompt.shown.isEmpty());
@@ -202,11 +188,11 @@ private slots:
     void idleLogoutDropsPendingRow()
     {
         Window t;
-        GridView* g = t.enter("tsOperacije", "cxGrid2");
+        GridView* g = t.fx.enterGrid("tsOperacije", "cxGrid2");
         QVERIFY(g->dataSet()->locate("OPID", Value::fromInt(1)));
         QVERIFY(g->focusRecord(g->dataSet()->currentRow()));
         g->focusColumn(g->column("cxGridDBOperacjieNAZIV"));
-        Window::type("Nova");
+        test::typeIntoFocus("Nova");
         t.w->access->Logout(true);
         QVERIFY(!t.w->access->isLoggedIn());
         QVERIFY(t.fx.prompt.shown.isEmpty());

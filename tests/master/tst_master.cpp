@@ -50,23 +50,7 @@ struct Master {
     DataModule& dm() { return w->dm(); }
     GridView* grid(const char* name) { return fx.find<GridView>(name); }
 
-    // Shows the page of a grid and puts the keyboard focus into it.
-    GridView* enter(const char* page, const char* gridName)
-    {
-        w->pcEvidencija->setCurrentWidget(fx.find<QWidget>(page));
-        GridView* g = grid(gridName);
-        g->tableView()->setFocus();
-        QApplication::processEvents();
-        return g;
-    }
-
     static QWidget* focused() { return QApplication::focusWidget(); }
-    static void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClicks(focused(), QString(c));
-    }
-    static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), k, m); }
 
     void clickNavigator(GridView* g, const char* button)
     {
@@ -136,19 +120,19 @@ private slots:
         QFETCH(bool, error);
         Master m;
         m.open();
-        GridView* g = m.enter("tsOperacije", "cxGrid2");
+        GridView* g = m.fx.enterGrid("tsOperacije", "cxGrid2");
         DataSet& ops = m.dm().qryOperacije;
 
-        Master::key(Qt::Key_Insert);
+        test::pressInFocus(Qt::Key_Insert);
         QCOMPARE(ops.state(), DataSet::State::Insert);
         QCOMPARE(ops.value("OPID").toInt(), 4);
         QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieOPID"));
-        Master::key(Qt::Key_Return); // to the name
-        Master::type("Farbanje");
-        Master::key(Qt::Key_Return); // to the norm
+        test::pressInFocus(Qt::Key_Return); // to the name
+        test::typeIntoFocus("Farbanje");
+        test::pressInFocus(Qt::Key_Return); // to the norm
         QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBOperacjieNORMA"));
-        if (!typed.isEmpty()) Master::type(typed);
-        Master::key(Qt::Key_Return); // last cell of the last row: saved
+        if (!typed.isEmpty()) test::typeIntoFocus(typed);
+        test::pressInFocus(Qt::Key_Return); // last cell of the last row: saved
         QApplication::processEvents();
 
         QCOMPARE(ops.state(), DataSet::State::Browse);
@@ -165,11 +149,11 @@ private slots:
     {
         Master m;
         m.open();
-        GridView* g = m.enter("tsOperacije", "cxGrid2");
+        GridView* g = m.fx.enterGrid("tsOperacije", "cxGrid2");
         m.focusRow(g, "OPID", 2);
         g->focusColumn(g->column("cxGridDBOperacjieNORMA"));
-        Master::type("0.2");
-        Master::key(Qt::Key_Return); // the last cell: Enter moves to the next row, which saves this one
+        test::typeIntoFocus("0.2");
+        test::pressInFocus(Qt::Key_Return); // the last cell: Enter moves to the next row, which saves this one
         QCOMPARE(m.dm().qryOperacije.state(), DataSet::State::Browse);
         QCOMPARE(m.fx.prompt.texts(), QStringList{normError});
         QCOMPARE(m.fx.scalar("select norma from operacije where opid = 2").toDecimal(2).units, qint64(100));
@@ -218,7 +202,7 @@ private slots:
                 m.addTimeRecords(key, uses);
         }
         m.open();
-        GridView* g = m.enter(operations ? "tsOperacije" : "tsKorisnici", qPrintable(gridName));
+        GridView* g = m.fx.enterGrid(operations ? "tsOperacije" : "tsKorisnici", qPrintable(gridName));
         DataSet& ds = *g->dataSet();
         const int rowsBefore = ds.rowCount();
         m.focusRow(g, qPrintable(keyField), key);
@@ -262,7 +246,7 @@ private slots:
         m.fx.addEmployee(3, "Ceca Cecic", "ceca", "c1");
         m.open();
         const bool operations = gridName == QLatin1String("cxGrid2");
-        GridView* g = m.enter(operations ? "tsOperacije" : "tsKorisnici", qPrintable(gridName));
+        GridView* g = m.fx.enterGrid(operations ? "tsOperacije" : "tsKorisnici", qPrintable(gridName));
         DataSet& ds = *g->dataSet();
         m.focusRow(g, qPrintable(keyField), 3);
         m.clickNavigator(g, "navDelete");
@@ -280,22 +264,22 @@ private slots:
     {
         Master m;
         m.open();
-        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        GridView* g = m.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = m.dm().qryKorisnici;
 
-        Master::key(Qt::Key_Insert);
+        test::pressInFocus(Qt::Key_Insert);
         QCOMPARE(emp.state(), DataSet::State::Insert);
         QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBTableView4NAZIV"));
-        Master::type("Nikola Novi");
-        Master::key(Qt::Key_Return);
-        Master::type("nikola");
-        Master::key(Qt::Key_Return);
+        test::typeIntoFocus("Nikola Novi");
+        test::pressInFocus(Qt::Key_Return);
+        test::typeIntoFocus("nikola");
+        test::pressInFocus(Qt::Key_Return);
         QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBTableView4USERPASS"));
-        Master::type("tajna7");
-        Master::key(Qt::Key_Return);
+        test::typeIntoFocus("tajna7");
+        test::pressInFocus(Qt::Key_Return);
         // Enter through the flags, the comment, the fixed part and the six rates; the last Enter saves.
         for (int i = 0; i < 11 && emp.isEditing(); ++i)
-            Master::key(Qt::Key_Return);
+            test::pressInFocus(Qt::Key_Return);
         QCOMPARE(emp.state(), DataSet::State::Browse);
         QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | ")));
 
@@ -333,7 +317,7 @@ private slots:
         Master m;
         m.fx.addEmployee(5, "Stari Zapis", "stari", "plain-secret"); // a row kept as typed
         m.open();
-        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        GridView* g = m.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = m.dm().qryKorisnici;
         GridColumn* pass = g->column("cxGridDBTableView4USERPASS");
         QCOMPARE(pass->editor(), EditorKind::Password);
@@ -350,13 +334,13 @@ private slots:
 
         m.focusRow(g, "ZAPID", 5);
         g->focusColumn(pass);
-        Master::type("n");
+        test::typeIntoFocus("n");
         auto* editor = qobject_cast<QLineEdit*>(Master::focused());
         QVERIFY(editor);
         QCOMPARE(editor->echoMode(), QLineEdit::Password);
         QCOMPARE(editor->text(), QStringLiteral("n")); // the stored text never reached the editor
-        Master::type("ova");
-        Master::key(Qt::Key_Return);
+        test::typeIntoFocus("ova");
+        test::pressInFocus(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
         const QString stored = m.fx.scalar("select userpass from zaposleni where zapid = 5").toString();
         QVERIFY(isPasswordHash(stored));
@@ -366,9 +350,9 @@ private slots:
 
         // Typing and deleting the text leaves an empty password: stored as null.
         g->focusColumn(pass);
-        Master::type("x");
-        Master::key(Qt::Key_Backspace);
-        Master::key(Qt::Key_Return);
+        test::typeIntoFocus("x");
+        test::pressInFocus(Qt::Key_Backspace);
+        test::pressInFocus(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
         QVERIFY(m.fx.scalar("select userpass from zaposleni where zapid = 5").isNull());
         QVERIFY(pass->displayText(emp.currentRow()).isEmpty());
@@ -380,13 +364,13 @@ private slots:
         Master m;
         m.fx.addEmployee(5, "Zoran Zec", "zoran", "z1");
         m.open();
-        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        GridView* g = m.fx.enterGrid("tsKorisnici", "cxGrid3");
         m.focusRow(g, "ZAPID", 5);
         g->focusColumn(g->column("cxGridDBTableView4P2"));
-        Master::key(Qt::Key_Space);
+        test::pressInFocus(Qt::Key_Space);
         m.clickNavigator(g, "navPost");
         QCOMPARE(m.fx.scalar("select p2 from zaposleni where zapid = 5").toInt(), 1);
-        Master::key(Qt::Key_Space);
+        test::pressInFocus(Qt::Key_Space);
         m.clickNavigator(g, "navPost");
         QCOMPARE(m.fx.scalar("select p2 from zaposleni where zapid = 5").toInt(), 0);
         QCOMPARE(m.fx.scalar("select p1 + p3 from zaposleni where zapid = 5").toInt(), 0);
@@ -426,7 +410,7 @@ private slots:
         Master m;
         m.fx.addEmployee(7, "Vera Vrabac", "vera", "v1");
         m.open();
-        GridView* g = m.enter("tsKorisnici", "cxGrid3");
+        GridView* g = m.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = m.dm().qryKorisnici;
         // The owner's rules, with another workstation saving the name right after the checks.
         struct SavedMeanwhile : DataSetRules {
@@ -452,15 +436,15 @@ private slots:
         }
         const int before = int(m.fx.scalar("select count(*) from zaposleni").toInt());
         if (zapid == 0) {
-            Master::key(Qt::Key_Insert);
-            Master::type("Nova Osoba");
-            Master::key(Qt::Key_Return);
+            test::pressInFocus(Qt::Key_Insert);
+            test::typeIntoFocus("Nova Osoba");
+            test::pressInFocus(Qt::Key_Return);
         } else {
             m.focusRow(g, "ZAPID", zapid);
             g->focusColumn(g->column("cxGridDBTableView4" + field)); // typing replaces the cell's text
         }
-        Master::type(typed);
-        Master::key(Qt::Key_Return);
+        test::typeIntoFocus(typed);
+        test::pressInFocus(Qt::Key_Return);
         const qint64 rowKey = emp.value("ZAPID").toInt();
         m.clickNavigator(g, "navPost");
         emp.setRules(&m.w->master->employees());
@@ -485,8 +469,8 @@ private slots:
         // Corrected, the same row is saved.
         m.fx.prompt.clear();
         g->focusColumn(g->column("cxGridDBTableView4USERNAME"));
-        Master::type(typed + "2");
-        Master::key(Qt::Key_Return);
+        test::typeIntoFocus(typed + "2");
+        test::pressInFocus(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
         QVERIFY2(m.fx.prompt.shown.isEmpty(), qPrintable(m.fx.prompt.texts().join(" | ")));
         QCOMPARE(emp.state(), DataSet::State::Browse);
@@ -504,7 +488,7 @@ private slots:
         m.fx.exec("CREATE EXCEPTION E_KEEP 'Ne brisati iz kataloga'");
         m.fx.exec("CREATE TRIGGER T_KEEP FOR OPERACIJE BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END");
         m.open();
-        GridView* g = m.enter("tsOperacije", "cxGrid2");
+        GridView* g = m.fx.enterGrid("tsOperacije", "cxGrid2");
         DataSet& ops = m.dm().qryOperacije;
         m.focusRow(g, "OPID", 3);
         m.clickNavigator(g, "navDelete");
@@ -535,7 +519,7 @@ private slots:
         m.open();
         m.w->ActiveSource = &m.dm().qryOperacije; // as if something had moved it
         m.w->ActiveGrid = nullptr;
-        m.enter(qPrintable(page), qPrintable(gridName));
+        m.fx.enterGrid(qPrintable(page), qPrintable(gridName));
         QCOMPARE(m.w->ActiveSource, &m.dm().TableDataSet);
         QCOMPARE(m.w->ActiveGrid, m.w->cxGrid);
     }

@@ -64,21 +64,6 @@ struct Rates {
 
     DataModule& dm() { return w->dm(); }
 
-    GridView* enterEmployees()
-    {
-        w->pcEvidencija->setCurrentWidget(fx.find<QWidget>("tsKorisnici"));
-        GridView* g = fx.find<GridView>("cxGrid3");
-        g->tableView()->setFocus();
-        QApplication::processEvents();
-        return g;
-    }
-
-    static void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
-    }
-    static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
 
     void post(GridView* g)
     {
@@ -95,8 +80,8 @@ struct Rates {
         QVERIFY(ds.locate(QStringLiteral("ZAPID"), Value::fromInt(zapid)));
         QVERIFY(g->focusRecord(ds.currentRow()));
         g->focusColumn(g->column(QStringLiteral("cxGridDBTableView4") + field));
-        type(text);
-        key(Qt::Key_Return);
+        test::typeIntoFocus(text);
+        test::pressInFocus(Qt::Key_Return);
     }
 
     // Logs in, types Zoran's new regular rate of 1500 into the employees grid and has the question of the
@@ -104,7 +89,7 @@ struct Rates {
     GridView* typeRaiseFromThe15th()
     {
         open();
-        GridView* g = enterEmployees();
+        GridView* g = fx.enterGrid("tsKorisnici", "cxGrid3");
         fx.prompt.inputs.enqueue(QStringLiteral("15.12.2026"));
         typeInto(g, 5, QStringLiteral("VREDNOST_SATA"), QStringLiteral("1500"));
         return g;
@@ -224,7 +209,7 @@ private slots:
             r.fx.exec("INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('01.11.2026', 1)");
         }
         r.open();
-        GridView* g = r.enterEmployees();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = r.dm().qryKorisnici;
         for (const QString& a : answers)
             r.fx.prompt.inputs.enqueue(a == cancelled ? std::nullopt : std::optional<QString>(a));
@@ -315,15 +300,15 @@ private slots:
         Rates r;
         r.fx.clock.set(QDateTime(QDate(2027, 1, 20), QTime(9, 0)));
         r.open();
-        GridView* g = r.enterEmployees();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = r.dm().qryKorisnici;
-        Rates::key(Qt::Key_Insert);
-        Rates::type(QStringLiteral("Nova Osoba"));
-        Rates::key(Qt::Key_Return);
+        test::pressInFocus(Qt::Key_Insert);
+        test::typeIntoFocus(QStringLiteral("Nova Osoba"));
+        test::pressInFocus(Qt::Key_Return);
         const qint64 zapid = emp.value("ZAPID").toInt();
         g->focusColumn(g->column(QStringLiteral("cxGridDBTableView4VREDNOST_SATA")));
-        Rates::type(QStringLiteral("900"));
-        Rates::key(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("900"));
+        test::pressInFocus(Qt::Key_Return);
         r.post(g);
         QVERIFY2(r.fx.prompt.shown.isEmpty(), qPrintable(r.fx.prompt.texts().join(" | ")));
         QCOMPARE(emp.state(), DataSet::State::Browse);
@@ -338,7 +323,7 @@ private slots:
                   "VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, VRDNOST_SATA_PR) "
                   "VALUES (5, '15.12.2026', 1500, 0, 0, 0, 2250.5, 0)");
         r.open();
-        GridView* g = r.enterEmployees();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
         DataSet& emp = r.dm().qryKorisnici;
         QVERIFY(emp.locate(QStringLiteral("ZAPID"), Value::fromInt(5)));
         QVERIFY(g->focusRecord(emp.currentRow()));
@@ -370,7 +355,7 @@ private slots:
         Rates r;
         r.fx.exec("INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('01.01.2027', 'Nova godina')");
         r.open();
-        r.enterEmployees();
+        r.fx.enterGrid("tsKorisnici", "cxGrid3");
         auto* button = r.fx.find<QPushButton>("btnPraznici");
         QVERIFY(button && button->isVisible());
         button->click();
@@ -399,39 +384,39 @@ private slots:
         };
 
         // Added, the name trimmed.
-        Rates::key(Qt::Key_Insert);
-        Rates::type(QStringLiteral("25.12.2026"));
-        Rates::key(Qt::Key_Return);
-        Rates::type(QStringLiteral("  Bozic  "));
-        Rates::key(Qt::Key_Return);
+        test::pressInFocus(Qt::Key_Insert);
+        test::typeIntoFocus(QStringLiteral("25.12.2026"));
+        test::pressInFocus(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("  Bozic  "));
+        test::pressInFocus(Qt::Key_Return);
         post();
         QVERIFY2(r.fx.prompt.shown.isEmpty(), qPrintable(r.fx.prompt.texts().join(" | ")));
         QCOMPARE(ds.state(), DataSet::State::Browse);
         QCOMPARE(count("datum = '25.12.2026' and naziv = 'Bozic'"), 1);
 
         // The same day again: refused, the row stays in edit, nothing written.
-        Rates::key(Qt::Key_Insert);
-        Rates::type(QStringLiteral("25.12.2026"));
-        Rates::key(Qt::Key_Return);
-        Rates::type(QStringLiteral("Drugi"));
-        Rates::key(Qt::Key_Return);
+        test::pressInFocus(Qt::Key_Insert);
+        test::typeIntoFocus(QStringLiteral("25.12.2026"));
+        test::pressInFocus(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("Drugi"));
+        test::pressInFocus(Qt::Key_Return);
         QCOMPARE(r.fx.prompt.texts(), QStringList{holidayTakenText()});
         QCOMPARE(ds.state(), DataSet::State::Insert);
         QCOMPARE(count("1 = 1"), 2);
         // Moved to a free day, it is saved.
         r.fx.prompt.clear();
         g->focusColumn(g->column(QStringLiteral("cxGridDBPrazniciDATUM")));
-        Rates::type(QStringLiteral("26.12.2026"));
-        Rates::key(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("26.12.2026"));
+        test::pressInFocus(Qt::Key_Return);
         post();
         QVERIFY2(r.fx.prompt.shown.isEmpty(), qPrintable(r.fx.prompt.texts().join(" | ")));
         QCOMPARE(count("datum = '26.12.2026' and naziv = 'Drugi'"), 1);
 
         // A row without a day is refused.
-        Rates::key(Qt::Key_Insert);
-        Rates::key(Qt::Key_Return);
-        Rates::type(QStringLiteral("Bez dana"));
-        Rates::key(Qt::Key_Return);
+        test::pressInFocus(Qt::Key_Insert);
+        test::pressInFocus(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("Bez dana"));
+        test::pressInFocus(Qt::Key_Return);
         QCOMPARE(r.fx.prompt.texts(), QStringList{holidayDateRequiredText()});
         QCOMPARE(count("1 = 1"), 3);
         ds.cancel();
@@ -454,7 +439,7 @@ private slots:
     {
         Rates r(0);
         r.open();
-        r.enterEmployees();
+        r.fx.enterGrid("tsKorisnici", "cxGrid3");
         auto* button = r.fx.find<QPushButton>("btnPraznici");
         QVERIFY(button);
         QVERIFY(!button->isVisible());

@@ -1,7 +1,11 @@
 #include "WindowFixture.h"
 
+#include "kernel/PageControl.h"
+#include "workbench/GridView.h"
+
 #include <QApplication>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QTest>
 
 namespace kel::test
@@ -85,6 +89,26 @@ void loginThrough(TfrmKelmora& window, const QString& user, const QString& passw
     QTest::keyClicks(pass, password);
     QTest::keyClick(pass, Qt::Key_Return);
     QApplication::processEvents();
+}
+
+GridView* WindowFixture::enterGrid(const char* page, const char* grid)
+{
+    window->pcEvidencija->setCurrentWidget(find<QWidget>(page));
+    GridView* g = find<GridView>(grid);
+    g->tableView()->setFocus();
+    QApplication::processEvents();
+    return g;
+}
+
+void typeIntoFocus(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
+
+void pressInFocus(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
 } // namespace kel::test

@@ -9,11 +9,21 @@
 
 #include <memory>
 
+namespace kel
+{
+class GridView;
+}
+
 namespace kel::test
 {
 
 // Types the name and password into the login page of `window` and presses Enter in the password box.
 void loginThrough(TfrmKelmora& window, const QString& user, const QString& password);
+
+// Keys into the widget that has the keyboard focus: a text a character at a time, as a user types it, and
+// one key with its modifiers.
+void typeIntoFocus(const QString& text);
+void pressInFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 class WindowFixture
 {
@@ -40,6 +50,8 @@ public:
     TfrmKelmora& open();
     // Types the name and password and presses Enter in the password box.
     void login(const QString& user, const QString& password);
+    // Shows the window's page `page` and puts the keyboard focus into its grid `grid`.
+    GridView* enterGrid(const char* page, const char* grid);
 
     template <typename T> T* find(const char* name) const
     {
