@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTimer>
@@ -79,6 +80,15 @@ AccessRoom::AccessRoom(Shell& shell, QWidget* page, QObject* parent)
     if (m_shell.btnLogOut)
         connect(m_shell.btnLogOut, &QPushButton::clicked, this, [this] { btnLogOutClick(); });
     if (m_shell.Timer1) connect(m_shell.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    if (m_shell.dm) {
+        QPointer<AccessRoom> self(this);
+        Database& db = m_shell.dm->FIBDatabase;
+        db.onReattached = [self, before = std::move(db.onReattached)] {
+            if (self) self->resumeSignIn();
+            if (before) before();
+        };
+    }
 
     // The window sees every key before the focused control gets it, and mouse releases on its surface.
     if (qApp) qApp->installEventFilter(this);
@@ -193,6 +203,125 @@ void AccessRoom::recordFailedLogin(const QString& name)
     }
 }
 
+AccessRoom::ServerSignIn AccessRoom::signIn(const QString& name, const QString& typed)
+{
+    Database& db = m_shell.dm->FIBDatabase;
+    TransactionScope scope(db.writeTransaction());
+    Statement st(db, scope.transaction(),
+                 QStringLiteral("EXECUTE PROCEDURE PRIJAVA(:IME, :LOZINKA, :RACUNAR)"));
+    // Longer names belong to nobody and longer passwords to no hash: cut, they stay wrong.
+    st.setParam(QStringLiteral("IME"), Value::fromText(name.left(50)));
+    st.setParam(QStringLiteral("LOZINKA"), Value::fromText(typed.left(128)));
+    st.setParam(QStringLiteral("RACUNAR"), Value::fromText(QSysInfo::machineHostName().left(255)));
+    st.execute();
+    ServerSignIn r;
+    const qint64 outcome = st.value(0).toInt();
+    r.outcome = outcome == 1   ? ServerSignIn::SignedIn
+                : outcome == 2 ? ServerSignIn::Wait
+                               : ServerSignIn::Wrong;
+    r.waitMs = st.value(1).toInt();
+    if (r.outcome == ServerSignIn::SignedIn) {
+        r.employee.ZAPID = int(st.value(2).toInt());
+        r.employee.NAZIV = st.value(3).toString();
+        r.employee.P1 = st.value(4).toInt();
+        r.employee.P2 = st.value(5).toInt();
+        r.employee.P3 = st.value(6).toInt();
+        r.session = st.value(7).toString();
+    }
+    scope.commit();
+    return r;
+}
+
+void AccessRoom::signOut()
+{
+    Database& db = m_shell.dm->FIBDatabase;
+    const bool signedIn = !m_session.isEmpty();
+    m_session.clear();
+    if (!signedIn || !db.isConnected()) return;
+    // The server forgets the sign-in; a connection already gone has taken it along.
+    try {
+        TransactionScope scope(db.writeTransaction());
+        Statement st(db, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE ODJAVA"));
+        st.execute();
+        scope.commit();
+    } catch (const DbError&) {
+    }
+}
+
+void AccessRoom::resumeSignIn()
+{
+    // A connection attached again after it was lost knows nobody: it is signed in again with the key the
+    // sign-in gave, before anything else runs on it. When the server no longer knows the key, the login
+    // ends here and the employee signs in again.
+    if (!isLoggedIn() || m_session.isEmpty()) return;
+    Database& db = m_shell.dm->FIBDatabase;
+    bool resumed = false;
+    try {
+        TransactionScope scope(db.writeTransaction());
+        Statement st(db, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE NASTAVI(:SESIJA)"));
+        st.setParam(QStringLiteral("SESIJA"), Value::fromText(m_session));
+        st.execute();
+        resumed = st.value(0).toInt() == 1;
+        scope.commit();
+    } catch (const DbError&) {
+        return; // lost again: the statement that attached says so
+    }
+    if (resumed) return;
+    m_session.clear();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isLoggedIn()) return;
+            Logout(true);
+            m_shell.prompt->warning(QStringLiteral(
+                "Veza sa bazom podataka je bila prekinuta, a prijava je u medjuvremenu istekla.\n"
+                "Prijavite se ponovo."));
+        },
+        Qt::QueuedConnection);
+}
+
+bool AccessRoom::checkLocally(const QString& name, const QString& typed, Employee* who, bool* legacyPlain,
+                              QString* stored)
+{
+    // A database that does not sign employees in itself (not yet upgraded): the program checks the
+    // password against the employee's row and keeps the count of wrong tries itself.
+    DataSet& loged = m_shell.dm->qryLoged;
+    if (const qint64 wait = m_throttle.waitMs(name, m_shell.clock->now()); wait > 0) {
+        m_shell.prompt->warning(waitText(wait));
+        edtLozinka->setFocus();
+        return false;
+    }
+    loged.close();
+    const int longest = loged.fieldByName(QStringLiteral("USERNAME")).size;
+    bool matches = false;
+    if (longest <= 0 || name.size() <= longest) {
+        loged.setParam(QStringLiteral("UN"), Value::fromText(name));
+        loged.open();
+        if (!loged.isEmpty()) *stored = loged.value(QStringLiteral("USERPASS")).toString();
+    }
+    if (isPasswordHash(*stored)) {
+        matches = verifyPassword(typed, *stored, legacyPlain);
+    } else {
+        verifyPassword(typed, standInHash());
+        if (!stored->isEmpty()) matches = verifyPassword(typed, *stored, legacyPlain);
+    }
+    if (!matches) {
+        loged.close();
+        m_throttle.failed(name, m_shell.clock->now());
+        recordFailedLogin(name);
+        m_shell.prompt->error(QStringLiteral("Pogresno korisnicko ime i/ili lozinka!"));
+        edtLozinka->setFocus();
+        return false;
+    }
+    m_throttle.succeeded(name);
+    who->ZAPID = int(loged.value(QStringLiteral("ZAPID")).toInt());
+    who->NAZIV = loged.value(QStringLiteral("NAZIV")).toString();
+    who->P1 = loged.value(QStringLiteral("P1")).toInt();
+    who->P2 = loged.value(QStringLiteral("P2")).toInt();
+    who->P3 = loged.value(QStringLiteral("P3")).toInt();
+    return true;
+}
+
 void AccessRoom::Login()
 {
     DataSet& loged = m_shell.dm->qryLoged;
@@ -203,47 +332,31 @@ void AccessRoom::Login()
         name.chop(1);
     const QString typed = edtLozinka->text();
 
-    // A name tried too often with a wrong password waits: the try is refused unseen, and says how long.
-    if (const qint64 wait = m_throttle.waitMs(name, m_shell.clock->now()); wait > 0) {
-        m_shell.prompt->warning(waitText(wait));
-        edtLozinka->setFocus();
-        return;
-    }
-
-    // 1. The employee by user name; the password is checked here against the stored hash. A name longer
-    // than the column belongs to nobody: a wrong login like any other, not a question to the database.
-    loged.close();
-    const int longest = loged.fieldByName(QStringLiteral("USERNAME")).size;
+    Employee who;
     bool legacyPlain = false;
-    bool matches = false;
     QString stored;
-    if (longest <= 0 || name.size() <= longest) {
+    if (m_shell.dm->FIBDatabase.hasServerRights()) {
+        // The server checks the password, counts and delays wrong ones, and from here on knows who works
+        // at this connection.
+        const ServerSignIn r = signIn(name, typed);
+        if (r.outcome == ServerSignIn::Wait) {
+            m_shell.prompt->warning(waitText(r.waitMs));
+            edtLozinka->setFocus();
+            return;
+        }
+        if (r.outcome != ServerSignIn::SignedIn) {
+            m_shell.prompt->error(QStringLiteral("Pogresno korisnicko ime i/ili lozinka!"));
+            edtLozinka->setFocus();
+            return;
+        }
+        who = r.employee;
+        m_session = r.session;
+        loged.close();
         loged.setParam(QStringLiteral("UN"), Value::fromText(name));
         loged.open();
-        if (!loged.isEmpty()) stored = loged.value(QStringLiteral("USERPASS")).toString();
-    }
-    if (isPasswordHash(stored)) {
-        matches = verifyPassword(typed, stored, &legacyPlain);
     } else {
-        verifyPassword(typed, standInHash());
-        if (!stored.isEmpty()) matches = verifyPassword(typed, stored, &legacyPlain);
+        if (!checkLocally(name, typed, &who, &legacyPlain, &stored)) return;
     }
-    // 2. Unknown user or wrong password: counted against the name, and kept for the supervisor.
-    if (!matches) {
-        loged.close();
-        m_throttle.failed(name, m_shell.clock->now());
-        recordFailedLogin(name);
-        m_shell.prompt->error(QStringLiteral("Pogresno korisnicko ime i/ili lozinka!"));
-        edtLozinka->setFocus();
-        return;
-    }
-    m_throttle.succeeded(name);
-    Employee who;
-    who.ZAPID = int(loged.value(QStringLiteral("ZAPID")).toInt());
-    who.NAZIV = loged.value(QStringLiteral("NAZIV")).toString();
-    who.P1 = loged.value(QStringLiteral("P1")).toInt();
-    who.P2 = loged.value(QStringLiteral("P2")).toInt();
-    who.P3 = loged.value(QStringLiteral("P3")).toInt();
     if (legacyPlain) {
         try {
             upgradeStoredPassword(who.ZAPID, typed, stored);
@@ -296,6 +409,7 @@ void AccessRoom::Logout(bool Forced)
         QApplication::activePopupWidget()->close();
     // 2.-6.
     m_idleLogoutPending = false;
+    signOut();
     m_shell.dm->qryLoged.close();
     m_employee.reset();
     sbPrijavaOdjava->setProperty("Tag", 0);

@@ -74,6 +74,17 @@ protected:
 private:
     template <typename F> void userAction(F&& f);
     void recordFailedLogin(const QString& name);
+    struct ServerSignIn {
+        enum Outcome { Wrong, SignedIn, Wait } outcome = Wrong;
+        qint64 waitMs = 0;
+        Employee employee;
+        QString session;
+    };
+    ServerSignIn signIn(const QString& name, const QString& typed);
+    void signOut();
+    void resumeSignIn();
+    bool checkLocally(const QString& name, const QString& typed, Employee* who, bool* legacyPlain,
+                      QString* stored);
     void upgradeStoredPassword(int zapid, const QString& typed, const QString& stored);
     void setTitleButtons(bool shown);
     void startIdleLogout();
@@ -82,7 +93,8 @@ private:
 
     Shell& m_shell;
     std::optional<Employee> m_employee;
-    LoginThrottle m_throttle;         // wrong passwords per login name at this workstation
+    LoginThrottle m_throttle;         // wrong passwords per login name, for a database that does not count
+    QString m_session;                // the server's key of this sign-in, to sign a new connection in again
     bool m_idleLogoutPending = false; // the limit has passed; waiting for open boxes to close
 };
 

@@ -16,6 +16,10 @@
 #include <QTextStream>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace kel;
 
@@ -53,12 +57,39 @@ void say(const QString& text)
     std::exit(1);
 }
 
+// One line of standard input; on a terminal after `prompt`, and without echo when `secret`.
+QString readLine(const char* prompt, bool secret)
+{
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    bool quiet = false;
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        if (secret && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios silent = saved;
+            silent.c_lflag &= ~tcflag_t(ECHO);
+            quiet = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent) == 0;
+        }
+    }
+    std::string bytes;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+        bytes.push_back(char(c));
+    if (quiet) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    QString line = QString::fromStdString(bytes);
+    while (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
 QString readPassword(const QString& from)
 {
     QString line;
     if (from == QLatin1String("-")) {
-        QTextStream in(stdin);
-        line = in.readLine();
+        line = readLine("Lozinka naloga radnih stanica: ", true);
     } else {
         QFile f(from);
         if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read the password file ") + from);
@@ -68,6 +99,50 @@ QString readPassword(const QString& from)
         line.chop(1);
     if (line.isEmpty()) fail(QStringLiteral("the password is empty"));
     return line;
+}
+
+// The account the tool connects as, and SYSDBA, are never a workstation's account: refused before
+// anything connects.
+void refuseOwnerAccount(const QString& account)
+{
+    const QString upper = account.toUpper();
+    if (upper == QLatin1String("SYSDBA") ||
+        upper == qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")).toUpper())
+        fail(
+            QStringLiteral("--account %1 is the database owner's account; the workstations get an account of "
+                           "their own (for example the default %2)")
+                .arg(upper, QLatin1String(kDefaultWorkstationAccount)));
+}
+
+// Why the account may not serve this database; empty when it may.
+QString ownerRefusal(AccountOwner whose, const QString& account, bool mayBeNew)
+{
+    switch (whose) {
+    case AccountOwner::ThisDatabase:
+        return {};
+    case AccountOwner::Missing:
+        if (mayBeNew) return {};
+        return QStringLiteral("there is no account %1 on the server; make it with kelmora-admin account")
+            .arg(account.toUpper());
+    case AccountOwner::OtherDatabase:
+        return QStringLiteral("the account %1 serves another database on this server; give this database an "
+                              "account of its own with --account")
+            .arg(account.toUpper());
+    case AccountOwner::Foreign:
+        break;
+    }
+    return QStringLiteral("the account %1 was not made by kelmora-admin for this database (the server's, the "
+                          "database owner's or somebody else's); choose another with --account")
+        .arg(account.toUpper());
+}
+
+// Refuses an account the tool did not make for this database; marks one an earlier version made.
+void checkAccountOwner(Database& db, const QString& account, const QString& database, bool mayBeNew)
+{
+    const QString key = pathOfConnection(database);
+    const AccountOwner whose = accountOwner(db, account, key);
+    if (const QString why = ownerRefusal(whose, account, mayBeNew); !why.isEmpty()) fail(why);
+    if (whose == AccountOwner::ThisDatabase) markAccount(db, account, key);
 }
 
 ConnectParams ownerParams(const QString& database)
@@ -132,6 +207,7 @@ int main(int argc, char** argv)
     if (!isAccountName(account))
         fail(QStringLiteral(
             "--account: letters, digits, _ and $, starting with a letter, at most 31 characters"));
+    if (command != QLatin1String("workstation")) refuseOwnerAccount(account);
     const bool needsPassword = command == QLatin1String("init") || command == QLatin1String("account") ||
                                command == QLatin1String("workstation");
     if (!needsPassword && command != QLatin1String("upgrade"))
@@ -177,18 +253,42 @@ int main(int argc, char** argv)
         } else {
             Database db;
             if (command == QLatin1String("init")) {
+                // The first supervisor, asked before anything is made: nobody could log in without one.
+                const QString name = readLine("Ime i prezime prvog nadzornika: ", false).trimmed();
+                const QString login = readLine("Njegovo korisnicko ime: ", false).trimmed();
+                const QString pass = readLine("Njegova lozinka: ", true);
+                if (name.isEmpty() || login.isEmpty() || login.size() > 20 || pass.isEmpty())
+                    fail(QStringLiteral("init needs the first supervisor: a name, a login name of at most 20 "
+                                        "characters and a password, each on a line of its own"));
                 createDatabase(db, ownerParams(database), scripts);
-                say(QStringLiteral("Created %1 from %2/schema.sql.").arg(database, scripts.dir()));
+                // Another database's account, or somebody else's, is never taken over: the new database
+                // goes again before the refusal.
+                const QString why =
+                    ownerRefusal(accountOwner(db, account, pathOfConnection(database)), account, true);
+                if (!why.isEmpty()) {
+                    db.drop();
+                    fail(why);
+                }
+                say(QStringLiteral("Created %1 from %2/schema.sql and the migrations.")
+                        .arg(database, scripts.dir()));
                 setAccount(db, account, password);
+                markAccount(db, account, pathOfConnection(database));
                 say(QStringLiteral("Account %1 ready.").arg(account.toUpper()));
                 grantTo(db, account);
+                addFirstSupervisor(db, name, login, pass);
+                say(QStringLiteral("Supervisor %1 (%2) may log in; the others are added on the page "
+                                   "\"Korisnici (P2)\".")
+                        .arg(name, login));
             } else if (command == QLatin1String("account")) {
                 db.connect(ownerParams(database));
+                checkAccountOwner(db, account, database, true);
                 setAccount(db, account, password);
+                markAccount(db, account, pathOfConnection(database));
                 say(QStringLiteral("Account %1 ready.").arg(account.toUpper()));
                 grantTo(db, account);
             } else {
                 db.connect(ownerParams(database));
+                checkAccountOwner(db, account, database, true);
                 const UpgradeResult r = upgradeDatabase(db, scripts);
                 for (const QString& line : r.generators)
                     say(line);

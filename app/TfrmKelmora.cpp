@@ -259,8 +259,25 @@ ConnectParams TfrmKelmora::connectParams() const
     // its owner can read.
     p.password = qEnvironmentVariable("ISC_PASSWORD");
     if (p.password.isEmpty())
-        p.password = privatePassword(m_settings.ReadSetting(QStringLiteral("DatabasePasswordFile"), QString()));
+        p.password =
+            privatePassword(m_settings.ReadSetting(QStringLiteral("DatabasePasswordFile"), QString()));
     return p;
+}
+
+QString TfrmKelmora::passwordFileProblem() const
+{
+    if (!qEnvironmentVariable("ISC_PASSWORD").isEmpty()) return {};
+    const QString file = m_settings.ReadSetting(QStringLiteral("DatabasePasswordFile"), QString());
+    if (file.isEmpty()) return {};
+    const QFileInfo info(file);
+    if (!info.exists()) return QStringLiteral("Datoteka sa lozinkom baze %1 ne postoji.").arg(file);
+    if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        return QStringLiteral("Datoteku sa lozinkom baze %1 mogu da citaju i drugi korisnici, pa se ne "
+                              "koristi (dozvoljeno je samo vlasniku: chmod 600).")
+            .arg(file);
+    if (!info.isReadable())
+        return QStringLiteral("Datoteka sa lozinkom baze %1 ne moze da se procita.").arg(file);
+    return {};
 }
 
 // The first line of a password file that only its owner can read; nothing from a file others may read.
@@ -404,10 +421,27 @@ bool TfrmKelmora::RefreshData()
     Database& db = m_dm->FIBDatabase;
     if (!db.isConnected()) {
         bool connected = false;
+        bool refusedLogin = false;
+        const ConnectParams params = m_connect ? m_connect(*this) : connectParams();
         try {
-            db.connect(m_connect ? m_connect(*this) : connectParams());
+            db.connect(params);
             connected = true;
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            refusedLogin = e.has(dberr::LoginRefused);
+        }
+        // The server answered but refused the account, or the password file cannot be used: another server
+        // name would not help. Whoever set the workstation up sets it up again.
+        if (!connected && (refusedLogin || !passwordFileProblem().isEmpty())) {
+            QString why = passwordFileProblem();
+            if (why.isEmpty())
+                why =
+                    QStringLiteral("Server baze podataka ne prihvata nalog %1 sa lozinkom ove radne stanice.")
+                        .arg(params.user);
+            m_prompt.error(why + QStringLiteral("\nNeka administrator ponovo podesi ovu radnu stanicu:\n"
+                                                "kelmora-admin workstation %1 --account %2 --password-file -")
+                                     .arg(params.connectionString, params.user));
+            if (access) access->sbPrijavaOdjava->setEnabled(false);
+            return false;
         }
         if (!connected) {
             if (!m_prompt.askYesNo(QStringLiteral("Pogresna FIB baza podataka!\n\rUneti ime servera?"))) {

@@ -114,6 +114,9 @@ protected:
 
 private:
     static QString privatePassword(const QString& file);
+    // Why the configured password file cannot be used (missing, readable by others, unreadable); empty
+    // when it can, when none is configured, or when ISC_PASSWORD gives the password.
+    QString passwordFileProblem() const;
     void buildLayout();
     void connectRooms();
     void restoreToggles();

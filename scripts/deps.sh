@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-ibase libgl-dev libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libgsf-1-dev libssl-dev libacl1-dev
+  libgsf-1-dev libssl-dev libacl1-dev libboost1.74-dev
   libxlsxwriter-dev libfreexl-dev python3 python3-xlrd poppler-utils
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation

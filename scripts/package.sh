@@ -13,7 +13,7 @@ fi
 
 build="${BUILD_DIR:-build-release}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" --target kelmora kelmora-admin
+cmake --build "$build" --target kelmora kelmora-admin kelmora_udr
 rm -f "$build"/kelmora_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^project(Kelmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -31,9 +31,11 @@ for f in ./usr/bin/kelmora ./usr/bin/kelmora-admin ./usr/share/applications/kelm
   ./usr/share/kelmora/schema.sql ./usr/share/doc/kelmora/copyright; do
   grep -qxF "$f" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
 done
-for f in db/*.sql; do
-  grep -qxF "./usr/share/kelmora/$(basename "$f")" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
+for f in db/*.sql db/migrations/*.sql; do
+  grep -qxF "./usr/share/kelmora/${f#db/}" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
 done
+# The sign-in module for the database server.
+grep -q '/firebird/3.0/plugins/udr/libkelmora_udr.so$' <<<"$files" || { echo "package lacks the UDR module" >&2; exit 1; }
 
 # The run-time libraries: Qt 6, the Firebird client, OpenSSL, Qt's platform and SVG plugins, and the package
 # of every library the program needs (libgsf comes in with the spreadsheet export).

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 build="${RUN_BUILD_DIR:-build-run}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target kelmora kelmora-admin kelmora_seed
+cmake --build "$build" --target kelmora kelmora-admin kelmora_seed kelmora_udr
+scripts/install-udr.sh "$build"
 
 source scripts/start-firebird.sh
 db="$KELMORA_FB_DATA_DIR/kelmora-demo.fdb"

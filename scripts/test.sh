@@ -17,4 +17,5 @@ benchmarks=ON
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=$sanitize \
   -DKELMORA_BENCHMARKS=$benchmarks >/dev/null
 cmake --build "$build"
+scripts/install-udr.sh "$build"
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 900

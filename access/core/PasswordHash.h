@@ -10,7 +10,7 @@ namespace kel
 {
 
 // Iterations used for new hashes. Verification always uses the count stored with the hash.
-inline constexpr int kPasswordIterations = 600000;
+inline constexpr int kPasswordIterations = 600000; // as password::kIterations
 
 // A new hash of `password` with a fresh random salt. Throws std::runtime_error when the system's random
 // source fails. `iterations` below 1000 are raised to 1000.

@@ -1,9 +1,12 @@
 #include "admin/core/DatabaseSetup.h"
+#include "access/core/PasswordHash.h"
 #include "data/core/TransactionScope.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace kel
 {
@@ -11,17 +14,16 @@ namespace kel
 const std::vector<GrantRule>& workstationGrants()
 {
     // The program reads and writes the rows of its tables and reads the change history. It creates,
-    // alters or drops nothing, manages no users, and never writes the history itself (its triggers do,
-    // with rights of their own: see the end of db/schema.sql).
+    // alters or drops nothing, manages no users, moves no generator (new keys come from NOVI_KLJUC), and
+    // never writes the history, a failed login or a sign-in itself: the server's procedures and triggers
+    // do, with rights of their own (db/migrations/006-server-rights.sql). Every write is checked by the
+    // triggers against the employee the connection signed in with PRIJAVA.
     static const std::vector<GrantRule> rules = {
         {"SELECT, INSERT, UPDATE, DELETE", "TABLE ZAPOSLENI"},
         {"SELECT, INSERT, UPDATE, DELETE", "TABLE EVID_VREMENA"},
         {"SELECT, INSERT, UPDATE, DELETE", "TABLE EVID_OPERACIJA"},
         {"SELECT, INSERT, UPDATE, DELETE", "TABLE OPERACIJE"},
         {"SELECT", "TABLE ISTORIJA_PROMENA"},
-        // Failed logins are added only through the procedure, which takes the time and the address from
-        // the server; the supervisor reads them.
-        {"EXECUTE", "PROCEDURE NEUSPELA_PRIJAVA"},
         {"SELECT", "TABLE NEUSPELE_PRIJAVE"},
         // Pay rates valid from a date: kept by the employees' triggers, read by the pay statements, and
         // open to the rates' own editing.
@@ -30,6 +32,11 @@ const std::vector<GrantRule>& workstationGrants()
         // with its reason).
         {"SELECT, INSERT, UPDATE", "TABLE ZAKLJUCENI_MESECI"},
         {"SELECT, INSERT, UPDATE, DELETE", "TABLE PRAZNICI"},
+        // Signing in and out, signing a new connection in again, and the keys of new rows.
+        {"EXECUTE", "PROCEDURE PRIJAVA"},
+        {"EXECUTE", "PROCEDURE ODJAVA"},
+        {"EXECUTE", "PROCEDURE NASTAVI"},
+        {"EXECUTE", "PROCEDURE NOVI_KLJUC"},
     };
     return rules;
 }
@@ -52,30 +59,6 @@ QString quotedAccount(const QString& account)
     return QLatin1Char('"') + account.toUpper() + QLatin1Char('"');
 }
 
-QString quotedIdentifier(const QString& name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QStringList generators(Database& db)
-{
-    QStringList names;
-    Transaction tra(db, Transaction::Mode::ReadOnly);
-    tra.start();
-    {
-        Statement st(db, tra,
-                     QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
-                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
-        st.open();
-        while (st.fetch())
-            names << st.value(0).toString();
-    }
-    tra.commit();
-    return names;
-}
-
 } // namespace
 
 QStringList grantStatements(Database& db, const QString& account)
@@ -86,8 +69,6 @@ QStringList grantStatements(Database& db, const QString& account)
     for (const GrantRule& r : workstationGrants())
         out << QStringLiteral("GRANT %1 ON %2").arg(QLatin1String(r.privileges), QLatin1String(r.object)) +
                    to;
-    for (const QString& g : generators(db))
-        out << QStringLiteral("GRANT USAGE ON SEQUENCE ") + quotedIdentifier(g) + to;
     return out;
 }
 
@@ -133,6 +114,64 @@ bool accountExists(Database& db, const QString& account)
                .toInt() > 0;
 }
 
+QString databaseOwner(Database& db)
+{
+    return db
+        .queryScalar(
+            QStringLiteral("SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                           "'RDB$DATABASE'"))
+        .toString();
+}
+
+AccountOwner accountOwner(Database& db, const QString& account, const QString& databaseKey)
+{
+    const QString upper = account.toUpper();
+    if (!isAccountName(account) || upper == QLatin1String("SYSDBA") || upper == databaseOwner(db).toUpper())
+        return AccountOwner::Foreign;
+    if (!accountExists(db, account)) return AccountOwner::Missing;
+    const Value tag =
+        db.queryScalar(QStringLiteral("SELECT SEC$VALUE FROM SEC$USER_ATTRIBUTES WHERE SEC$USER_NAME = "
+                                      ":N AND SEC$KEY = 'KELMORA_BAZA'"),
+                       {{QStringLiteral("N"), Value::fromText(upper)}});
+    if (!tag.isNull())
+        return tag.toString() == databaseKey ? AccountOwner::ThisDatabase : AccountOwner::OtherDatabase;
+    // Made by an earlier version of the tool: it holds the workstations' rights on this database.
+    const bool holdsRights =
+        db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :N AND "
+                                      "RDB$RELATION_NAME = 'EVID_VREMENA' AND RDB$PRIVILEGE = 'U'"),
+                       {{QStringLiteral("N"), Value::fromText(upper)}})
+            .toInt() > 0;
+    return holdsRights ? AccountOwner::ThisDatabase : AccountOwner::Foreign;
+}
+
+void markAccount(Database& db, const QString& account, const QString& databaseKey)
+{
+    const QString sql = QStringLiteral("EXECUTE BLOCK (K VARCHAR(255) CHARACTER SET UTF8 = :K) AS\n"
+                                       "BEGIN\n"
+                                       "    EXECUTE STATEMENT 'ALTER USER %1 TAGS (KELMORA_BAZA = ''' ||\n"
+                                       "        REPLACE(K, '''', '''''') || ''')';\n"
+                                       "END")
+                            .arg(quotedAccount(account));
+    TransactionScope scope(db);
+    Statement st(db, scope.transaction(), sql);
+    st.setParam(QStringLiteral("K"), Value::fromText(databaseKey.left(255)));
+    st.execute();
+    scope.commit();
+}
+
+void addFirstSupervisor(Database& db, const QString& name, const QString& login, const QString& password)
+{
+    TransactionScope scope(db);
+    Statement st(db, scope.transaction(),
+                 QStringLiteral("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) VALUES "
+                                "(1, :NAZIV, :USERNAME, :USERPASS, 1, 1, 1)"));
+    st.setParam(QStringLiteral("NAZIV"), Value::fromText(name.left(50)));
+    st.setParam(QStringLiteral("USERNAME"), Value::fromText(login));
+    st.setParam(QStringLiteral("USERPASS"), Value::fromText(hashPassword(password)));
+    st.execute();
+    scope.commit();
+}
+
 // ---------------------------------------------------------------- scripts
 
 QString ScriptFolder::defaultDir(const QString& applicationDir)
@@ -174,11 +213,79 @@ QStringList ScriptFolder::upgrades() const
     return out;
 }
 
+QList<ScriptFolder::Migration> ScriptFolder::migrations() const
+{
+    static const QRegularExpression numbered(QStringLiteral("^(\\d{3,})-[A-Za-z0-9_-]+\\.sql$"));
+    QList<Migration> out;
+    const QDir dir(QDir(m_dir).filePath(QStringLiteral("migrations")));
+    for (const QString& f :
+         dir.entryList({QStringLiteral("*.sql")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        const QRegularExpressionMatch m = numbered.match(f);
+        if (m.hasMatch()) out.append({m.captured(1).toInt(), QStringLiteral("migrations/") + f});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Migration& a, const Migration& b) { return a.number < b.number; });
+    return out;
+}
+
+namespace
+{
+
+void ensureVersionTable(Database& db)
+{
+    if (!db.queryScalar(
+               QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KELMORA_VERZIJA'"))
+             .isNull())
+        return;
+    db.executeCommitted(QStringLiteral("CREATE TABLE KELMORA_VERZIJA (VERZIJA INTEGER NOT NULL, SKRIPTA "
+                                       "VARCHAR(100), PRIMENJENA TIMESTAMP, CONSTRAINT PK_KELMORA_VERZIJA "
+                                       "PRIMARY KEY (VERZIJA))"));
+}
+
+} // namespace
+
+int databaseVersion(Database& db)
+{
+    if (db.queryScalar(
+              QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KELMORA_VERZIJA'"))
+            .isNull())
+        return kBaselineVersion;
+    const Value v = db.queryScalar(QStringLiteral("SELECT MAX(VERZIJA) FROM KELMORA_VERZIJA"));
+    return v.isNull() ? kBaselineVersion : int(v.toInt());
+}
+
+QStringList applyMigrations(Database& db, const ScriptFolder& scripts)
+{
+    QStringList run;
+    const QList<ScriptFolder::Migration> all = scripts.migrations();
+    QStringList texts;
+    for (const auto& m : all)
+        texts << scripts.read(m.file); // every file read before anything changes
+    ensureVersionTable(db);
+    const int have = databaseVersion(db);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].number <= have) continue;
+        db.executeScript(texts[i]);
+        TransactionScope scope(db);
+        Statement st(
+            db, scope.transaction(),
+            QStringLiteral("INSERT INTO KELMORA_VERZIJA (VERZIJA, SKRIPTA, PRIMENJENA) VALUES (:V, :S, "
+                           "CURRENT_TIMESTAMP)"));
+        st.setParam(QStringLiteral("V"), Value::fromInt(all[i].number));
+        st.setParam(QStringLiteral("S"), Value::fromText(all[i].file));
+        st.execute();
+        scope.commit();
+        run << all[i].file;
+    }
+    return run;
+}
+
 void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts)
 {
     const QString schema = scripts.schema(); // read before anything is made on the server
     db.create(owner);
     db.executeScript(schema);
+    applyMigrations(db, scripts);
 }
 
 UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts)
@@ -200,10 +307,15 @@ UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts)
     }
     r.keys = upgradeForeignKeys(db);
     if (r.stopped()) return r;
-    for (int i = 0; i < files.size(); ++i) {
-        db.executeScript(texts[i]);
-        r.scriptsRun << files[i];
+    // The legacy upgrades bring any older database to the baseline; a database that keeps its versions is
+    // past them.
+    if (databaseVersion(db) <= kBaselineVersion) {
+        for (int i = 0; i < files.size(); ++i) {
+            db.executeScript(texts[i]);
+            r.scriptsRun << files[i];
+        }
     }
+    r.scriptsRun << applyMigrations(db, scripts);
     return r;
 }
 

@@ -16,8 +16,8 @@ namespace kel
 inline constexpr const char* kDefaultWorkstationAccount = "KELMORA_WS";
 
 // What the workstation account may do: the privileges on one object. The account gets exactly these
-// (every earlier right is taken back first) plus USAGE on every generator of the database, so a new
-// generator is covered by the next upgrade. A new table the workstations use gets its line here.
+// (every earlier right is taken back first); no generator, which only the server's procedures step. A new
+// table the workstations use gets its line here.
 struct GrantRule {
     const char* privileges; // e.g. "SELECT, INSERT"
     const char* object;     // e.g. "TABLE ZAPOSLENI"
@@ -29,7 +29,7 @@ const std::vector<GrantRule>& workstationGrants();
 bool isAccountName(const QString& name);
 
 // The statements that give `account` its rights on the connected database, in order: take back every
-// earlier right, the rules, USAGE on each generator. Throws DbError for a name that is not an account name.
+// earlier right, then the rules. Throws DbError for a name that is not an account name.
 QStringList grantStatements(Database& db, const QString& account);
 void applyGrants(Database& db, const QString& account);
 
@@ -38,6 +38,24 @@ void applyGrants(Database& db, const QString& account);
 void setAccount(Database& db, const QString& account, const QString& password);
 void dropAccount(Database& db, const QString& account);
 bool accountExists(Database& db, const QString& account);
+
+// Whose the account is. The tool marks every account it makes with the database it serves (the tag
+// KELMORA_BAZA), so that it never takes over an account of another database or of somebody else.
+enum class AccountOwner {
+    Missing,       // no such account on the server
+    ThisDatabase,  // made by the tool for this database (or by an earlier version: it holds this
+                   // database's workstation rights; it is marked now)
+    OtherDatabase, // made by the tool for another database on the same server
+    Foreign,       // the server's or somebody else's: SYSDBA, the database's owner, any other account
+};
+AccountOwner accountOwner(Database& db, const QString& account, const QString& databaseKey);
+// Marks the account as serving `databaseKey`.
+void markAccount(Database& db, const QString& account, const QString& databaseKey);
+// The database's owner as the server keeps it.
+QString databaseOwner(Database& db);
+
+// The first supervisor of a new database: every right, the password hashed.
+void addFirstSupervisor(Database& db, const QString& name, const QString& login, const QString& password);
 
 // The database scripts: db/ of the source tree or /usr/share/kelmora of the package.
 class ScriptFolder
@@ -53,6 +71,13 @@ public:
     // other upgrade-*.sql by name.
     QStringList upgrades() const;
     QString read(const QString& fileName) const;
+    // The numbered migrations of migrations/ (NNN-name.sql), in the order of their numbers; each runs once
+    // on a database, which keeps the numbers it has in KELMORA_VERZIJA. File names relative to dir().
+    struct Migration {
+        int number;
+        QString file;
+    };
+    QList<Migration> migrations() const;
 
 private:
     QString m_dir;
@@ -60,6 +85,15 @@ private:
 
 // Creates a new database at `owner.connectionString` from the schema script and leaves `db` connected.
 void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts);
+
+// The version every database made from schema.sql (or brought to it by the upgrade-*.sql scripts) has;
+// migrations are numbered after it.
+inline constexpr int kBaselineVersion = 5;
+
+// The highest migration the database has (kBaselineVersion when it keeps no versions yet).
+int databaseVersion(Database& db);
+// Runs the migrations the database lacks, in order, each recorded with its number; returns their files.
+QStringList applyMigrations(Database& db, const ScriptFolder& scripts);
 
 struct UpgradeResult {
     QStringList generators; // the generators of new keys and where each stands (upgrade-keys.sql runs first)
@@ -69,7 +103,8 @@ struct UpgradeResult {
 };
 
 // The upgrade of a database made by an earlier version: the generators of new keys, the foreign keys and
-// the required references (only when no row points at nothing), then every other upgrade script. Each script may be run again on an upgraded database.
+// the required references (only when no row points at nothing), then every other upgrade script. Each script
+// may be run again on an upgraded database.
 UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts);
 
 // "host:path" split as the program joins it (a drive letter or a bare path has no host).

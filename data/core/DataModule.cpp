@@ -1,4 +1,5 @@
 #include "data/core/DataModule.h"
+#include "data/core/TransactionScope.h"
 
 namespace kel
 {
@@ -43,6 +44,15 @@ const char* const kMoney = "###,###,##0.00;-###,###,##0.00;###,###,###.##";
 
 int DataModule::nextKey(const KeySource& source)
 {
+    if (FIBDatabase.hasServerRights()) {
+        TransactionScope scope(FIBDatabase.writeTransaction());
+        Statement st(FIBDatabase, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE NOVI_KLJUC(:T)"));
+        st.setParam(QStringLiteral("T"), Value::fromText(QLatin1String(source.table)));
+        st.execute();
+        const int key = int(st.value(0).toInt());
+        scope.commit();
+        return key;
+    }
     const qint64 highest = QueryScalar(QLatin1String(source.highestPlusOne)).toInt() - 1;
     try {
         // One step of at least 1 that lands past `highest`: the value returned is handed out to nobody

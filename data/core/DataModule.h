@@ -6,20 +6,25 @@
 namespace kel
 {
 
-// Where the keys of a table's new rows come from: its generator, which hands out every key once; a
-// database not yet given the generators takes one more than the highest key, as it always did.
+// Where the keys of a table's new rows come from: the server's procedure NOVI_KLJUC, which steps the
+// table's generator inside the server (no workstation may move a generator). A database made before the
+// procedure steps the generator itself, and one made before the generators takes one more than the
+// highest key, as it always did.
 struct KeySource {
     const char* generator;
     const char* highestPlusOne;
+    const char* table;
 };
 
 // Key sources of the four tables.
 inline constexpr KeySource kNextEvid{"GEN_EVID_VREMENA",
-                                     "select COALESCE(max(evid), 0) + 1 from evid_vremena"};
-inline constexpr KeySource kNextEoid{"GEN_EVID_OPERACIJA",
-                                     "select COALESCE(max(eoid), 0) + 1 from evid_operacija"};
-inline constexpr KeySource kNextOpid{"GEN_OPERACIJE", "select COALESCE(max(opid), 0) + 1 from operacije"};
-inline constexpr KeySource kNextZapid{"GEN_ZAPOSLENI", "select COALESCE(max(zapid), 0) + 1 from zaposleni"};
+                                     "select COALESCE(max(evid), 0) + 1 from evid_vremena", "EVID_VREMENA"};
+inline constexpr KeySource kNextEoid{
+    "GEN_EVID_OPERACIJA", "select COALESCE(max(eoid), 0) + 1 from evid_operacija", "EVID_OPERACIJA"};
+inline constexpr KeySource kNextOpid{"GEN_OPERACIJE", "select COALESCE(max(opid), 0) + 1 from operacije",
+                                     "OPERACIJE"};
+inline constexpr KeySource kNextZapid{"GEN_ZAPOSLENI", "select COALESCE(max(zapid), 0) + 1 from zaposleni",
+                                      "ZAPOSLENI"};
 
 class DataModule : public QObject
 {

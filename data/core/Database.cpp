@@ -67,6 +67,7 @@ void Database::connect(const ConnectParams& p)
         return a;
     });
     m_params = p;
+    m_serverRights = -1;
     if (m_broken) {
         m_broken = false;
         if (onReattached) onReattached();
@@ -106,6 +107,19 @@ void Database::create(const ConnectParams& p)
         return a;
     });
     m_params = p;
+    m_serverRights = -1;
+}
+
+bool Database::hasServerRights()
+{
+    if (m_serverRights < 0)
+        m_serverRights =
+            queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                                       "'PRIJAVA'"))
+                        .toInt() > 0
+                ? 1
+                : 0;
+    return m_serverRights == 1;
 }
 
 void Database::disconnect()
@@ -193,8 +207,7 @@ QStringList splitScript(const QString& script)
         // True when the text holds nothing but blanks and comments.
         for (int i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
-            if (c.isSpace())
-                continue;
+            if (c.isSpace()) continue;
             if (c == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-')) {
                 while (i < text.size() && text[i] != QLatin1Char('\n'))
                     ++i;
@@ -202,8 +215,7 @@ QStringList splitScript(const QString& script)
             }
             if (c == QLatin1Char('/') && i + 1 < text.size() && text[i + 1] == QLatin1Char('*')) {
                 const int close = int(text.indexOf(QLatin1String("*/"), i + 2));
-                if (close < 0)
-                    return true;
+                if (close < 0) return true;
                 i = close + 1;
                 continue;
             }

@@ -31,6 +31,7 @@ inline constexpr long NoDuplicate = 335544349L;    // attempt to store duplicate
 inline constexpr long UpdateConflict = 335544451L; // update conflicts with concurrent update
 inline constexpr long ForeignKey = 335544466L;     // violation of FOREIGN KEY constraint
 inline constexpr long GeneratorMissing = 335544463L; // generator (sequence) not found
+inline constexpr long LoginRefused = 335544472L;     // user name and password are not defined
 inline constexpr long Shutdown = 335544528L;       // database shutdown
 inline constexpr long ConnectionLost = 335544648L; // connection lost to pipe server
 inline constexpr long UniqueKey = 335544665L;      // violation of PRIMARY or UNIQUE KEY constraint
@@ -237,6 +238,9 @@ public:
     Value queryScalar(const QString& sql, const QHash<QString, Value>& params);
 
     Firebird::IAttachment* handle() const { return m_att; }
+    // True when the database signs employees in itself and decides their rights (the procedure PRIJAVA
+    // exists); asked of the server once per attachment.
+    bool hasServerRights();
     // Called by the layer when an error shows the connection is gone: the handles are dropped without
     // talking to the server, and the next statement attaches again.
     void markBroken();
@@ -247,6 +251,7 @@ private:
     Firebird::IAttachment* m_att = nullptr;
     ConnectParams m_params;
     bool m_broken = false;
+    int m_serverRights = -1; // unknown until asked
     Transaction m_read{*this, Transaction::Mode::ReadOnly};
     Transaction m_write{*this, Transaction::Mode::ReadWrite};
 };

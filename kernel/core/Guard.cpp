@@ -39,6 +39,23 @@ QString monthRuleText(const DbError& e)
     return {};
 }
 
+// A refusal of the database's rights: its own sentence (the line after the exception's name), or what
+// to do when nobody is signed in on the connection.
+QString rightsRuleText(const DbError& e)
+{
+    const QString t = e.text();
+    if (t.contains(QLatin1String("KELMORA_NIJE_PRIJAVLJEN")))
+        return QStringLiteral("Baza podataka ne zna ko je prijavljen na ovoj radnoj stanici, pa nista nije "
+                              "zapamceno. Odjavite se i prijavite ponovo.");
+    if (!t.contains(QLatin1String("KELMORA_NEMA_PRAVA"))) return {};
+    for (QString line : t.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('-'))) line.remove(0, 1);
+        if (line.startsWith(QLatin1String("Nemate pravo")))
+            return line.trimmed() + QStringLiteral("\nNista nije zapamceno.");
+    }
+    return QStringLiteral("Nemate pravo na ovu izmenu. Nista nije zapamceno.");
+}
+
 } // namespace
 
 QString closedMonthsText(const QList<QDate>& months)
@@ -68,6 +85,7 @@ QString errorText(const DbError& e)
     switch (e.kind()) {
     case DbError::Kind::Engine:
         if (QString month = monthRuleText(e); !month.isEmpty()) return month;
+        if (QString rights = rightsRuleText(e); !rights.isEmpty()) return rights;
         break;
     case DbError::Kind::NotConnected:
         return QStringLiteral("Nema veze sa bazom podataka.");

@@ -1,8 +1,11 @@
 #include "kernel/core/SettingsStore.h"
 
+#include <QFile>
+
 #include <QStandardPaths>
 
-namespace kel {
+namespace kel
+{
 
 SettingsStore::SettingsStore() = default;
 SettingsStore::SettingsStore(const QString& iniFile) : m_ini(iniFile) {}
@@ -10,11 +13,10 @@ SettingsStore::SettingsStore(const QString& iniFile) : m_ini(iniFile) {}
 // Every call opens and closes the store, so each value is on disk as soon as it is written.
 std::unique_ptr<QSettings> SettingsStore::open() const
 {
-    if (!m_ini.isEmpty())
-        return std::make_unique<QSettings>(m_ini, QSettings::IniFormat);
+    if (!m_ini.isEmpty()) return std::make_unique<QSettings>(m_ini, QSettings::IniFormat);
 #ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\ZELTA Computers\\QVT\\DE"),
-                                       QSettings::NativeFormat);
+    return std::make_unique<QSettings>(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\ZELTA Computers\\QVT\\DE"), QSettings::NativeFormat);
 #else
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return std::make_unique<QSettings>(dir + QStringLiteral("/Software/ZELTA Computers/QVT/DE.ini"),
@@ -22,11 +24,20 @@ std::unique_ptr<QSettings> SettingsStore::open() const
 #endif
 }
 
-QString SettingsStore::fileName() const { return open()->fileName(); }
+QString SettingsStore::fileName() const
+{
+    return open()->fileName();
+}
 
 void SettingsStore::checkWritten(QSettings& s)
 {
     s.sync();
+#ifndef Q_OS_WIN
+    // The settings name the database account and where its password lies: the user's alone. QSettings
+    // writes a new file each time, so the mode is set after every write.
+    if (s.status() == QSettings::NoError)
+        QFile::setPermissions(s.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     if (s.status() == QSettings::NoError && s.isWritable()) return;
     if (m_writeFailed) return;
     m_writeFailed = true;

@@ -18,13 +18,15 @@ constexpr const char* kLoginNameConstraint = "UQ_ZAPOSLENI_USERNAME";
 }
 
 RightsProblem checkRightsChange(const RightsFlags& stored, const RightsFlags& wanted, bool own,
-                                bool supervisor)
+                                bool supervisor, bool passwordChanged)
 {
     bool changed[3];
     for (size_t i = 0; i < 3; ++i)
         changed[i] = wanted[i] != stored[i];
     if ((changed[0] || changed[1] || changed[2]) && own) return RightsProblem::OwnRights;
     if (changed[2] && !supervisor) return RightsProblem::P3NotHeld;
+    if (passwordChanged && !supervisor && (stored[2] == 1 || wanted[2] == 1))
+        return RightsProblem::P3Password;
     return RightsProblem::None;
 }
 
@@ -35,6 +37,8 @@ QString rightsProblemText(RightsProblem problem)
         return QStringLiteral("Ne mozete menjati sopstvena prava!");
     case RightsProblem::P3NotHeld:
         return QStringLiteral("Pravo P3 moze da dodeli ili oduzme samo korisnik koji ga ima!");
+    case RightsProblem::P3Password:
+        return QStringLiteral("Lozinku korisnika sa pravom P3 moze da promeni samo korisnik koji ima P3!");
     case RightsProblem::None:
         break;
     }
@@ -93,7 +97,8 @@ void Employees::beforePost(DataSet& ds)
             m_dm.FIBDatabase
                 .queryScalar(
                     QStringLiteral("select count(*) from zaposleni where username = :UN and zapid <> :ZAPID"),
-                    {{QStringLiteral("UN"), user}, {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
+                    {{QStringLiteral("UN"), user},
+                     {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
                 .toInt();
         if (others > 0) {
             m_prompt.error(loginTakenText(user.toString()));
@@ -165,18 +170,22 @@ void Employees::checkRights(DataSet& ds)
 {
     const Value zapid = ds.value(QStringLiteral("ZAPID"));
     RightsFlags stored{0, 0, 0};
+    Value storedPassword;
     if (!zapid.isNull()) {
         Database& db = m_dm.FIBDatabase;
         Transaction& tra = db.readTransaction();
         const bool started = !tra.isActive();
         if (started) tra.start();
         {
-            Statement st(db, tra, QStringLiteral("SELECT P1, P2, P3 FROM ZAPOSLENI WHERE ZAPID = :ZAPID"));
+            Statement st(db, tra,
+                         QStringLiteral("SELECT P1, P2, P3, USERPASS FROM ZAPOSLENI WHERE ZAPID = :ZAPID"));
             st.setParam(QStringLiteral("ZAPID"), zapid);
             st.open();
-            if (st.fetch())
+            if (st.fetch()) {
                 for (int i = 0; i < 3; ++i)
                     stored[size_t(i)] = st.value(i).toInt();
+                storedPassword = st.value(3);
+            }
             st.closeCursor();
         }
         if (started) tra.commit();
@@ -186,7 +195,11 @@ void Employees::checkRights(DataSet& ds)
     for (size_t i = 0; i < 3; ++i)
         wanted[i] = ds.value(QLatin1String(flags[i])).toInt();
     const bool own = !zapid.isNull() && zapid.toInt() == m_employee->ZAPID;
-    const RightsProblem problem = checkRightsChange(stored, wanted, own, m_employee->supervisor());
+    const Value typedPassword = ds.value(QStringLiteral("USERPASS"));
+    const bool passwordChanged = typedPassword.isNull() != storedPassword.isNull() ||
+                                 typedPassword.toString() != storedPassword.toString();
+    const RightsProblem problem =
+        checkRightsChange(stored, wanted, own, m_employee->supervisor(), passwordChanged);
     if (problem != RightsProblem::None) {
         m_prompt.error(rightsProblemText(problem));
         abortSilently();

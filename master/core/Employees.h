@@ -23,12 +23,13 @@ class Prompt;
 // The rights P1, P2 and P3 of an employee.
 using RightsFlags = std::array<qint64, 3>;
 
-enum class RightsProblem { None, OwnRights, P3NotHeld };
+enum class RightsProblem { None, OwnRights, P3NotHeld, P3Password };
 
 // Rights are given by those who hold them: nobody changes his own flags (`own`: the row is the logged-in
-// employee's), and only a supervisor (P3) grants or removes P3. `stored` is what the database holds now.
+// employee's), and only a supervisor (P3) grants or removes P3, or sets the password of a user who has or
+// gets P3 (`passwordChanged`). `stored` is what the database holds now. The database holds the same rules.
 RightsProblem checkRightsChange(const RightsFlags& stored, const RightsFlags& wanted, bool own,
-                                bool supervisor);
+                                bool supervisor, bool passwordChanged = false);
 QString rightsProblemText(RightsProblem problem);
 
 // A login name another employee has: "Korisnicko ime <name> vec postoji!".

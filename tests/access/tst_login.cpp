@@ -242,17 +242,20 @@ void TestLogin::refusedLoginKeepsTexts()
 // name and the computer, for the supervisor.
 void TestLogin::guessingIsSlowedAndKept()
 {
+    // The server counts wrong passwords per name and makes the name wait, in its own time: the waits here
+    // are real seconds.
     WindowFixture fx;
     addUser(fx, 1, QStringLiteral("Mira"), QStringLiteral("mira"));
     TfrmKelmora& w = fx.open();
     const QString wait1 = QStringLiteral("Previse pogresnih pokusaja. Pokusajte ponovo za 1 s.");
+    const QString wait2 = QStringLiteral("Previse pogresnih pokusaja. Pokusajte ponovo za 2 s.");
 
     for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
         fx.login(QStringLiteral("mira"), QStringLiteral("pogresna%1").arg(i));
     QCOMPARE(fx.prompt.texts(), QStringList(LoginThrottle::kFreeFailures, QString::fromLatin1(kWrongLogin)));
     fx.prompt.clear();
 
-    // Too early, even with the right password: refused without looking, not counted, not kept.
+    // Too early, even with the right password: refused without looking, not counted, but kept.
     loginAs(fx, QStringLiteral("mira"));
     QCOMPARE(fx.prompt.texts(), QStringList{wait1});
     QVERIFY(!loggedIn(fx));
@@ -263,24 +266,25 @@ void TestLogin::guessingIsSlowedAndKept()
     QCOMPARE(fx.prompt.texts(), QStringList{QString::fromLatin1(kWrongLogin)});
 
     // A second later the name may try again; one more failure doubles the wait.
-    fx.clock.advanceSecs(1);
+    QTest::qWait(1100);
     fx.prompt.clear();
     fx.login(QStringLiteral("mira"), QStringLiteral("opet-pogresna"));
     QCOMPARE(fx.prompt.texts(), QStringList{QString::fromLatin1(kWrongLogin)});
     fx.prompt.clear();
-    fx.clock.advanceSecs(1);
     loginAs(fx, QStringLiteral("mira"));
-    QCOMPARE(fx.prompt.texts(), QStringList{wait1});
-    fx.clock.advanceSecs(1);
+    QCOMPARE(fx.prompt.texts(), QStringList{wait2});
+    QTest::qWait(2100);
     fx.prompt.clear();
     loginAs(fx, QStringLiteral("mira"));
     QVERIFY2(fx.prompt.shown.isEmpty(), qPrintable(fx.prompt.texts().join(" | ")));
     QVERIFY(loggedIn(fx));
 
-    // The failures, as the supervisor sees them: name and computer, the server's time and address.
-    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave").toInt(), LoginThrottle::kFreeFailures + 2);
+    // The failures, as the supervisor sees them: name and computer, the server's time and address, and
+    // which tries came too early.
+    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave").toInt(), LoginThrottle::kFreeFailures + 4);
     QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where korisnicko_ime = 'mira'").toInt(),
-             LoginThrottle::kFreeFailures + 1);
+             LoginThrottle::kFreeFailures + 3);
+    QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where prerano = 1").toInt(), 2);
     QCOMPARE(fx.scalar("select count(*) from neuspele_prijave where korisnicko_ime = 'niko'").toInt(), 1);
     QCOMPARE(
         fx.scalar("select count(*) from neuspele_prijave where vreme is null or racunar is distinct from '" +
@@ -496,8 +500,10 @@ void TestLogin::legacyPlainPasswordIsUpgraded()
 {
     WindowFixture fx;
     fx.addEmployee(1, QStringLiteral("Stari"), QStringLiteral("stari"), QStringLiteral("lozinka"));
+    // As an old version kept it: the password as typed.
+    fx.exec(QStringLiteral("UPDATE ZAPOSLENI_LOZINKE SET LOZINKA = 'lozinka' WHERE ZAPID = 1"));
     TfrmKelmora& w = fx.open();
-    const QString select = QStringLiteral("SELECT USERPASS FROM ZAPOSLENI WHERE ZAPID = 1");
+    const QString select = QStringLiteral("SELECT LOZINKA FROM ZAPOSLENI_LOZINKE WHERE ZAPID = 1");
 
     // A wrong password leaves the row alone.
     fx.login(QStringLiteral("stari"), QStringLiteral("lozinka2"));
@@ -640,8 +646,10 @@ void TestLogin::nameReachingTheLogin()
     QTest::keyClick(win, Qt::Key_Return);
     QApplication::processEvents();
 
-    QCOMPARE(w.dm().qryLoged.param("UN").toString(), reaching);
+    // The name as the sign-in got it: a known one logs in, an unknown one is kept as the failed login's.
     const bool known = names.contains(reaching);
+    if (!known)
+        QCOMPARE(fx.scalar("select korisnicko_ime from neuspele_prijave").toString(), reaching);
     QCOMPARE(loggedIn(fx), known);
     QCOMPARE(fx.prompt.texts(), known ? QStringList{} : QStringList{QString::fromLatin1(kWrongLogin)});
     if (known)

@@ -85,6 +85,7 @@ class TestAdmin : public QObject
 {
     Q_OBJECT
     QString host, path, cs, account, password;
+    QString otherAccount, foreignAccount; // one marked for another database, one the tool never made
     QString ownerUser, ownerPassword; // kept: the program's road runs without them in the environment
     bool made = false;
 
@@ -144,16 +145,35 @@ private slots:
         // A quote and a blank in the password: it must reach the server as it is.
         password = "ta'jna \"" + token().toLower();
 
+        // The account's password, then the first supervisor: name, login name and password.
         const ToolRun r = tool({"init", cs, "--account", account.toLower(), "--password-file", "-"},
-                               password.toUtf8() + "\n");
+                               password.toUtf8() + "\nNada Nadzornik\nnada\nnada-tajna\n");
         made = true;
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
         QVERIFY2(!r.output.contains(password), "the password was printed");
+        QVERIFY2(!r.output.contains("nada-tajna"), "the supervisor's password was printed");
         QVERIFY2(r.output.contains(account), qPrintable(r.output));
         Database db;
         db.connect(owner());
         QVERIFY(accountExists(db, account));
+        QCOMPARE(db.queryScalar("select naziv || ' ' || p1 || p2 || p3 from zaposleni where username = 'nada'")
+                     .toString(),
+                 QStringLiteral("Nada Nadzornik 111"));
+        otherAccount = "KELMORA_O" + token();
+        foreignAccount = "KELMORA_F" + token();
+        setAccount(db, otherAccount, "x" + token());
+        markAccount(db, otherAccount, "/somewhere/else.fdb");
+        setAccount(db, foreignAccount, "x" + token());
         db.disconnect();
+
+        // The first supervisor signs in through the workstation's account.
+        Database ws;
+        ws.connect(workstation());
+        ws.executeCommitted("EXECUTE PROCEDURE PRIJAVA('nada', 'nada-tajna', 'proba')");
+        QCOMPARE(ws.queryScalar("select count(*) from evid_vremena").toInt(), qint64(0));
+        ws.executeCommitted("INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('2031-01-01', 'Nova godina')");
+        ws.executeCommitted("DELETE FROM PRAZNICI WHERE DATUM = '2031-01-01'");
+        ws.disconnect();
     }
 
     void cleanupTestCase()
@@ -162,19 +182,23 @@ private slots:
         try {
             Database db;
             db.connect(owner());
-            if (accountExists(db, account)) dropAccount(db, account);
+            for (const QString& a : {account, otherAccount, foreignAccount})
+                if (!a.isEmpty() && accountExists(db, a)) dropAccount(db, a);
             db.drop();
         } catch (const DbError& e) {
             qWarning("could not clean up %s: %s", qPrintable(cs), qPrintable(e.text()));
         }
     }
 
-    // Everything the program does with its rows, the account may do; its changes reach the history under
-    // its own name, and every generator gives it numbers.
+    // Everything the program does with its rows, the account may do once an employee with the rights has
+    // signed in; its changes reach the history under its own name, and no generator is its to move.
     void workstationWritesTheFourTables()
     {
+        ownerExec("UPDATE OR INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) "
+                  "VALUES (899, 'Svi', 'svi899', 'svi', 1, 1, 1) MATCHING (ZAPID)");
         Database ws;
         ws.connect(workstation());
+        ws.executeCommitted("EXECUTE PROCEDURE PRIJAVA('svi899', 'svi', 'proba')");
         ws.executeScript(
             "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (901, 'Proba', 'proba901', 0, "
             "0, 0);"
@@ -196,7 +220,7 @@ private slots:
                      .toInt(),
                  qint64(1));
         QCOMPARE(ws.queryScalar("select count(distinct promena) from istorija_promena where db_korisnik = '" +
-                                account + "'")
+                                account + "' and tabela <> 'PRAZNICI'") // the supervisor's try at the start
                      .toInt(),
                  qint64(10));
         QCOMPARE(ws.queryScalar("select count(*) from zaposleni_satnice where zapid = 901").toInt(),
@@ -219,11 +243,11 @@ private slots:
         db.disconnect();
         QVERIFY(gens.contains("GEN_ISTORIJA_PROMENA"));
         for (const QString& g : gens)
-            QVERIFY2(!ws.queryScalar("select next value for " + g + " from rdb$database").isNull(),
-                     qPrintable(g));
+            QVERIFY_THROWS_EXCEPTION(DbError, ws.queryScalar("select next value for " + g + " from rdb$database"));
+        ws.executeCommitted("EXECUTE PROCEDURE NOVI_KLJUC('EVID_VREMENA')");
         ws.executeCommitted("DELETE FROM ZAPOSLENI WHERE ZAPID = 901");
-        // A failed login is recorded through its procedure, under the account's name, and read back.
-        ws.executeCommitted("EXECUTE PROCEDURE NEUSPELA_PRIJAVA('nepoznat', 'stanica')");
+        // A failed login is recorded by the sign-in, under the account's name, and read back.
+        ws.executeCommitted("EXECUTE PROCEDURE PRIJAVA('nepoznat', 'x', 'stanica')");
         QCOMPARE(ws.queryScalar("select count(*) from neuspele_prijave where korisnicko_ime = 'nepoznat' "
                                 "and db_korisnik = '" + account + "'")
                      .toInt(),
@@ -293,10 +317,11 @@ private slots:
 
         const ToolRun r = tool({"upgrade", cs, "--account", account});
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
-        QVERIFY2(r.output.contains("Ran upgrade-history.sql."), qPrintable(r.output));
 
+        // Generators stay the server's own, also a new one.
         ws.connect(workstation());
-        QCOMPARE(ws.queryScalar("select next value for " + gen + " from rdb$database").toInt(), qint64(1));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 ws.queryScalar("select next value for " + gen + " from rdb$database"));
         QVERIFY_THROWS_EXCEPTION(DbError, ws.executeCommitted("DELETE FROM ISTORIJA_PROMENA"));
         ws.disconnect();
     }
@@ -319,7 +344,25 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"drop", fresh} << QByteArray() << "unknown command";
         QTest::newRow("database exists")
             << QStringList{"init", "@", "--account", "KELMORA_N" + token(), "--password-file", "-"}
-            << QByteArray("geheim-xyz\n") << "";
+            << QByteArray("geheim-xyz\nIme\nime\nlozinka\n") << "";
+        QTest::newRow("init without a supervisor")
+            << QStringList{"init", fresh, "--account", "KELMORA_N" + token(), "--password-file", "-"}
+            << QByteArray("geheim-xyz\n") << "first supervisor";
+        QTest::newRow("SYSDBA as the account")
+            << QStringList{"account", "@", "--account", "sysdba", "--password-file", "-"}
+            << QByteArray("geheim-xyz\n") << "owner";
+        QTest::newRow("the owner's account")
+            << QStringList{"upgrade", "@", "--account", qEnvironmentVariable("ISC_USER", "SYSDBA")} << QByteArray()
+            << "owner";
+        QTest::newRow("another database's account")
+            << QStringList{"account", "@", "--account", "@other", "--password-file", "-"}
+            << QByteArray("geheim-xyz\n") << "another database";
+        QTest::newRow("an account the tool did not make")
+            << QStringList{"account", "@", "--account", "@foreign", "--password-file", "-"}
+            << QByteArray("geheim-xyz\n") << "not made by kelmora-admin";
+        QTest::newRow("init with another database's account")
+            << QStringList{"init", fresh, "--account", "@other", "--password-file", "-"}
+            << QByteArray("geheim-xyz\nIme\nime\nlozinka\n") << "another database";
     }
     void commandLineRefusals()
     {
@@ -327,6 +370,8 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QString, says);
         args.replaceInStrings(QRegularExpression("^@$"), cs);
+        args.replaceInStrings(QRegularExpression("^@other$"), otherAccount);
+        args.replaceInStrings(QRegularExpression("^@foreign$"), foreignAccount);
         const QString before = guarded();
         const ToolRun r = tool(args, input);
         QCOMPARE(r.exitCode, 1);
@@ -360,6 +405,7 @@ private slots:
         const QString stored = s.ReadSetting("DatabasePasswordFile", "");
         QCOMPARE(stored, dir + "/kelmora.password");
         QCOMPARE(modeOf(stored), mode_t(0600));
+        QCOMPARE(modeOf(ini), mode_t(0600)); // the settings name the account and its password file
         QFile p(stored);
         QVERIFY(p.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(p.readAll()), password + "\n");
@@ -386,7 +432,7 @@ private slots:
     // refused, and the history names the account.
     void programRoadAsWorkstation()
     {
-        ownerExec("DELETE FROM ZAPOSLENI WHERE ZAPID = 900");
+        ownerExec("DELETE FROM ZAPOSLENI WHERE ZAPID IN (1, 900)"); // the first supervisor made by init
         ownerExec("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA, "
                   "VRDNOST_SATA_GOD, VRDNOST_SATA_BOL, VRDNOST_SATA_ODS, VRDNOST_SATA_OT, VRDNOST_SATA_PR, "
                   "FIKSNI_DEO) VALUES (1, 'Pera Radnik', 'pera', 'p1', 0, 0, 0, 100, 0, 0, 0, 0, 0, 5000)");
@@ -402,7 +448,8 @@ private slots:
 
         withoutOwnerPassword([&] {
             test::ScriptedPrompt prompt;
-            ManualClock clock;
+            // The server lets a worker write his record of its own today only.
+            ManualClock clock(QDateTime::currentDateTime());
             TfrmKelmora w(prompt, clock, settings);
             w.show();
             QApplication::processEvents();
@@ -449,8 +496,8 @@ private slots:
             // The supervisor: the overview of the day.
             login("sef", "s1");
             w.findChild<QRadioButton*>("rbIzvZap")->setChecked(true);
-            w.findChild<QDateEdit*>("edtDatumOd")->setDate(QDate(2026, 12, 14));
-            w.findChild<QDateEdit*>("edtDatumDo")->setDate(QDate(2026, 12, 14));
+            w.findChild<QDateEdit*>("edtDatumOd")->setDate(clock.today());
+            w.findChild<QDateEdit*>("edtDatumDo")->setDate(clock.today());
             QTest::mouseClick(w.findChild<QPushButton*>("btnFiltriraj"), Qt::LeftButton);
             QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(" | ")));
             QCOMPARE(w.dm().TableDataSet.rowCount(), 1);

@@ -50,6 +50,30 @@ private slots:
         QCOMPARE(checkRightsChange(stored, wanted, own, supervisor), problem);
     }
 
+    // A password is set by P2, but the password of a user who has (or gets) P3 only by a supervisor: else
+    // a P2 user could set the supervisor's password and log in as him.
+    void passwordChange_data()
+    {
+        QTest::addColumn<RightsFlags>("stored");
+        QTest::addColumn<RightsFlags>("wanted");
+        QTest::addColumn<bool>("supervisor");
+        QTest::addColumn<RightsProblem>("problem");
+        const RightsFlags none{0, 0, 0};
+        const RightsFlags p3{0, 0, 1};
+        QTest::newRow("worker's password by P2") << none << none << false << RightsProblem::None;
+        QTest::newRow("supervisor's password by P2") << p3 << p3 << false << RightsProblem::P3Password;
+        QTest::newRow("supervisor's password by a supervisor") << p3 << p3 << true << RightsProblem::None;
+        QTest::newRow("P3 taken away with the password by P2") << p3 << none << false << RightsProblem::P3NotHeld;
+    }
+    void passwordChange()
+    {
+        QFETCH(RightsFlags, stored);
+        QFETCH(RightsFlags, wanted);
+        QFETCH(bool, supervisor);
+        QFETCH(RightsProblem, problem);
+        QCOMPARE(checkRightsChange(stored, wanted, false, supervisor, true), problem);
+    }
+
     void problemTexts()
     {
         QCOMPARE(rightsProblemText(RightsProblem::OwnRights),

@@ -294,7 +294,8 @@ private slots:
                      .units,
                  qint64(0));
         QVERIFY(m.fx.scalar("select fiksni_deo" + where).isNull());
-        const QString stored = m.fx.scalar("select userpass" + where).toString();
+        const QString stored = m.fx.scalar("select l.lozinka from zaposleni z join zaposleni_lozinke l on l.zapid = z.zapid where "
+                                                 "z.username = 'nikola'").toString();
         QVERIFY(isPasswordHash(stored));
         QVERIFY(verifyPassword(QStringLiteral("tajna7"), stored));
 
@@ -342,7 +343,7 @@ private slots:
         test::typeIntoFocus("ova");
         test::pressInFocus(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
-        const QString stored = m.fx.scalar("select userpass from zaposleni where zapid = 5").toString();
+        const QString stored = m.fx.scalar("select lozinka from zaposleni_lozinke where zapid = 5").toString();
         QVERIFY(isPasswordHash(stored));
         QVERIFY(verifyPassword(QStringLiteral("nova"), stored));
         QVERIFY(!verifyPassword(QStringLiteral("plain-secret"), stored));
@@ -354,7 +355,7 @@ private slots:
         test::pressInFocus(Qt::Key_Backspace);
         test::pressInFocus(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
-        QVERIFY(m.fx.scalar("select userpass from zaposleni where zapid = 5").isNull());
+        QVERIFY(m.fx.scalar("select lozinka from zaposleni_lozinke where zapid = 5").isNull());
         QVERIFY(pass->displayText(emp.currentRow()).isEmpty());
     }
 

@@ -62,7 +62,17 @@ QString schemaScript(Schema schema)
     QFile file(QStringLiteral(KELMORA_SCHEMA_FILE));
     if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the schema script");
     const QString text = QString::fromUtf8(file.readAll());
-    if (schema == Schema::Current) return text;
+    if (schema == Schema::Current) {
+        // A new database: the baseline and then every migration, as the setup tool makes one.
+        QString all = text;
+        const QDir dir(QStringLiteral(KELMORA_MIGRATIONS_DIR));
+        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile m(dir.filePath(f));
+            if (!m.open(QIODevice::ReadOnly)) qFatal("cannot read a migration script");
+            all += QLatin1Char('\n') + QString::fromUtf8(m.readAll());
+        }
+        return all;
+    }
     if (schema == Schema::BeforePaidMonths) {
         const qsizetype cut = text.indexOf(QLatin1String("\n-- Paid months."));
         if (cut < 0) qFatal("the schema script has no paid-months section");
@@ -95,19 +105,21 @@ void exec(Database& db, const QString& sql)
 
 void addPaidEmployee(Database& db, int id, const QString& name, const QString& rates)
 {
-    exec(db, QStringLiteral("insert into zaposleni (zapid, naziv, username, vrednost_sata, vrdnost_sata_ot, "
-                            "vrdnost_sata_bol, vrdnost_sata_god, vrdnost_sata_ods, vrdnost_sata_pr, fiksni_deo) "
-                            "values (%1, '%2', 'u%1', %3)")
-                 .arg(id)
-                 .arg(name, rates));
+    exec(db,
+         QStringLiteral("insert into zaposleni (zapid, naziv, username, vrednost_sata, vrdnost_sata_ot, "
+                        "vrdnost_sata_bol, vrdnost_sata_god, vrdnost_sata_ods, vrdnost_sata_pr, fiksni_deo) "
+                        "values (%1, '%2', 'u%1', %3)")
+             .arg(id)
+             .arg(name, rates));
 }
 
-void addTimeRecord(Database& db, int evid, int zapid, const QString& stamp, int workedHours, const QString& hours,
-                   const QString& fixed)
+void addTimeRecord(Database& db, int evid, int zapid, const QString& stamp, int workedHours,
+                   const QString& hours, const QString& fixed)
 {
-    exec(db, QStringLiteral("insert into evid_vremena (evid, zapid, vreme, radio_sati, radio_minuta, redovni_sati, "
-                            "prekovremeni_sati, dodatni_sati, sati_bol, sati_god, sati_ods, sati_pr, "
-                            "zaradjeni_sati, fiksni_deo) values (%1, %2, '%3', %4, 0, %5, 0, %6)")
+    exec(db, QStringLiteral(
+                 "insert into evid_vremena (evid, zapid, vreme, radio_sati, radio_minuta, redovni_sati, "
+                 "prekovremeni_sati, dodatni_sati, sati_bol, sati_god, sati_ods, sati_pr, "
+                 "zaradjeni_sati, fiksni_deo) values (%1, %2, '%3', %4, 0, %5, 0, %6)")
                  .arg(evid)
                  .arg(zapid)
                  .arg(stamp)

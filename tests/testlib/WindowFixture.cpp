@@ -1,12 +1,14 @@
 #include "WindowFixture.h"
 
+#include "access/core/PasswordHash.h"
+
 #include "kernel/PageControl.h"
 #include "workbench/GridView.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 
 namespace kel::test
 {
@@ -38,7 +40,12 @@ void WindowFixture::addEmployee(int zapid, const QString& name, const QString& u
     st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
     st.setParam(QStringLiteral("NAZIV"), Value::fromText(name));
     st.setParam(QStringLiteral("USERNAME"), Value::fromText(user));
-    st.setParam(QStringLiteral("USERPASS"), password.isEmpty() ? Value() : Value::fromText(password));
+    // Stored as a hash of few iterations: the server keeps a hash as it is, and the logins of the tests
+    // stay quick.
+    st.setParam(QStringLiteral("USERPASS"), password.isEmpty() ? Value()
+                                            : isPasswordHash(password)
+                                                ? Value::fromText(password)
+                                                : Value::fromText(hashPassword(password, 1000)));
     st.setParam(QStringLiteral("P1"), Value::fromInt(p1));
     st.setParam(QStringLiteral("P2"), Value::fromInt(p2));
     st.setParam(QStringLiteral("P3"), Value::fromInt(p3));

@@ -1,0 +1,76 @@
+// The database server's half of the sign-in: the server loads this module (from its plugins/udr folder)
+// for the functions LOZINKA_PROVERI and LOZINKA_HES of the database, so that a password is checked
+// where the rights are decided, against a hash that no workstation can read. Nothing here may throw
+// past the function's edge or touch memory beyond its messages: it runs inside the server.
+#define FB_UDR_STATUS_TYPE ::Firebird::ThrowStatusWrapper
+#define FB_DLL_EXPORT __attribute__((visibility("default")))
+#include <firebird/UdrCppEngine.h>
+
+#include "access/core/PasswordCheck.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace
+{
+
+// The messages' texts are CHARACTER SET OCTETS: the bytes as the client sent them (UTF-8).
+template <typename V> std::string_view bytesOf(const V& v)
+{
+    const size_t n = v.length <= sizeof(v.str) ? v.length : sizeof(v.str);
+    return std::string_view(v.str, n);
+}
+
+} // namespace
+
+// LOZINKA_PROVERI(UNETA, SACUVANA): 1 the password matches the stored hash, 2 it matches a password kept
+// as typed by an old version (store a hash in its place), 0 otherwise (also for a null).
+FB_UDR_BEGIN_FUNCTION(lozinka_proveri)
+FB_UDR_MESSAGE(InMessage, (FB_VARCHAR(512), uneta)(FB_VARCHAR(800), sacuvana));
+FB_UDR_MESSAGE(OutMessage, (FB_INTEGER, ishod));
+
+FB_UDR_EXECUTE_FUNCTION
+{
+    out->ishodNull = FB_FALSE;
+    out->ishod = 0;
+    if (in->unetaNull || in->sacuvanaNull) return;
+    try {
+        switch (kel::password::verify(bytesOf(in->uneta), bytesOf(in->sacuvana))) {
+        case kel::password::Match::Hashed:
+            out->ishod = 1;
+            break;
+        case kel::password::Match::LegacyPlain:
+            out->ishod = 2;
+            break;
+        case kel::password::Match::No:
+            break;
+        }
+    } catch (...) {
+        out->ishod = 0;
+    }
+}
+FB_UDR_END_FUNCTION
+
+// LOZINKA_HES(UNETA): a new salted hash of the password; null for a null or empty one, or when the
+// server has no random bytes.
+FB_UDR_BEGIN_FUNCTION(lozinka_hes)
+FB_UDR_MESSAGE(InMessage, (FB_VARCHAR(512), uneta));
+FB_UDR_MESSAGE(OutMessage, (FB_VARCHAR(200), hes));
+
+FB_UDR_EXECUTE_FUNCTION
+{
+    out->hesNull = FB_TRUE;
+    out->hes.length = 0;
+    if (in->unetaNull || bytesOf(in->uneta).empty()) return;
+    try {
+        const std::string h = kel::password::hash(bytesOf(in->uneta));
+        if (h.size() > sizeof(out->hes.str)) return;
+        std::memcpy(out->hes.str, h.data(), h.size());
+        out->hes.length = ISC_USHORT(h.size());
+        out->hesNull = FB_FALSE;
+    } catch (...) {
+    }
+}
+FB_UDR_END_FUNCTION
+
+FB_UDR_IMPLEMENT_ENTRY_POINT
