@@ -626,7 +626,7 @@ void GridView::onStateChanged()
     updateParts();
 }
 
-void GridView::currentCellChanged()
+void GridView::currentCellChanged(const QModelIndex& previous)
 {
     if (m_indicator) m_indicator->update();
     if (m_suppressCurrent > 0) return;
@@ -636,13 +636,19 @@ void GridView::currentCellChanged()
         const int before = ds->currentRow();
         const bool ok = guarded([&] { ds->setCurrentRow(record); });
         if (!ok || ds->currentRow() != record) {
-            // The pending row could not be saved: the focus goes back to it.
+            // The pending row could not be saved: the focus goes back to it, into the cell it left.
             const int back = ds->currentRow() >= 0 ? ds->currentRow() : before;
-            const QModelIndex idx = m_model->indexOfRecord(back, m_tree->currentIndex().column());
+            GridColumn* col = previous.isValid() ? columnAt(previous.column()) : focusedColumn();
+            if (!col || !col->isFocusable()) col = firstFocusableColumn();
+            const QModelIndex idx = m_model->indexOfRecord(back, col ? col->index() : 0);
             if (idx.isValid()) {
                 ++m_suppressCurrent;
                 m_tree->setCurrentIndex(idx);
+                m_tree->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
                 --m_suppressCurrent;
+                m_tree->scrollTo(idx);
+                m_tree->moveRefused();
             }
         }
     }

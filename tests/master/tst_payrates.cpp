@@ -64,7 +64,6 @@ struct Rates {
 
     DataModule& dm() { return w->dm(); }
 
-
     void post(GridView* g)
     {
         auto* b = g->findChild<QToolButton*>(QStringLiteral("navPost"));
@@ -240,6 +239,56 @@ private slots:
         }
     }
 
+    // The refusal of a raise reaching into a closed month, met by leaving the row with Down: the
+    // highlight and the keyboard stay on the refused employee with the typed rate, the next value typed
+    // goes into that employee's next rate, and the row is saved once the day is corrected.
+    void refusedRaiseKeepsItsRow()
+    {
+        Rates r;
+        r.fx.addEmployee(7, "Zvonko Zrnic", "zvonko", "z7"); // below Zoran
+        r.fx.exec(
+            "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, REDOVNI_SATI, PREKOVREMENI_SATI, "
+            "DODATNI_SATI, SATI_BOL, SATI_GOD, SATI_ODS, SATI_PR) "
+            "VALUES (20, 5, '20.11.2026 07:00', 8, 8, 0, 0, 0, 0, 0, 0)");
+        r.fx.exec("INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('01.11.2026', 1)");
+        r.open();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        DataSet& emp = r.dm().qryKorisnici;
+        QVERIFY(emp.locate(QStringLiteral("ZAPID"), Value::fromInt(5)));
+        const int zoran = emp.currentRow();
+        QVERIFY(g->focusRecord(zoran, g->column(QStringLiteral("cxGridDBTableView4VREDNOST_SATA"))));
+        test::typeIntoFocus(QStringLiteral("1500"));
+        test::pressInFocus(Qt::Key_Return);
+        r.fx.prompt.inputs.enqueue(QStringLiteral("15.11.2026"));
+        test::pressInFocus(Qt::Key_Down);
+
+        QCOMPARE(
+            r.fx.prompt.texts(),
+            (QStringList{QStringLiteral("Satnica|Od kog dana vazi nova satnica?"),
+                         QStringLiteral("Mesec novembar 2026 je zakljucen: njegovi zapisi se vise ne mogu "
+                                        "menjati.")}));
+        QCOMPARE(g->focusedRecord(), zoran);
+        QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBTableView4VRDNOST_SATA_OT"));
+        const QModelIndexList highlighted = g->tableView()->selectionModel()->selectedRows(0);
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(g->model()->recordOf(highlighted.first()), zoran);
+        QCOMPARE(emp.currentRow(), zoran);
+        QCOMPARE(emp.state(), DataSet::State::Edit);
+        QCOMPARE(emp.value("VREDNOST_SATA").toString(), QStringLiteral("1500.00"));
+
+        test::typeIntoFocus(QStringLiteral("1800"));
+        test::pressInFocus(Qt::Key_Return);
+        QCOMPARE(emp.currentRow(), zoran);
+        QCOMPARE(emp.value("VRDNOST_SATA_OT").toString(), QStringLiteral("1800.00"));
+        r.fx.prompt.clear();
+        r.fx.prompt.inputs.enqueue(QStringLiteral("01.12.2026"));
+        r.post(g);
+        QCOMPARE(emp.state(), DataSet::State::Browse);
+        QCOMPARE(r.dated(5), (QStringList{"01.01.2026=1000.00", "01.12.2026=1500.00"}));
+        QCOMPARE(r.fx.scalar("select vrdnost_sata_ot from zaposleni where zapid = 5").toString(),
+                 QStringLiteral("1800.00"));
+    }
+
     // A raise from the 15th pays the 14th at the old rate and the 15th at the new one.
     void overviewPaysTheRateOfEachDay()
     {
@@ -274,7 +323,8 @@ private slots:
         Transaction other(r.fx.seed, Transaction::Mode::ReadWrite);
         other.start();
         {
-            Statement hold(r.fx.seed, other, QStringLiteral("UPDATE ZAPOSLENI SET NAZIV = NAZIV WHERE ZAPID = 5"));
+            Statement hold(r.fx.seed, other,
+                           QStringLiteral("UPDATE ZAPOSLENI SET NAZIV = NAZIV WHERE ZAPID = 5"));
             hold.execute();
         }
         std::atomic<bool> released{false};
