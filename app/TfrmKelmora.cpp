@@ -119,6 +119,10 @@ void TfrmKelmora::connectRooms()
     RecordingRoom* rec = recording.get();
     reports->fixedPart->openDay = [rec](const QDate& day) { rec->openDay(day); };
     reports->fixedPart->OpenDayView = [rec] { rec->OpenDayView(); };
+    // Closing or reopening a month on the report page reaches the open day view at once.
+    connect(reports.get(), &ReportsRoom::closedMonthsChanged, rec, &RecordingRoom::closedMonthsChanged);
+    // The holidays list is kept with the master data, opened from the supervisor's report page.
+    connect(reports.get(), &ReportsRoom::holidaysRequested, master.get(), [this] { master->showHolidays(); });
 
     // The login is announced to every room, which shapes its own page: the catalogue and employees
     // first (their datasets serve the pages after them), then the hours page, the report page and the

@@ -83,7 +83,6 @@ void MasterRoom::loggedIn(const Employee& employee)
     }
     allowRowChanges(*cxGrid2, employee.catalogue());
     allowRowChanges(*cxGrid3, employee.employees());
-    btnPraznici->setVisible(employee.supervisor());
     kel::guarded(m_shell.prompt, [&] {
         // The employees for their editor; the catalogue for the catalogue page and the operation entry.
         if (employee.employees()) m_shell.dm->qryKorisnici.open();
@@ -199,13 +198,8 @@ void MasterRoom::buildKorisnici()
     btnSatnice->setObjectName(QStringLiteral("btnSatnice"));
     btnSatnice->setToolTip(QStringLiteral("Satnice izabranog zaposlenog po danu od kog vaze"));
     connect(btnSatnice, &QPushButton::clicked, this, [this] { showRates(); });
-    btnPraznici = new QPushButton(QStringLiteral("Praznici"), tsKorisnici);
-    btnPraznici->setObjectName(QStringLiteral("btnPraznici"));
-    btnPraznici->setVisible(false);
-    connect(btnPraznici, &QPushButton::clicked, this, [this] { showHolidays(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSatnice);
-    buttons->addWidget(btnPraznici);
     buttons->addStretch(1);
     if (auto* layout = qobject_cast<QVBoxLayout*>(tsKorisnici->layout())) layout->addLayout(buttons);
 }

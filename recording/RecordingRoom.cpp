@@ -586,6 +586,7 @@ void RecordingRoom::showClosedDay(const QDate& day)
     const bool closed = day.isValid() && m_closed->isClosed(day);
     lblZakljucen->setText(closed ? ClosedMonths::closedText(day) : QString());
     lblZakljucen->setVisible(closed);
+    m_operations->setDayClosed(closed ? ClosedMonths::closedText(day) : QString());
     if (!mayUseDayView()) return;
     // Nothing of a closed month can be changed: the grid takes no typing, no new row, no deletion.
     const bool direct = pnlZap->isHidden() && !closed;
@@ -594,6 +595,13 @@ void RecordingRoom::showClosedDay(const QDate& day)
     cxGridVreme->setInserting(direct);
     cxGridVreme->setDeleting(direct);
     cxGridVreme->setAppending(direct && cxGridVreme->appending());
+}
+
+void RecordingRoom::closedMonthsChanged()
+{
+    if (!m_employee) return;
+    if (!guarded([this] { m_closed->reload(); })) return;
+    showClosedDay(m_openDay);
 }
 
 QString RecordingRoom::closedDayRefusal() const
@@ -645,6 +653,7 @@ void RecordingRoom::divideDayAgain()
         m_shell.prompt->warning(ClosedMonths::closedText(day));
         return;
     }
+    if (!m_shell.prompt->askYesNo(divideAgainQuestion(day, m_time.rowCount()))) return;
     // A row being typed is saved first, as moving off it would.
     cxGridVreme->closeEditor();
     if (m_time.isEditing()) m_time.post();

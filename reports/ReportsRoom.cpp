@@ -198,12 +198,17 @@ QLayout* ReportsRoom::buildMonthControls(QWidget* page)
     lblPeriodZakljucen->setObjectName(QStringLiteral("lblPeriodZakljucen"));
     lblPeriodZakljucen->setWordWrap(true);
     lblPeriodZakljucen->hide();
+    btnPraznici = new QPushButton(QStringLiteral("Praznici"), page);
+    btnPraznici->setObjectName(QStringLiteral("btnPraznici"));
+    btnPraznici->setToolTip(QStringLiteral("Drzavni praznici: dani koji se dele kao neradni"));
+    connect(btnPraznici, &QPushButton::clicked, this, [this] { emit holidaysRequested(); });
 
     auto* box = new QVBoxLayout;
     auto* row = new QHBoxLayout;
     row->addWidget(edtZakljuciMesec);
     row->addWidget(btnZakljuciMesec);
     row->addWidget(btnOtvoriMesec);
+    row->addWidget(btnPraznici);
     row->addStretch(1);
     box->addLayout(row);
     box->addWidget(lblZakljuceniMeseci);
@@ -234,9 +239,13 @@ void ReportsRoom::btnZakljuciMesecClick()
         m_shell.prompt->error(userText(MonthRefused(MonthRefused::Reason::NotEnded, month)));
         return;
     }
-    if (!m_shell.prompt->askYesNo(closeMonthQuestion(month))) return;
+    // Employees left without their fixed part would stay so once the month is closed: they are named.
+    QStringList missing;
+    if (!guarded(m_shell.prompt, [&] { missing = m_closedMonths->fixedPartsMissing(month); })) return;
+    if (!m_shell.prompt->askYesNo(closeMonthQuestion(month, missing))) return;
     guarded(m_shell.prompt, [&] { m_closedMonths->close(month); });
     showClosedMonths(true);
+    emit closedMonthsChanged();
 }
 
 void ReportsRoom::btnOtvoriMesecClick()
@@ -252,9 +261,11 @@ void ReportsRoom::btnOtvoriMesecClick()
         return;
     }
     const std::optional<QString> reason = m_shell.prompt->input(reopenCaption(), reopenLabel(month));
-    if (!reason || reason->trimmed().isEmpty()) return;
+    if (!reason) return;
+    // An empty reason is refused in words: the month stays closed.
     guarded(m_shell.prompt, [&] { m_closedMonths->reopen(month, *reason); });
     showClosedMonths(true);
+    emit closedMonthsChanged();
 }
 
 void ReportsRoom::buildOverviewColumns()

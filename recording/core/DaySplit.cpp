@@ -78,4 +78,12 @@ QString recordSplitText(int hours, int minutes, double normHours, const HourKind
     return splitText(now, off);
 }
 
+QString divideAgainQuestion(const QDate& day, int records)
+{
+    return QStringLiteral("Ponovo podeliti dan %1?\nSvi zapisi tog dana (%2) bice podeljeni na redovne, "
+                          "prekovremene i dodatne sate po danasnjim pravilima i listi praznika.")
+        .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(records);
+}
+
 } // namespace kel

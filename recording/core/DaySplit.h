@@ -34,4 +34,7 @@ QString splitText(const DayClassification& c, const DayOff& off);
 QString recordSplitText(int hours, int minutes, double normHours, const HourKinds& stored, const QDate& day,
                         const DayOff& off);
 
+// The question before every record of a day is divided again by today's rules and holidays.
+QString divideAgainQuestion(const QDate& day, int records);
+
 } // namespace kel

@@ -36,9 +36,9 @@ struct Rates {
     WindowFixture fx;
     TfrmKelmora* w = nullptr;
 
-    explicit Rates(int p3 = 1)
+    explicit Rates(int p3 = 1, int p2 = 1)
     {
-        fx.addEmployee(1, "Ana Admin", "ana", "a1", 0, 1, p3);
+        fx.addEmployee(1, "Ana Admin", "ana", "a1", 0, p2, p3);
         fx.addEmployee(5, "Zoran Zec", "zoran", "z1");
         fx.exec("UPDATE ZAPOSLENI SET VREDNOST_SATA = 1000, VRDNOST_SATA_OT = 1500 WHERE ZAPID = 5");
         fx.exec("DELETE FROM ZAPOSLENI_SATNICE WHERE ZAPID = 5");
@@ -405,7 +405,7 @@ private slots:
         Rates r;
         r.fx.exec("INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('01.01.2027', 'Nova godina')");
         r.open();
-        r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        r.w->pcEvidencija->setCurrentWidget(r.w->tsIzvestaj);
         auto* button = r.fx.find<QPushButton>("btnPraznici");
         QVERIFY(button && button->isVisible());
         button->click();
@@ -484,14 +484,35 @@ private slots:
         win->close();
     }
 
-    // Without P3 the list does not open: the button is hidden and the action itself refuses.
+    // The list is a supervisor's: "Praznici" stands on the report page, which every P3 user has, also one
+    // who does not keep the employees. Without P3 the page is not shown and the action itself refuses.
+    void holidaysNeedSupervisor_data()
+    {
+        QTest::addColumn<int>("p2");
+        QTest::addColumn<int>("p3");
+        QTest::newRow("P3 only") << 0 << 1;
+        QTest::newRow("P2 and P3") << 1 << 1;
+        QTest::newRow("P2 only") << 1 << 0;
+    }
     void holidaysNeedSupervisor()
     {
-        Rates r(0);
+        QFETCH(int, p2);
+        QFETCH(int, p3);
+        Rates r(p3, p2);
         r.open();
-        r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        QCOMPARE(r.w->pcEvidencija->isPageShown(r.w->tsIzvestaj), p3 == 1);
         auto* button = r.fx.find<QPushButton>("btnPraznici");
         QVERIFY(button);
+        if (p3) {
+            r.w->pcEvidencija->setCurrentWidget(r.w->tsIzvestaj);
+            QVERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            auto* win = r.w->findChild<HolidaysWindow*>();
+            QVERIFY(win && win->isVisible());
+            QVERIFY(r.fx.prompt.shown.isEmpty());
+            win->close();
+            return;
+        }
         QVERIFY(!button->isVisible());
         QVERIFY(!r.w->master->showHolidays());
         QCOMPARE(r.fx.prompt.shown.size(), 1);

@@ -394,8 +394,17 @@ void TestPaidDays::divideTheDayAgain()
     COMPARE_LINE(t.split(), "radio 9:30 h, norma 10,00 h → redovni 8,00 + prekovremeni 1,50 + dodatni 0,50");
     QCOMPARE(t.stored(1, "REDOVNI_SATI"), 8.0);
 
+    // Asked first: No changes nothing.
+    const QString question = "Ponovo podeliti dan 11.12.2026?\nSvi zapisi tog dana (2) bice podeljeni na "
+                             "redovne, prekovremene i dodatne sate po danasnjim pravilima i listi praznika.";
     QTest::mouseClick(again, Qt::LeftButton);
-    QCOMPARE(t.fx.prompt.texts(), QStringList{"Dan 11.12.2026 je ponovo podeljen: zapisa 2."});
+    QCOMPARE(t.fx.prompt.texts(), QStringList{question});
+    QCOMPARE(t.stored(1, "REDOVNI_SATI"), 8.0);
+    QCOMPARE(t.stored(2, "REDOVNI_SATI"), 4.0);
+    t.fx.prompt.clear();
+    t.fx.prompt.answers.enqueue(PromptAnswer::Yes);
+    QTest::mouseClick(again, Qt::LeftButton);
+    QCOMPARE(t.fx.prompt.texts(), (QStringList{question, "Dan 11.12.2026 je ponovo podeljen: zapisa 2."}));
     QCOMPARE(t.stored(1, "REDOVNI_SATI"), 0.0);
     QCOMPARE(t.stored(1, "PREKOVREMENI_SATI"), 9.5);
     QCOMPARE(t.stored(1, "DODATNI_SATI"), 0.5);
@@ -415,7 +424,7 @@ void TestPaidDays::divideTheDayAgain()
     QCOMPARE(t.fx.scalar("select nova " + update).toString().toDouble(), 0.0);
     QCOMPARE(t.fx.scalar("select korisnik " + update).toString(), QString("Sefica Sandra"));
 
-    // A closed month is not divided again.
+    // A closed month is not divided again, and not asked about.
     t.addDay(4, 1, QDate(2026, 11, 20), 9, 30, 10.0);
     t.fx.exec("INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('20.11.2026', 'Dan kasnije upisan')");
     t.closeNovember();
