@@ -75,7 +75,8 @@ PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int
     }
 }
 
-std::optional<QString> DialogPrompt::showInput(const QString& caption, const QString& label, const QString& initial)
+std::optional<QString> DialogPrompt::showInput(const QString& caption, const QString& label,
+                                               const QString& initial)
 {
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
@@ -92,6 +93,13 @@ std::optional<QString> DialogPrompt::showSaveFile(const QString& caption, const 
                                                   const QString& filter)
 {
     const QString path = QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> DialogPrompt::showFolder(const QString& caption, const QString& suggested)
+{
+    const QString path = QFileDialog::getExistingDirectory(m_parent, caption, suggested);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

@@ -225,7 +225,8 @@ private slots:
         // A failed login is recorded through its procedure, under the account's name, and read back.
         ws.executeCommitted("EXECUTE PROCEDURE NEUSPELA_PRIJAVA('nepoznat', 'stanica')");
         QCOMPARE(ws.queryScalar("select count(*) from neuspele_prijave where korisnicko_ime = 'nepoznat' "
-                                "and db_korisnik = '" + account + "'")
+                                "and db_korisnik = '" +
+                                account + "'")
                      .toInt(),
                  qint64(1));
         ws.disconnect();
@@ -257,7 +258,8 @@ private slots:
         QTest::newRow("delete failed logins") << "DELETE FROM NEUSPELE_PRIJAVE";
         QTest::newRow("update failed logins") << "UPDATE NEUSPELE_PRIJAVE SET KORISNICKO_IME = 'x'";
         QTest::newRow("insert a failed login around the procedure")
-            << "INSERT INTO NEUSPELE_PRIJAVE (NPID, VREME, KORISNICKO_IME) VALUES (-1, CURRENT_TIMESTAMP, 'x')";
+            << "INSERT INTO NEUSPELE_PRIJAVE (NPID, VREME, KORISNICKO_IME) VALUES (-1, CURRENT_TIMESTAMP, "
+               "'x')";
     }
     void workstationRefused()
     {
@@ -508,10 +510,11 @@ private slots:
             // account when this machine names it for the backup, with its password in a private file.
             QTemporaryDir out(QDir::tempPath() + "/kelmora-admin-backup-XXXXXX");
             QFile::setPermissions(out.path(), QFileDevice::Permissions(0x7777)); // the server writes there
-            w.history->chooseBackupFile = [&](const QString&) { return out.filePath("evid.fbk"); };
+            w.history->chooseBackupFolder = [&](const QString&, bool) { return out.path(); };
             prompt.clear();
             w.history->backupAction()->trigger();
-            QVERIFY2(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"), qPrintable(prompt.lastText()));
+            QVERIFY2(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"),
+                     qPrintable(prompt.lastText()));
             const QString ownerFile = dir + "/owner.password";
             QCOMPARE(writePrivateFile(ownerFile, ownerPassword.toUtf8() + '\n'), QString());
             settings.WriteSetting("BackupUser", ownerUser);
@@ -525,7 +528,6 @@ private slots:
             QFile::setPermissions(ownerFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
             QVERIFY(w.backupParams().password.isEmpty());
-            QFile::remove(out.filePath("evid.fbk"));
             w.close();
         });
         QVERIFY(ownerScalar("select count(*) from istorija_promena where db_korisnik = '" + account +
