@@ -67,7 +67,7 @@ DataSet& Employees::dataSet() const
     return m_dm.qryKorisnici;
 }
 
-void Employees::newRecord(DataSet& ds)
+void Employees::qryKorisniciNewRecord(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_dm.nextKey(kNextZapid)));
@@ -93,7 +93,8 @@ void Employees::beforePost(DataSet& ds)
             m_dm.FIBDatabase
                 .queryScalar(
                     QStringLiteral("select count(*) from zaposleni where username = :UN and zapid <> :ZAPID"),
-                    {{QStringLiteral("UN"), user}, {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
+                    {{QStringLiteral("UN"), user},
+                     {QStringLiteral("ZAPID"), ds.value(QStringLiteral("ZAPID"))}})
                 .toInt();
         if (others > 0) {
             m_prompt.error(loginTakenText(user.toString()));
@@ -200,7 +201,7 @@ void Employees::postError(DataSet& ds, const DbError& e)
     abortSilently();
 }
 
-void Employees::beforeDelete(DataSet& ds)
+void Employees::qryKorisniciBeforeDelete(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();
