@@ -292,7 +292,8 @@ private:
     int m_defaultWidth = 64;
     bool m_syncing = false;
     int m_suppressCurrent = 0;
-    int m_keepRecord = -1; // the focus saved across a rebuild
+    std::vector<int> m_contentWidth; // per column, with the cell's padding; 0: nothing measured
+    int m_keepRecord = -1;           // the focus saved across a rebuild
     GridColumn* m_keepColumn = nullptr;
     QString m_searchText;
     GridColumn* m_searchColumn = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
@@ -287,6 +288,34 @@ private slots:
         QCOMPARE(r.dated(5), (QStringList{"01.01.2026=1000.00", "01.12.2026=1500.00"}));
         QCOMPARE(r.fx.scalar("select vrdnost_sata_ot from zaposleni where zapid = 5").toString(),
                  QStringLiteral("1800.00"));
+    }
+
+    // The employees grid opens with every column as wide as its caption's longest word (the header wraps
+    // at spaces) and as its widest value: no "orisnick ime", no "Radnik 001 P...", no "####" for a rate.
+    void employeesGridShowsWholeTexts()
+    {
+        Rates r;
+        r.fx.addEmployee(9, "Radnik 001 Petrovic-Vukovic", "radnik001", "x");
+        r.fx.exec("UPDATE ZAPOSLENI SET VRDNOST_SATA_OT = 1100, FIKSNI_DEO = 120000 WHERE ZAPID = 9");
+        r.open();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        QHeaderView* header = g->tableView()->header();
+        const QFontMetrics cells(g->tableView()->font());
+        const QFontMetrics captions(header->font());
+        DataSet& emp = r.dm().qryKorisnici;
+        for (const char* field : {"NAZIV", "USERNAME", "KOMENTAR", "FIKSNI_DEO", "VREDNOST_SATA",
+                                  "VRDNOST_SATA_OT", "VRDNOST_SATA_BOL"}) {
+            GridColumn* c = g->column(QStringLiteral("cxGridDBTableView4") + QLatin1String(field));
+            const int shown = header->sectionSize(c->index());
+            int word = 0;
+            for (const QString& w : c->caption().split(' ', Qt::SkipEmptyParts))
+                word = std::max(word, captions.horizontalAdvance(w));
+            QVERIFY2(shown > word,
+                     qPrintable(QString("%1: %2 <= %3").arg(c->caption()).arg(shown).arg(word)));
+            for (int row = 0; row < emp.rowCount(); ++row)
+                QVERIFY2(shown > cells.horizontalAdvance(c->displayText(row)),
+                         qPrintable(QString("%1: \"%2\" in %3").arg(field, c->displayText(row)).arg(shown)));
+        }
     }
 
     // A raise from the 15th pays the 14th at the old rate and the 15th at the new one.
