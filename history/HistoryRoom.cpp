@@ -15,10 +15,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <utility>
@@ -45,9 +48,14 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     setObjectName(QStringLiteral("frmIstorija"));
     setAttribute(Qt::WA_DeleteOnClose);
     const bool failedLogins = table == QLatin1String(kFailedLogins);
-    setWindowTitle(failedLogins
-                       ? QStringLiteral("Neuspele prijave")
-                       : QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table)).arg(key));
+    // The row by its name, not its key alone.
+    QString title = QStringLiteral("Neuspele prijave");
+    if (!failedLogins) {
+        QString row = QString::number(key);
+        guarded(shell.prompt, [&] { row = ChangeHistory::rowName(shell.dm->FIBDatabase, table, key); });
+        title = QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table), row);
+    }
+    setWindowTitle(title);
     resize(900, 420);
 
     if (failedLogins)
@@ -65,15 +73,12 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     m_grid->setNavigatorVisible(false);
     m_grid->setDataSet(m_data.get());
     using Column = std::pair<const char*, const char*>;
-    const std::vector<Column> changeColumns{{"VREME_PROMENE", "Vreme promene"},
-                                            {"KORISNIK", "Korisnik"},
-                                            {"RADNA_STANICA", "Radna stanica"},
-                                            {"VRSTA", "Vrsta"},
-                                            {"TABELA_PRIKAZ", "Tabela"},
-                                            {"KLJUC", "Kljuc"},
-                                            {"KOLONA_PRIKAZ", "Kolona"},
-                                            {"STARA_PRIKAZ", "Stara vrednost"},
-                                            {"NOVA_PRIKAZ", "Nova vrednost"}};
+    const std::vector<Column> changeColumns{
+        {"VREME_PROMENE", "Vreme promene"}, {"KORISNIK", "Korisnik"},
+        {"RADNA_STANICA", "Radna stanica"}, {"VRSTA", "Vrsta"},
+        {"TABELA_PRIKAZ", "Tabela"},        {"KLJUC", "Kljuc"},
+        {"KOLONA_PRIKAZ", "Kolona"},        {"STARA_PRIKAZ", "Stara vrednost"},
+        {"NOVA_PRIKAZ", "Nova vrednost"}};
     const std::vector<Column> failedColumns{{"VREME", "Vreme"},
                                             {"KORISNICKO_IME", "Korisnicko ime"},
                                             {"RACUNAR", "Racunar"},
@@ -130,6 +135,17 @@ void HistoryWindow::fitColumns()
             width = std::min(width, kMaxValueWidth);
         c->setWidth(width);
     }
+    // The window as wide as its columns, so that the last one ("Nova vrednost") is not left outside; no
+    // wider than the screen.
+    int total = 0;
+    for (GridColumn* c : m_grid->visibleColumnsInOrder())
+        total += c->width();
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int wanted = total + m.left() + m.right() + 2 * m_grid->tableView()->frameWidth() +
+                       m_grid->tableView()->verticalScrollBar()->sizeHint().width() + 24;
+    const QScreen* s = screen();
+    const int limit = s ? s->availableGeometry().width() - 40 : wanted;
+    if (width() < wanted) resize(std::min(wanted, limit), height());
 }
 
 HistoryWindow::~HistoryWindow()

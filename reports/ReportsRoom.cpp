@@ -2,6 +2,7 @@
 
 #include "data/core/DataModule.h"
 #include "kernel/PageControl.h"
+#include "kernel/WorkshopCalendar.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
@@ -120,12 +121,14 @@ void ReportsRoom::buildPage(QWidget* page)
     edtDatumOd->setObjectName(QStringLiteral("edtDatumOd"));
     edtDatumOd->setCalendarPopup(true);
     edtDatumOd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    useWorkshopCalendar(edtDatumOd);
     lblDatumDo = new QLabel(QStringLiteral("do:"), page);
     lblDatumDo->setObjectName(QStringLiteral("lblDatumDo"));
     edtDatumDo = new QDateEdit(page);
     edtDatumDo->setObjectName(QStringLiteral("edtDatumDo"));
     edtDatumDo->setCalendarPopup(true);
     edtDatumDo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    useWorkshopCalendar(edtDatumDo);
     btnFiltriraj = new QPushButton(QStringLiteral("Prikazi"), page);
     btnFiltriraj->setObjectName(QStringLiteral("btnFiltriraj"));
     connect(btnFiltriraj, &QPushButton::clicked, this, [this] { btnFiltrirajClick(); });

@@ -394,7 +394,8 @@ private slots:
         QCOMPARE(s.w->exporter->lastPath(), file);
     }
 
-    // The opener cannot start a program: the error box, the file stays. A missing file is not opened.
+    // The opener cannot start a program: a warning (the file is written and stays), its path on a line of
+    // its own. A missing file is not opened.
     void openerFails()
     {
         Session s;
@@ -403,9 +404,9 @@ private slots:
         // The message says where the written file is.
         QCOMPARE(s.fx.prompt.texts(),
                  QStringList{QStringLiteral("Greska prilikom prikazivanja excel fajla:\r\nExcel nije moguce "
-                                            "pokrenuti.\r\nFajl je snimljen: ") +
+                                            "pokrenuti.\r\nFajl je snimljen:\r\n") +
                              QDir::toNativeSeparators(QFileInfo(s.path(s.base())).absoluteFilePath())});
-        QCOMPARE(s.fx.prompt.shown.first().icon, PromptIcon::Error);
+        QCOMPARE(s.fx.prompt.shown.first().icon, PromptIcon::Warning);
         QVERIFY(QFile::exists(s.path(s.base())));
 
         s.fx.prompt.clear();
