@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kel
 {
@@ -40,6 +41,8 @@ namespace
 {
 const char* const kDefaultDatabasePath = "D:\\Poslovanje\\Baze\\Solvarin\\EVID.FDB";
 const char* const kDefaultHost = "localhost";
+// The side panel's width as its pages were laid out.
+constexpr int kSidePanelWidth = 546;
 
 QPixmap logoPicture()
 {
@@ -119,6 +122,10 @@ void TfrmKelmora::connectRooms()
     RecordingRoom* rec = recording.get();
     reports->fixedPart->openDay = [rec](const QDate& day) { rec->openDay(day); };
     reports->fixedPart->OpenDayView = [rec] { rec->OpenDayView(); };
+    // Closing or reopening a month on the report page reaches the open day view at once.
+    connect(reports.get(), &ReportsRoom::closedMonthsChanged, rec, &RecordingRoom::closedMonthsChanged);
+    // The holidays list is kept with the master data, opened from the supervisor's report page.
+    connect(reports.get(), &ReportsRoom::holidaysRequested, master.get(), [this] { master->showHolidays(); });
 
     // The login is announced to every room, which shapes its own page: the catalogue and employees
     // first (their datasets serve the pages after them), then the hours page, the report page and the
@@ -184,14 +191,16 @@ void TfrmKelmora::buildLayout()
     dpFilter->setAllowedAreas(Qt::RightDockWidgetArea);
     auto* panel = new QWidget(dpFilter);
     panel->setObjectName(QStringLiteral("dsFilter"));
-    panel->setFixedWidth(546);
+    // At least as wide as its pages were laid out; the user may widen it (and it stays so, see FormShow).
+    panel->setMinimumWidth(kSidePanelWidth);
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
     Panel2 = new QWidget(panel);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(516);
+    // The pages take the height the window gives them: a taller window shows more rows of the day view.
+    Panel2->setMinimumHeight(516);
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
     pcEvidencija = new PageControl(Panel2);
@@ -231,8 +240,8 @@ void TfrmKelmora::buildLayout()
     p1->addStretch(1);
     p1->addWidget(btnLogOut);
 
-    v->addWidget(Panel2);
-    v->addWidget(Panel3, 1);
+    v->addWidget(Panel2, 1);
+    v->addWidget(Panel3);
     v->addWidget(Panel1);
     dpFilter->setWidget(panel);
     addDockWidget(Qt::RightDockWidgetArea, dpFilter);
@@ -570,6 +579,8 @@ void TfrmKelmora::savePlacement()
     const int nowDpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
     m_settings.WriteSetting(QStringLiteral("Placement"), QString::fromLatin1(saveGeometry().toBase64()));
     m_settings.WriteSetting(QStringLiteral("PixelsPerInch"), QString::number(nowDpi));
+    if (dpFilter->isVisible() && !dpFilter->isFloating())
+        m_settings.WriteSetting(QStringLiteral("SidePanelWidth"), QString::number(dpFilter->width()));
     m_settings.WriteSetting(QStringLiteral("ShowState"), isMaximized()   ? QStringLiteral("maximized")
                                                          : isMinimized() ? QStringLiteral("minimized")
                                                                          : QStringLiteral("normal"));
@@ -597,7 +608,11 @@ void TfrmKelmora::FormShow()
     if (auto* overview = qobject_cast<GridView*>(cxGrid))
         m_toolbars.item(QStringLiteral("btnShowGroupBar"))->setChecked(overview->groupByBoxVisible());
     // 2. As wide as the side panel plus 10 pixels; without a stored placement, in the middle of the screen.
-    resize(dpFilter->width() + 10, height());
+    // The panel is as wide as the user left it.
+    const int panel = std::max(kSidePanelWidth,
+                               m_settings.ReadSetting(QStringLiteral("SidePanelWidth"), QString()).toInt());
+    resize(std::max(panel, dpFilter->width()) + 10, height());
+    resizeDocks({dpFilter}, {panel}, Qt::Horizontal);
     if (!m_placementRestored) centreOnScreen();
     // 3.-5.
     workbench->ApplyRowColouring();

@@ -183,7 +183,8 @@ bool ExportRoom::OpenInSpreadsheet(const QString& Path, QString* error)
     if (error)
         *error = reason;
     else
-        m_shell.prompt->error(exportErrorMessage(true, reason) + savedFileNote(file.absoluteFilePath()));
+        // The file is written: only showing it failed, which is a warning, not an error.
+        m_shell.prompt->warning(exportErrorMessage(true, reason) + savedFileNote(file.absoluteFilePath()));
     return false;
 }
 

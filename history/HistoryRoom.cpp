@@ -15,10 +15,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <utility>
@@ -45,9 +48,14 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     setObjectName(QStringLiteral("frmIstorija"));
     setAttribute(Qt::WA_DeleteOnClose);
     const bool failedLogins = table == QLatin1String(kFailedLogins);
-    setWindowTitle(failedLogins
-                       ? QStringLiteral("Neuspele prijave")
-                       : QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table)).arg(key));
+    // The row by its name, not its key alone.
+    QString title = QStringLiteral("Neuspele prijave");
+    if (!failedLogins) {
+        QString row = QString::number(key);
+        guarded(shell.prompt, [&] { row = ChangeHistory::rowName(shell.dm->FIBDatabase, table, key); });
+        title = QStringLiteral("Istorija promena: %1 %2").arg(ChangeHistory::tableCaption(table), row);
+    }
+    setWindowTitle(title);
     resize(900, 420);
 
     if (failedLogins)
@@ -65,15 +73,12 @@ HistoryWindow::HistoryWindow(Shell& shell, const QString& table, qint64 key, QWi
     m_grid->setNavigatorVisible(false);
     m_grid->setDataSet(m_data.get());
     using Column = std::pair<const char*, const char*>;
-    const std::vector<Column> changeColumns{{"VREME_PROMENE", "Vreme promene"},
-                                            {"KORISNIK", "Korisnik"},
-                                            {"RADNA_STANICA", "Radna stanica"},
-                                            {"VRSTA", "Vrsta"},
-                                            {"TABELA_PRIKAZ", "Tabela"},
-                                            {"KLJUC", "Kljuc"},
-                                            {"KOLONA_PRIKAZ", "Kolona"},
-                                            {"STARA_PRIKAZ", "Stara vrednost"},
-                                            {"NOVA_PRIKAZ", "Nova vrednost"}};
+    const std::vector<Column> changeColumns{
+        {"VREME_PROMENE", "Vreme promene"}, {"KORISNIK", "Korisnik"},
+        {"RADNA_STANICA", "Radna stanica"}, {"VRSTA", "Vrsta"},
+        {"TABELA_PRIKAZ", "Tabela"},        {"KLJUC", "Kljuc"},
+        {"KOLONA_PRIKAZ", "Kolona"},        {"STARA_PRIKAZ", "Stara vrednost"},
+        {"NOVA_PRIKAZ", "Nova vrednost"}};
     const std::vector<Column> failedColumns{{"VREME", "Vreme"},
                                             {"KORISNICKO_IME", "Korisnicko ime"},
                                             {"RACUNAR", "Racunar"},
@@ -130,6 +135,17 @@ void HistoryWindow::fitColumns()
             width = std::min(width, kMaxValueWidth);
         c->setWidth(width);
     }
+    // The window as wide as its columns, so that the last one ("Nova vrednost") is not left outside; no
+    // wider than the screen.
+    int total = 0;
+    for (GridColumn* c : m_grid->visibleColumnsInOrder())
+        total += c->width();
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int wanted = total + m.left() + m.right() + 2 * m_grid->tableView()->frameWidth() +
+                       m_grid->tableView()->verticalScrollBar()->sizeHint().width() + 24;
+    const QScreen* s = screen();
+    const int limit = s ? s->availableGeometry().width() - 40 : wanted;
+    if (width() < wanted) resize(std::min(wanted, limit), height());
 }
 
 HistoryWindow::~HistoryWindow()
@@ -169,11 +185,13 @@ HistoryRoom::HistoryRoom(Shell& shell, QObject* parent) : QObject(parent), m_she
             if (before) before();
         };
     }
-    chooseBackupFile = [this](const QString& suggested) {
-        return m_shell.prompt
-            ->saveFileName(QStringLiteral("Rezervna kopija baze"), suggested,
-                           QStringLiteral("Rezervna kopija (*.fbk)"))
-            .value_or(QString());
+    // The server writes the file: on this machine a folder dialog, on another one the folder's path as text.
+    chooseBackupFolder = [this](const QString& suggested, bool here) {
+        const std::optional<QString> folder =
+            here ? m_shell.prompt->folder(QStringLiteral("Rezervna kopija baze: folder"), suggested)
+                 : m_shell.prompt->input(QStringLiteral("Rezervna kopija"),
+                                         QStringLiteral("Folder na serveru: "), suggested);
+        return folder.value_or(QString()).trimmed();
     };
 }
 
@@ -312,24 +330,21 @@ void HistoryRoom::makeBackup()
     guarded(m_shell.prompt, [&] {
         const ConnectParams params = connectParams();
         const QString dbPath = DatabaseBackup::pathOf(params.connectionString);
-        const QFileInfo info(dbPath);
-        const QString suggested =
-            info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') +
-            m_shell.clock->now().toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".fbk");
-        // The server writes the file: on this machine a file dialog, on another one its path as text.
-        const QString host = DatabaseBackup::hostOf(params.connectionString);
-        const bool here =
-            host.isEmpty() || host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
-        QString file;
-        if (here)
-            file = chooseBackupFile ? chooseBackupFile(suggested) : QString();
-        else
-            file =
-                m_shell.prompt
-                    ->input(QStringLiteral("Rezervna kopija"), QStringLiteral("Fajl na serveru: "), suggested)
-                    .value_or(QString())
-                    .trimmed();
-        if (file.isEmpty()) return;
+        DatabaseBackup backup(params);
+        const QString folder = chooseBackupFolder
+                                   ? chooseBackupFolder(DatabaseBackup::folderOf(dbPath), backup.isLocal())
+                                   : QString();
+        if (folder.isEmpty()) return;
+        // The name is the program's: the database's and the time, so that no file is ever replaced.
+        const QString file =
+            DatabaseBackup::fileIn(folder, DatabaseBackup::backupFileName(dbPath, m_shell.clock->now()));
+        if (const QString refusal = backup.refusalBefore(file); !refusal.isEmpty()) {
+            BackupResult refused;
+            refused.file = file;
+            refused.message = refusal;
+            reportBackup(refused);
+            return;
+        }
 
         QProgressDialog progress(QStringLiteral("Pravljenje rezervne kopije..."), QString(), 0, 0,
                                  m_shell.window);
@@ -338,7 +353,6 @@ void HistoryRoom::makeBackup()
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.setValue(0);
-        DatabaseBackup backup(params);
         backup.onProgress = [&](const QString& line, int done, int total) {
             if (total > 0) {
                 progress.setMaximum(total);
@@ -359,7 +373,7 @@ void HistoryRoom::reportBackup(const BackupResult& r)
 {
     if (r.ok) {
         QStringList counts;
-        for (const QString& t : DatabaseBackup::checkedTables())
+        for (const QString& t : r.tables)
             counts << QStringLiteral("%1: %2").arg(t).arg(r.restoredCounts.value(t));
         m_shell.prompt->information(
             QStringLiteral("Rezervna kopija je napravljena i proverena.\r\n") + r.file +

@@ -63,8 +63,9 @@ public:
     HistoryWindow* showHistory(GridView* grid, const QString& table, const QString& keyField);
     QList<HistoryWindow*> openWindows() const;
 
-    // The backup command: asks for the file, writes the backup with progress, checks it and says how it
-    // went (P3 only).
+    // The backup command: asks for the folder, writes the backup there under a name of its own (the
+    // database's and the time), with progress, checks it and says how it went (P3 only). What speaks
+    // against the folder on this machine is said before anything starts.
     QAction* backupAction() const { return m_backup; }
     // The list of failed logins at every workstation, newest first (P3 only); null when nothing opened.
     QAction* failedLoginsAction() const { return m_failedLogins; }
@@ -73,8 +74,9 @@ public:
 
     // Where the database is and the account the backup runs as; set by the window.
     std::function<ConnectParams()> connectParams;
-    // Asks for the backup file (a path on the server); empty: cancelled. Tests replace it.
-    std::function<QString(const QString& suggested)> chooseBackupFile;
+    // Asks for the backup's folder (a folder on the server; `here`: the server is this machine); empty:
+    // cancelled. Tests replace it.
+    std::function<QString(const QString& suggested, bool here)> chooseBackupFolder;
 
     static QString historyOffText();
 

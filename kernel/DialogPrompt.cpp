@@ -5,10 +5,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <algorithm>
 
-namespace kel {
+namespace kel
+{
 
 namespace
 {
@@ -48,15 +53,23 @@ PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int
         break;
     }
     box.setText(text);
+    // The box wraps its text at spaces; a word longer than the box is wide (a file's path) would be cut
+    // somewhere in the middle: the text is made as wide as its longest word, up to most of the screen.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics fm(label->font());
+        int longest = 0;
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString& word : text.split(blanks, Qt::SkipEmptyParts))
+            longest = std::max(longest, fm.horizontalAdvance(word));
+        const QScreen* screen = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen();
+        const int limit = screen ? screen->availableGeometry().width() - 120 : 1200;
+        label->setMinimumWidth(std::min(longest + fm.averageCharWidth(), limit));
+    }
     QMessageBox::StandardButtons b;
-    if (buttons & ButtonOk)
-        b |= QMessageBox::Ok;
-    if (buttons & ButtonYes)
-        b |= QMessageBox::Yes;
-    if (buttons & ButtonNo)
-        b |= QMessageBox::No;
-    if (buttons & ButtonCancel)
-        b |= QMessageBox::Cancel;
+    if (buttons & ButtonOk) b |= QMessageBox::Ok;
+    if (buttons & ButtonYes) b |= QMessageBox::Yes;
+    if (buttons & ButtonNo) b |= QMessageBox::No;
+    if (buttons & ButtonCancel) b |= QMessageBox::Cancel;
     box.setStandardButtons(b);
     for (const auto& t : kButtonTexts)
         if (QAbstractButton* button = box.button(t.button)) button->setText(QString::fromLatin1(t.text));
@@ -75,7 +88,8 @@ PromptAnswer DialogPrompt::showMessage(PromptIcon icon, const QString& text, int
     }
 }
 
-std::optional<QString> DialogPrompt::showInput(const QString& caption, const QString& label, const QString& initial)
+std::optional<QString> DialogPrompt::showInput(const QString& caption, const QString& label,
+                                               const QString& initial)
 {
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
@@ -92,6 +106,13 @@ std::optional<QString> DialogPrompt::showSaveFile(const QString& caption, const 
                                                   const QString& filter)
 {
     const QString path = QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> DialogPrompt::showFolder(const QString& caption, const QString& suggested)
+{
+    const QString path = QFileDialog::getExistingDirectory(m_parent, caption, suggested);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

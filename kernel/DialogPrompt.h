@@ -3,10 +3,12 @@
 
 class QWidget;
 
-namespace kel {
+namespace kel
+{
 
 // The prompt the program shows: message boxes and input boxes over the main window.
-class DialogPrompt final : public Prompt {
+class DialogPrompt final : public Prompt
+{
 public:
     // Installs the standard dialogs' texts in the workshop's language (StandardTexts) when the
     // application exists.
@@ -15,9 +17,11 @@ public:
 
 protected:
     PromptAnswer showMessage(PromptIcon icon, const QString& text, int buttons) override;
-    std::optional<QString> showInput(const QString& caption, const QString& label, const QString& initial) override;
+    std::optional<QString> showInput(const QString& caption, const QString& label,
+                                     const QString& initial) override;
     std::optional<QString> showSaveFile(const QString& caption, const QString& suggested,
                                         const QString& filter) override;
+    std::optional<QString> showFolder(const QString& caption, const QString& suggested) override;
 
 private:
     QWidget* m_parent;

@@ -83,7 +83,6 @@ void MasterRoom::loggedIn(const Employee& employee)
     }
     allowRowChanges(*cxGrid2, employee.catalogue());
     allowRowChanges(*cxGrid3, employee.employees());
-    btnPraznici->setVisible(employee.supervisor());
     kel::guarded(m_shell.prompt, [&] {
         // The employees for their editor; the catalogue for the catalogue page and the operation entry.
         if (employee.employees()) m_shell.dm->qryKorisnici.open();
@@ -129,13 +128,12 @@ void MasterRoom::buildOperacije()
     hookGrid(cxGrid2);
     applyMasterViewSettings(cxGrid2);
 
-    const QString v = QStringLiteral("cxGridDBOperacjie");
-    GridColumn* id = cxGrid2->addColumn(v + QStringLiteral("OPID"), QStringLiteral("OPID"));
+    GridColumn* id = cxGrid2->addColumn(QStringLiteral("cxGridDBOperacjieOPID"), QStringLiteral("OPID"));
     id->setEditable(false);
     id->setEditor(EditorKind::Number);
-    GridColumn* naziv = cxGrid2->addColumn(v + QStringLiteral("NAZIV"), QStringLiteral("NAZIV"));
+    GridColumn* naziv = cxGrid2->addColumn(QStringLiteral("cxGridDBOperacjieNAZIV"), QStringLiteral("NAZIV"));
     naziv->setDesignWidth(315);
-    GridColumn* norma = cxGrid2->addColumn(v + QStringLiteral("NORMA"), QStringLiteral("NORMA"));
+    GridColumn* norma = cxGrid2->addColumn(QStringLiteral("cxGridDBOperacjieNORMA"), QStringLiteral("NORMA"));
     norma->setEditor(EditorKind::Number);
 
     cxGrid2->setDataSet(&m_shell.dm->qryOperacije); // dsOperacije
@@ -150,30 +148,29 @@ void MasterRoom::buildKorisnici()
     applyMasterViewSettings(cxGrid3);
 
     struct Col {
+        const char* name;
         const char* field;
         int width;
         EditorKind editor;
     };
     static const Col cols[] = {
-        {"NAZIV", 93, EditorKind::Text},
-        {"USERNAME", 50, EditorKind::Text},
-        {"USERPASS", 47, EditorKind::Password},
-        {"P1", 20, EditorKind::CheckBox},
-        {"P2", 20, EditorKind::CheckBox},
-        {"P3", 20, EditorKind::CheckBox},
-        {"KOMENTAR", 100, EditorKind::Text},
-        {"FIKSNI_DEO", 0, EditorKind::Number},
-        {"VREDNOST_SATA", 46, EditorKind::Number},
-        {"VRDNOST_SATA_OT", 50, EditorKind::Number},
-        {"VRDNOST_SATA_GOD", 50, EditorKind::Number},
-        {"VRDNOST_SATA_BOL", 50, EditorKind::Number},
-        {"VRDNOST_SATA_ODS", 50, EditorKind::Number},
-        {"VRDNOST_SATA_PR", 50, EditorKind::Number},
+        {"cxGridDBTableView4NAZIV", "NAZIV", 93, EditorKind::Text},
+        {"cxGridDBTableView4USERNAME", "USERNAME", 50, EditorKind::Text},
+        {"cxGridDBTableView4USERPASS", "USERPASS", 47, EditorKind::Password},
+        {"cxGridDBTableView4P1", "P1", 20, EditorKind::CheckBox},
+        {"cxGridDBTableView4P2", "P2", 20, EditorKind::CheckBox},
+        {"cxGridDBTableView4P3", "P3", 20, EditorKind::CheckBox},
+        {"cxGridDBTableView4KOMENTAR", "KOMENTAR", 100, EditorKind::Text},
+        {"cxGridDBTableView4FIKSNI_DEO", "FIKSNI_DEO", 0, EditorKind::Number},
+        {"cxGridDBTableView4VREDNOST_SATA", "VREDNOST_SATA", 46, EditorKind::Number},
+        {"cxGridDBTableView4VRDNOST_SATA_OT", "VRDNOST_SATA_OT", 50, EditorKind::Number},
+        {"cxGridDBTableView4VRDNOST_SATA_GOD", "VRDNOST_SATA_GOD", 50, EditorKind::Number},
+        {"cxGridDBTableView4VRDNOST_SATA_BOL", "VRDNOST_SATA_BOL", 50, EditorKind::Number},
+        {"cxGridDBTableView4VRDNOST_SATA_ODS", "VRDNOST_SATA_ODS", 50, EditorKind::Number},
+        {"cxGridDBTableView4VRDNOST_SATA_PR", "VRDNOST_SATA_PR", 50, EditorKind::Number},
     };
-    const QString v = QStringLiteral("cxGridDBTableView4");
     for (const Col& c : cols) {
-        const QString field = QLatin1String(c.field);
-        GridColumn* col = cxGrid3->addColumn(v + field, field);
+        GridColumn* col = cxGrid3->addColumn(QLatin1String(c.name), QLatin1String(c.field));
         col->setEditor(c.editor);
         if (c.width > 0) col->setDesignWidth(c.width);
     }
@@ -181,17 +178,18 @@ void MasterRoom::buildKorisnici()
     // at most 20 characters, so a longer password is cut there as it is here. An empty password is stored
     // as null (nobody can log in with it).
     // When no hash can be made the stored value stays as it was.
-    cxGrid3->column(v + QStringLiteral("USERPASS"))->setPasswordStore([this](const QString& typed) {
-        const QString password = typed.left(kMaxPasswordLength);
-        if (password.isEmpty()) return Value();
-        try {
-            return Value::fromText(hashPassword(password));
-        } catch (const std::exception& e) {
-            m_shell.prompt->error(QString::fromLocal8Bit(e.what()));
-            DataSet& ds = m_shell.dm->qryKorisnici;
-            return ds.currentRow() >= 0 ? ds.value(QStringLiteral("USERPASS")) : Value();
-        }
-    });
+    cxGrid3->column(QStringLiteral("cxGridDBTableView4USERPASS"))
+        ->setPasswordStore([this](const QString& typed) {
+            const QString password = typed.left(kMaxPasswordLength);
+            if (password.isEmpty()) return Value();
+            try {
+                return Value::fromText(hashPassword(password));
+            } catch (const std::exception& e) {
+                m_shell.prompt->error(QString::fromLocal8Bit(e.what()));
+                DataSet& ds = m_shell.dm->qryKorisnici;
+                return ds.currentRow() >= 0 ? ds.value(QStringLiteral("USERPASS")) : Value();
+            }
+        });
 
     cxGrid3->setDataSet(&m_shell.dm->qryKorisnici); // dsKorisnici
 
@@ -199,13 +197,8 @@ void MasterRoom::buildKorisnici()
     btnSatnice->setObjectName(QStringLiteral("btnSatnice"));
     btnSatnice->setToolTip(QStringLiteral("Satnice izabranog zaposlenog po danu od kog vaze"));
     connect(btnSatnice, &QPushButton::clicked, this, [this] { showRates(); });
-    btnPraznici = new QPushButton(QStringLiteral("Praznici"), tsKorisnici);
-    btnPraznici->setObjectName(QStringLiteral("btnPraznici"));
-    btnPraznici->setVisible(false);
-    connect(btnPraznici, &QPushButton::clicked, this, [this] { showHolidays(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSatnice);
-    buttons->addWidget(btnPraznici);
     buttons->addStretch(1);
     if (auto* layout = qobject_cast<QVBoxLayout*>(tsKorisnici->layout())) layout->addLayout(buttons);
 }

@@ -31,10 +31,9 @@ public:
 
     QWidget* tsOperacije = nullptr;
     QWidget* tsKorisnici = nullptr;
-    GridView* cxGrid2 = nullptr; // catalogue grid, view cxGridDBOperacjie on dsOperacije
-    GridView* cxGrid3 = nullptr; // employees grid, view cxGridDBTableView4 on dsKorisnici
-    QPushButton* btnSatnice = nullptr;  // the focused employee's dated rates
-    QPushButton* btnPraznici = nullptr; // the public holidays list (supervisors)
+    GridView* cxGrid2 = nullptr;       // catalogue grid, view cxGridDBOperacjie on dsOperacije
+    GridView* cxGrid3 = nullptr;       // employees grid, view cxGridDBTableView4 on dsKorisnici
+    QPushButton* btnSatnice = nullptr; // the focused employee's dated rates
 
     // The login opens the pages and grids the employee's flags allow; the logout drops pending edits and
     // leaves both grids read-only on hidden pages.
@@ -42,7 +41,8 @@ public:
     void loggedOut();
 
     // The dated rates of the employee focused in the employees grid (for those who keep the employees),
-    // and the public holidays list (for supervisors); nullptr when not opened. The rights are checked here.
+    // and the public holidays list (for supervisors, from the report page's "Praznici"); nullptr when not
+    // opened. The rights are checked here.
     RatesWindow* showRates();
     HolidaysWindow* showHolidays();
 

@@ -233,6 +233,20 @@ void OperationsPanel::guarded(void (OperationsPanel::*action)())
     kel::guarded(m_shell.prompt, [this, action] { (this->*action)(); });
 }
 
+void OperationsPanel::setDayClosed(const QString& why)
+{
+    if (!edtOpID) return;
+    const bool open = why.isEmpty();
+    for (QWidget* w :
+         {static_cast<QWidget*>(edtOpID), static_cast<QWidget*>(edtKolicina), static_cast<QWidget*>(edtNap),
+          static_cast<QWidget*>(sbSaveOper), static_cast<QWidget*>(sdDelOper)}) {
+        w->setEnabled(open);
+        w->setToolTip(open ? QString() : why);
+    }
+    sbSaveOper->setToolTip(open ? QStringLiteral("Zapamti operaciju") : why);
+    sdDelOper->setToolTip(open ? QStringLiteral("Obrisi operaciju") : why);
+}
+
 bool OperationsPanel::refuseClosedDay()
 {
     const QString refusal = m_closedDayCheck ? m_closedDayCheck() : QString();

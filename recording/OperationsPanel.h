@@ -71,6 +71,9 @@ public:
 
     // Gives the refusal text for the time record in view when its month is closed (empty: open).
     void setClosedDayCheck(std::function<QString()> check) { m_closedDayCheck = std::move(check); }
+    // The day in view lies in a closed month (`why` says so) or not (empty): the boxes and buttons take
+    // nothing while it is closed, so nothing is typed only to be refused.
+    void setDayClosed(const QString& why);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

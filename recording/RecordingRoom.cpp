@@ -3,6 +3,7 @@
 #include "data/core/DataModule.h"
 #include "data/core/TransactionScope.h"
 #include "kernel/PageControl.h"
+#include "kernel/WorkshopCalendar.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
@@ -83,7 +84,8 @@ void RecordingRoom::buildPage(QWidget* page)
     // Upper block: header strip, entry panel and the time grid.
     auto* upper = new QWidget(page);
     upper->setObjectName(QStringLiteral("pnlEvidVremena"));
-    upper->setFixedHeight(264);
+    // The time grid grows with the side panel: the day view of a large workshop shows more of its rows.
+    upper->setMinimumHeight(264);
     auto* uv = new QVBoxLayout(upper);
     uv->setContentsMargins(0, 0, 0, 0);
     uv->setSpacing(0);
@@ -102,6 +104,7 @@ void RecordingRoom::buildPage(QWidget* page)
     edtNaDan->setObjectName(QStringLiteral("edtNaDan"));
     edtNaDan->setCalendarPopup(true);
     edtNaDan->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    useWorkshopCalendar(edtNaDan);
     edtNaDan->setMinimumDate(kNoDate);
     edtNaDan->setSpecialValueText(QStringLiteral(" "));
     edtNaDan->setDate(kNoDate);
@@ -186,7 +189,7 @@ void RecordingRoom::buildPage(QWidget* page)
     cxGrid1Host = new QWidget(page);
     cxGrid1Host->setObjectName(QStringLiteral("cxGrid1Host"));
 
-    v->addWidget(upper);
+    v->addWidget(upper, 2);
     v->addWidget(Panel6);
     v->addWidget(pnlOper);
     v->addWidget(cxGrid1Host, 1);
@@ -546,16 +549,19 @@ void RecordingRoom::buildPaidMonthControls(QWidget* header, QWidget* upper)
     again->hide();
     sbPonovoPodeli = again;
     connect(sbPonovoPodeli, &QAbstractButton::clicked, this, [this] { sbPonovoPodeliClick(); });
-    if (hh) {
-        // After the name: the closed month's reason, then (right) the button before the date box.
-        hh->insertWidget(1, lblZakljucen);
-        hh->insertWidget(hh->indexOf(lblNaDan), sbPonovoPodeli);
-    }
+    // The closed month's reason on a line of its own under the header, whole, beside nothing it could cut
+    // (the employee's name); the button stands before the date box.
+    lblZakljucen->setWordWrap(true);
+    lblZakljucen->setContentsMargins(6, 0, 6, 2);
+    if (auto* uv = qobject_cast<QVBoxLayout*>(upper->layout())) uv->insertWidget(1, lblZakljucen);
+    if (hh) hh->insertWidget(hh->indexOf(lblNaDan), sbPonovoPodeli);
 
     lblPodela = new QLabel(upper);
     lblPodela->setObjectName(QStringLiteral("lblPodela"));
     lblPodela->setContentsMargins(6, 2, 6, 2);
     lblPodela->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line (a holiday's name, absences) wraps rather than losing its last figures.
+    lblPodela->setWordWrap(true);
     if (auto* uv = qobject_cast<QVBoxLayout*>(upper->layout())) uv->addWidget(lblPodela);
 }
 
@@ -586,6 +592,7 @@ void RecordingRoom::showClosedDay(const QDate& day)
     const bool closed = day.isValid() && m_closed->isClosed(day);
     lblZakljucen->setText(closed ? ClosedMonths::closedText(day) : QString());
     lblZakljucen->setVisible(closed);
+    m_operations->setDayClosed(closed ? ClosedMonths::closedText(day) : QString());
     if (!mayUseDayView()) return;
     // Nothing of a closed month can be changed: the grid takes no typing, no new row, no deletion.
     const bool direct = pnlZap->isHidden() && !closed;
@@ -594,6 +601,13 @@ void RecordingRoom::showClosedDay(const QDate& day)
     cxGridVreme->setInserting(direct);
     cxGridVreme->setDeleting(direct);
     cxGridVreme->setAppending(direct && cxGridVreme->appending());
+}
+
+void RecordingRoom::closedMonthsChanged()
+{
+    if (!m_employee) return;
+    if (!guarded([this] { m_closed->reload(); })) return;
+    showClosedDay(m_openDay);
 }
 
 QString RecordingRoom::closedDayRefusal() const
@@ -619,9 +633,11 @@ void RecordingRoom::showSplit()
     };
     const HourKinds stored{number(timefield::REDOVNI), number(timefield::PREKOVREMENI),
                            number(timefield::DODATNI)};
-    lblPodela->setText(recordSplitText(int(m_time.value(timefield::RADIO_SATI).toInt()),
-                                       int(m_time.value(timefield::RADIO_MINUTA).toInt()),
-                                       number(timefield::ZARADJENI), stored, day, dayOffOf(day, m_holidays)));
+    const AbsenceHours absences{number(QStringLiteral("SATI_GOD")), number(QStringLiteral("SATI_BOL")),
+                                number(QStringLiteral("SATI_ODS")), number(QStringLiteral("SATI_PR"))};
+    lblPodela->setText(recordLineText(
+        int(m_time.value(timefield::RADIO_SATI).toInt()), int(m_time.value(timefield::RADIO_MINUTA).toInt()),
+        number(timefield::ZARADJENI), stored, day, dayOffOf(day, m_holidays), absences));
 }
 
 void RecordingRoom::sbPonovoPodeliClick()
@@ -645,6 +661,7 @@ void RecordingRoom::divideDayAgain()
         m_shell.prompt->warning(ClosedMonths::closedText(day));
         return;
     }
+    if (!m_shell.prompt->askYesNo(divideAgainQuestion(day, m_time.rowCount()))) return;
     // A row being typed is saved first, as moving off it would.
     cxGridVreme->closeEditor();
     if (m_time.isEditing()) m_time.post();

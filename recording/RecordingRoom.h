@@ -98,6 +98,9 @@ public:
     void sbPonovoPodeliClick();
     // The refusal text when the time record in view lies in a closed month; empty otherwise.
     QString closedDayRefusal() const;
+    // A month was closed or reopened: the closed months read again, and the day view and the operation
+    // panel read-only (or open again) at once.
+    void closedMonthsChanged();
 
     // Focus styles of the two grids.
     void cxGridVremeEnter();

@@ -42,7 +42,7 @@ PayrollWindow::PayrollWindow(Prompt& prompt, const Clock& clock, QWidget* parent
     m_grid->setInserting(false);
     m_grid->setDeleting(false); // a line of the sheet is no record of its own
     m_grid->setGroupByBoxVisible(true);
-    m_grid->setFilterRowVisible(true);
+    m_grid->setFilterRowVisible(false); // the search box filters the sheet
     m_grid->setFooterVisible(true);
     m_grid->setNavigatorVisible(false);
     m_grid->setDataSet(m_data.get());
@@ -108,6 +108,9 @@ void PayrollWindow::buildColumns()
     zapid->setVisible(false);
     GridColumn* name = m_grid->addColumn(prefix + QStringLiteral("NAZIV"), QStringLiteral("NAZIV"));
     name->setDesignWidth(200);
+    // The days each line covers (two lines of one employee: a raise within the period).
+    m_grid->addColumn(prefix + QStringLiteral("OD"), QStringLiteral("OD"));
+    m_grid->addColumn(prefix + QStringLiteral("DO"), QStringLiteral("DO"));
     auto summed = [this](GridColumn* c) {
         m_grid->addFooterSummary(c);
         m_grid->addGroupSummary(c);

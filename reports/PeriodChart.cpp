@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPageLayout>
@@ -65,6 +66,9 @@ PeriodChart::PeriodChart(Prompt& prompt, QWidget* parent) : QWidget(parent, Qt::
     btnSacuvajPdf->setObjectName(QStringLiteral("btnSacuvajPdf"));
     btnStampaj = new QPushButton(QStringLiteral("Stampaj"), this);
     btnStampaj->setObjectName(QStringLiteral("btnStampaj"));
+    btnZatvori = new QPushButton(QStringLiteral("Zatvori"), this);
+    btnZatvori->setObjectName(QStringLiteral("btnZatvori"));
+    btnZatvori->setToolTip(QStringLiteral("Zatvori ovaj prozor"));
     lblVrednosti = new QLabel(this);
     lblVrednosti->setObjectName(QStringLiteral("lblVrednosti"));
 
@@ -116,6 +120,7 @@ PeriodChart::PeriodChart(Prompt& prompt, QWidget* parent) : QWidget(parent, Qt::
     connect(btnSacuvajPng, &QPushButton::clicked, this, [this] { btnSacuvajPngClick(); });
     connect(btnSacuvajPdf, &QPushButton::clicked, this, [this] { btnSacuvajPdfClick(); });
     connect(btnStampaj, &QPushButton::clicked, this, [this] { btnStampajClick(); });
+    connect(btnZatvori, &QPushButton::clicked, this, &QWidget::close);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Zaposleni:"), this));
@@ -124,11 +129,21 @@ PeriodChart::PeriodChart(Prompt& prompt, QWidget* parent) : QWidget(parent, Qt::
     top->addWidget(btnSacuvajPng);
     top->addWidget(btnSacuvajPdf);
     top->addWidget(btnStampaj);
+    top->addWidget(btnZatvori);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(chartView, 1);
     layout->addWidget(lblVrednosti);
     resize(960, 600);
+}
+
+void PeriodChart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PeriodChart::setData(PeriodChartData data, const QDate& from, const QDate& to)

@@ -44,7 +44,8 @@ public:
     QPushButton* btnSacuvajPng = nullptr;
     QPushButton* btnSacuvajPdf = nullptr;
     QPushButton* btnStampaj = nullptr;
-    QLabel* lblVrednosti = nullptr; // the values under the mouse
+    QPushButton* btnZatvori = nullptr; // closes the window, as Escape does
+    QLabel* lblVrednosti = nullptr;    // the values under the mouse
     QChartView* chartView = nullptr;
     QBarSet* normSet = nullptr;
     QBarSet* workedSet = nullptr;
@@ -63,6 +64,10 @@ public:
 
     // Called with the preview once it is on screen (tests).
     std::function<void(QPrintPreviewDialog*)> onPreviewShown;
+
+protected:
+    // Escape closes the window, wherever the keyboard is in it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();

@@ -54,11 +54,12 @@ void PrintedReport::cxButton1Click()
 {
     // Everyone's pay: the report runs only for whom the report page is meant.
     if (mayRun && !mayRun()) return;
+    QDate from, to;
     try {
         m_qry.close();
         m_qry.setSelectSql({});
-        const QDate from = dateFrom ? dateFrom() : dateBox(QStringLiteral("edtDatumOd"));
-        const QDate to = dateTo ? dateTo() : dateBox(QStringLiteral("edtDatumDo"));
+        from = dateFrom ? dateFrom() : dateBox(QStringLiteral("edtDatumOd"));
+        to = dateTo ? dateTo() : dateBox(QStringLiteral("edtDatumDo"));
         if (!from.isValid() || !to.isValid()) {
             m_prompt.error(emptyDateMessage());
             return;
@@ -75,7 +76,7 @@ void PrintedReport::cxButton1Click()
 
     {
         const DataSetRows rows(m_qry);
-        m_document = layoutReport(makeQuickRep1(), rows);
+        m_document = layoutReport(makeQuickRep1(from, to), rows);
     }
     // The preview keeps its own copy of the pages: the dataset may be reopened while it is shown.
     const ReportDocument doc = m_document;

@@ -2,6 +2,7 @@
 
 #include "data/core/DataModule.h"
 #include "kernel/PageControl.h"
+#include "kernel/WorkshopCalendar.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/Guard.h"
 #include "kernel/core/Prompt.h"
@@ -120,12 +121,14 @@ void ReportsRoom::buildPage(QWidget* page)
     edtDatumOd->setObjectName(QStringLiteral("edtDatumOd"));
     edtDatumOd->setCalendarPopup(true);
     edtDatumOd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    useWorkshopCalendar(edtDatumOd);
     lblDatumDo = new QLabel(QStringLiteral("do:"), page);
     lblDatumDo->setObjectName(QStringLiteral("lblDatumDo"));
     edtDatumDo = new QDateEdit(page);
     edtDatumDo->setObjectName(QStringLiteral("edtDatumDo"));
     edtDatumDo->setCalendarPopup(true);
     edtDatumDo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    useWorkshopCalendar(edtDatumDo);
     btnFiltriraj = new QPushButton(QStringLiteral("Prikazi"), page);
     btnFiltriraj->setObjectName(QStringLiteral("btnFiltriraj"));
     connect(btnFiltriraj, &QPushButton::clicked, this, [this] { btnFiltrirajClick(); });
@@ -198,12 +201,17 @@ QLayout* ReportsRoom::buildMonthControls(QWidget* page)
     lblPeriodZakljucen->setObjectName(QStringLiteral("lblPeriodZakljucen"));
     lblPeriodZakljucen->setWordWrap(true);
     lblPeriodZakljucen->hide();
+    btnPraznici = new QPushButton(QStringLiteral("Praznici"), page);
+    btnPraznici->setObjectName(QStringLiteral("btnPraznici"));
+    btnPraznici->setToolTip(QStringLiteral("Drzavni praznici: dani koji se dele kao neradni"));
+    connect(btnPraznici, &QPushButton::clicked, this, [this] { emit holidaysRequested(); });
 
     auto* box = new QVBoxLayout;
     auto* row = new QHBoxLayout;
     row->addWidget(edtZakljuciMesec);
     row->addWidget(btnZakljuciMesec);
     row->addWidget(btnOtvoriMesec);
+    row->addWidget(btnPraznici);
     row->addStretch(1);
     box->addLayout(row);
     box->addWidget(lblZakljuceniMeseci);
@@ -234,9 +242,13 @@ void ReportsRoom::btnZakljuciMesecClick()
         m_shell.prompt->error(userText(MonthRefused(MonthRefused::Reason::NotEnded, month)));
         return;
     }
-    if (!m_shell.prompt->askYesNo(closeMonthQuestion(month))) return;
+    // Employees left without their fixed part would stay so once the month is closed: they are named.
+    QStringList missing;
+    if (!guarded(m_shell.prompt, [&] { missing = m_closedMonths->fixedPartsMissing(month); })) return;
+    if (!m_shell.prompt->askYesNo(closeMonthQuestion(month, missing))) return;
     guarded(m_shell.prompt, [&] { m_closedMonths->close(month); });
     showClosedMonths(true);
+    emit closedMonthsChanged();
 }
 
 void ReportsRoom::btnOtvoriMesecClick()
@@ -252,9 +264,11 @@ void ReportsRoom::btnOtvoriMesecClick()
         return;
     }
     const std::optional<QString> reason = m_shell.prompt->input(reopenCaption(), reopenLabel(month));
-    if (!reason || reason->trimmed().isEmpty()) return;
+    if (!reason) return;
+    // An empty reason is refused in words: the month stays closed.
     guarded(m_shell.prompt, [&] { m_closedMonths->reopen(month, *reason); });
     showClosedMonths(true);
+    emit closedMonthsChanged();
 }
 
 void ReportsRoom::buildOverviewColumns()

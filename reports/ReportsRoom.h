@@ -68,6 +68,8 @@ public:
     QPushButton* btnOtvoriMesec = nullptr;
     QLabel* lblZakljuceniMeseci = nullptr;
     QLabel* lblPeriodZakljucen = nullptr;
+    // The public holidays list, kept by supervisors (the hub opens it).
+    QPushButton* btnPraznici = nullptr;
     // Closes the chosen month after a question that names it.
     void btnZakljuciMesecClick();
     // Reopens the chosen month with the reason asked for; no reason, no reopening.
@@ -79,6 +81,13 @@ public:
     // The report page is a supervisor's; the logout closes the overview and any report preview.
     void loggedIn(const Employee& employee);
     void loggedOut();
+
+signals:
+    // A month was closed or reopened here (or tried to be: the list was read again either way); every open
+    // view of the hours follows at once.
+    void closedMonthsChanged();
+    // "Praznici" was clicked.
+    void holidaysRequested();
 
 private:
     void buildPage(QWidget* page);

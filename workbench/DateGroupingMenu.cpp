@@ -46,6 +46,8 @@ DateGroupingMenu::DateGroupingMenu(QMenu* menu, GridView* view, std::function<bo
     : QObject(parent), m_menu(menu), m_view(view), m_allowed(std::move(allowed))
 {
     if (m_menu) connect(m_menu, &QMenu::aboutToShow, this, &DateGroupingMenu::build);
+    // The mode is named in the caption while the column groups the rows, and no longer once it does not.
+    if (m_view) connect(m_view, &GridView::groupingChanged, this, &DateGroupingMenu::showModes);
 }
 
 void DateGroupingMenu::build()
@@ -100,9 +102,10 @@ void DateGroupingMenu::showCaption(GridColumn* column)
     // The caption without a suffix is kept, so suffixes never pile up.
     if (!column->property(kPlainCaption).isValid()) column->setProperty(kPlainCaption, column->caption());
     QString caption = column->property(kPlainCaption).toString();
-    for (const Choice& c : kChoices)
-        if (column->dateGrouping() == c.mode) caption += QString::fromUtf8(c.suffix);
-    column->setCaption(caption);
+    if (m_view && m_view->groupColumns().contains(column))
+        for (const Choice& c : kChoices)
+            if (column->dateGrouping() == c.mode) caption += QString::fromUtf8(c.suffix);
+    if (column->caption() != caption) column->setCaption(caption);
 }
 
 void DateGroupingMenu::showModes()

@@ -26,7 +26,8 @@ public:
     void build();
     // Applies the clicked entry's mode to its column (GrupisiPoDatumuClick).
     void GrupisiPoDatumuClick(QAction* sender);
-    // A layout restored with a mode shows the mode in the column's caption.
+    // A column grouped with a mode shows the mode in its caption (after a restored layout, or a change of
+    // the grouping); an ungrouped column its plain caption.
     void showModes();
 
 private:

@@ -3,6 +3,7 @@
 #include "data/core/DataSet.h"
 #include "data/core/Patterns.h"
 #include "data/core/WorkshopFormat.h"
+#include "kernel/WorkshopCalendar.h"
 #include "workbench/CellFit.h"
 #include "workbench/GridHost.h"
 #include "workbench/core/GridModel.h"
@@ -133,8 +134,17 @@ std::vector<GridDelegate::GroupRowPart> GridDelegate::groupRowParts(const QStyle
     GroupRowPart caption;
     caption.caption = true;
     caption.full = index.data(Qt::DisplayRole).toString();
+    // The caption ("Zaposleni : Radnik 1 (21)") gives way to the sums: it keeps room for the group's value
+    // alone, and the sums stand in every column after that; it then shows what fits of it, dropping the
+    // column's name and the count first.
+    QString value = caption.full;
+    if (const qsizetype colon = value.indexOf(QLatin1String(" : ")); colon >= 0) value = value.mid(colon + 3);
+    const QString withCount = value;
+    if (const qsizetype count = value.lastIndexOf(QLatin1String(" ("));
+        count > 0 && value.endsWith(QLatin1Char(')')))
+        value.truncate(count);
     const int captionEnd =
-        std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(caption.full));
+        std::min(option.rect.right(), option.rect.left() + pad + fmBold.horizontalAdvance(value));
     QHeaderView* h = m_host->tableView()->header();
     int firstSum = option.rect.right() + 1; // where the first sum drawn starts
     for (int i = 0; i < model->columnCount(); ++i) {
@@ -154,7 +164,9 @@ std::vector<GridDelegate::GroupRowPart> GridDelegate::groupRowParts(const QStyle
     }
     caption.rect = QRect(QPoint(option.rect.left() + pad, option.rect.top()),
                          QPoint(std::min(option.rect.right(), firstSum - 1), option.rect.bottom()));
-    caption.shown = CellFit::shown(caption.full, fmBold, caption.rect.width(), false);
+    caption.shown = CellFit::shown(value, fmBold, caption.rect.width(), false);
+    for (const QString& longer : {withCount, caption.full})
+        if (fmBold.horizontalAdvance(longer) <= caption.rect.width()) caption.shown = longer;
     parts.insert(parts.begin(), caption);
     return parts;
 }
@@ -213,6 +225,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         auto* e = new QDateTimeEdit(parent);
         e->setDisplayFormat(WorkshopFormat::dateTimePattern());
         e->setCalendarPopup(true);
+        useWorkshopCalendar(e);
         w = e;
         break;
     }

@@ -5,6 +5,7 @@
 // implements it; the parts hold a GridHost and nothing else, and never see the view itself.
 #include <QColor>
 #include <QList>
+#include <QModelIndex>
 #include <QPoint>
 #include <QString>
 
@@ -50,8 +51,8 @@ public:
     virtual void appendFromKeyboard() = 0;
     // Ctrl+Delete: delete the focused row, asking first when the view asks.
     virtual void deleteFromKeyboard() = 0;
-    // The item view's current cell moved (by the user or by the program).
-    virtual void currentCellChanged() = 0;
+    // The item view's current cell moved (by the user or by the program) from `previous`.
+    virtual void currentCellChanged(const QModelIndex& previous) = 0;
     // The item view scrolled; `horizontally` when columns moved sideways.
     virtual void scrolled(bool horizontally) = 0;
     // A column header was dragged out of the header and let go at `inView` (hostWidget() coordinates).

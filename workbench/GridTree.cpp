@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace kel
 {
@@ -33,8 +34,19 @@ GridTree::GridTree(GridHost* host, QWidget* parent)
     setPalette(p);
 }
 
+void GridTree::highlightRefusedRow()
+{
+    if (!m_moveRefused) return;
+    m_moveRefused = false;
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && selectionModel())
+        selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void GridTree::keyPressEvent(QKeyEvent* e)
 {
+    m_moveRefused = false;
+    const auto highlight = qScopeGuard([this] { highlightRefusedRow(); });
     const QModelIndex cur = currentIndex();
     GridModel* model = m_host->model();
     GridHost* view = m_host;
@@ -107,7 +119,7 @@ QModelIndex GridTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void GridTree::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
-    m_host->currentCellChanged();
+    m_host->currentCellChanged(previous);
 }
 
 void GridTree::mouseDoubleClickEvent(QMouseEvent* e)
@@ -116,8 +128,22 @@ void GridTree::mouseDoubleClickEvent(QMouseEvent* e)
     if (indexAt(e->position().toPoint()).isValid()) emit rowDoubleClicked();
 }
 
+void GridTree::mouseMoveEvent(QMouseEvent* e)
+{
+    QTreeView::mouseMoveEvent(e);
+    highlightRefusedRow();
+}
+
+void GridTree::mouseReleaseEvent(QMouseEvent* e)
+{
+    QTreeView::mouseReleaseEvent(e);
+    highlightRefusedRow();
+}
+
 void GridTree::mousePressEvent(QMouseEvent* e)
 {
+    m_moveRefused = false;
+    const auto highlight = qScopeGuard([this] { highlightRefusedRow(); });
     const QModelIndex at = indexAt(e->position().toPoint());
     // A group row spans the row from the first column shown, which holds its expand mark. The item view
     // looks for the mark of a spanned row in the first column of the model only, which may be hidden (a
@@ -137,6 +163,7 @@ void GridTree::mousePressEvent(QMouseEvent* e)
         }
     }
     QTreeView::mousePressEvent(e);
+    if (m_moveRefused) return; // the current cell stays on the refused row
     GridHost* view = m_host;
     if (at.isValid() && !m_host->model()->columnAt(at.column())->isFocusable()) {
         // A column that cannot take the focus: the row is focused, the focus stays in a focusable cell.

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace kel
 {
@@ -157,8 +158,12 @@ void GridView::setDataSet(DataSet* dataSet)
                         << connect(dataSet, &DataSet::rowInserted, this, [this] { updateParts(); })
                         << connect(dataSet, &DataSet::rowRemoved, this, [this] { updateParts(); })
                         << connect(dataSet, &DataSet::rowChanged, this, [this] { m_indicator->update(); })
-                        // The fields are known once the dataset is open: date columns fit their pattern.
-                        << connect(dataSet, &DataSet::reset, this, [this] { syncSections(); });
+                        // The fields are known once the dataset is open: date columns fit their pattern,
+                        // and every column its first rows.
+                        << connect(dataSet, &DataSet::reset, this, [this] {
+                               measureContent();
+                               syncSections();
+                           });
     }
     syncSections();
 }
@@ -168,6 +173,7 @@ void GridView::setDataSet(DataSet* dataSet)
 GridColumn* GridView::addColumn(const QString& name, const QString& fieldName)
 {
     GridColumn* c = m_model->addColumn(name, fieldName);
+    m_contentWidth.resize(size_t(columnCount()), 0);
     syncSections();
     return c;
 }
@@ -207,6 +213,7 @@ void GridView::onColumnChanged(GridColumn* column, GridColumn::Change what)
     Q_UNUSED(column)
     switch (what) {
     case GridColumn::Change::Caption:
+        syncSections();
         m_groupBox->refresh();
         m_tree->header()->updateGeometry();
         emit columnsChanged();
@@ -232,9 +239,15 @@ void GridView::syncSections()
     const bool wasSyncing = m_syncing;
     m_syncing = true;
     QHeaderView* h = m_tree->header();
+    const DataSet* ds = m_model->dataSet();
     for (int i = 0; i < columnCount() && i < h->count(); ++i) {
         GridColumn* c = columnAt(i);
-        m_tree->setColumnHidden(i, !c->isVisible() || m_model->isGroupedBy(c));
+        // A grouped column is shown by its group rows, except a date: grouped by month or year (or by the
+        // day, without the time) its rows would not say their own date, a found row neither.
+        const int f = c->fieldIndex();
+        const bool date = ds && f >= 0 && f < ds->fieldCount() &&
+                          (ds->field(f).kind == FieldKind::Date || ds->field(f).kind == FieldKind::Timestamp);
+        m_tree->setColumnHidden(i, !c->isVisible() || (m_model->isGroupedBy(c) && !date));
         if (!h->isSectionHidden(i)) {
             const int w = shownWidth(c);
             if (h->sectionSize(i) != w) h->resizeSection(i, w);
@@ -265,7 +278,35 @@ int GridView::shownWidth(const GridColumn* c) const
         const QString widest = ColumnWidth::widestText(ds->field(f).kind, c->effectiveFormat(), measure);
         if (!widest.isEmpty()) textWidth = measure(widest);
     }
-    return ColumnWidth::fit(design, ColumnWidth::scale(fm.height()), textWidth);
+    int w = ColumnWidth::fit(design, ColumnWidth::scale(fm.height()), textWidth);
+    // The caption wraps at its spaces: its longest word must fit beside the header's margins and the sort
+    // mark.
+    const QFontMetrics header(m_tree->header()->font());
+    int word = 0;
+    for (const QString& part : c->caption().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, header.horizontalAdvance(part));
+    if (word > 0) w = std::max(w, word + ColumnWidth::kCaptionPadding);
+    if (size_t(c->index()) < m_contentWidth.size()) w = std::max(w, m_contentWidth[size_t(c->index())]);
+    return w;
+}
+
+void GridView::measureContent()
+{
+    m_contentWidth.assign(size_t(columnCount()), 0);
+    const DataSet* ds = m_model->dataSet();
+    if (!ds || !ds->isOpen()) return;
+    const QFontMetrics fm(m_tree->font());
+    const int rows = std::min(ds->rowCount(), ColumnWidth::kMeasuredRows);
+    const int widest = int(std::lround(ColumnWidth::kWidestContent * ColumnWidth::scale(fm.height())));
+    for (int i = 0; i < columnCount(); ++i) {
+        const GridColumn* c = columnAt(i);
+        if (c->fieldIndex() < 0 || c->editor() == EditorKind::CheckBox || c->editor() == EditorKind::Password)
+            continue;
+        int w = 0;
+        for (int r = 0; r < rows && w < widest; ++r)
+            w = std::max(w, fm.horizontalAdvance(c->displayText(r)));
+        if (w > 0) m_contentWidth[size_t(i)] = std::min(w + ColumnWidth::kCellPadding, widest);
+    }
 }
 
 void GridView::changeEvent(QEvent* event)
@@ -626,7 +667,7 @@ void GridView::onStateChanged()
     updateParts();
 }
 
-void GridView::currentCellChanged()
+void GridView::currentCellChanged(const QModelIndex& previous)
 {
     if (m_indicator) m_indicator->update();
     if (m_suppressCurrent > 0) return;
@@ -636,13 +677,19 @@ void GridView::currentCellChanged()
         const int before = ds->currentRow();
         const bool ok = guarded([&] { ds->setCurrentRow(record); });
         if (!ok || ds->currentRow() != record) {
-            // The pending row could not be saved: the focus goes back to it.
+            // The pending row could not be saved: the focus goes back to it, into the cell it left.
             const int back = ds->currentRow() >= 0 ? ds->currentRow() : before;
-            const QModelIndex idx = m_model->indexOfRecord(back, m_tree->currentIndex().column());
+            GridColumn* col = previous.isValid() ? columnAt(previous.column()) : focusedColumn();
+            if (!col || !col->isFocusable()) col = firstFocusableColumn();
+            const QModelIndex idx = m_model->indexOfRecord(back, col ? col->index() : 0);
             if (idx.isValid()) {
                 ++m_suppressCurrent;
                 m_tree->setCurrentIndex(idx);
+                m_tree->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
                 --m_suppressCurrent;
+                m_tree->scrollTo(idx);
+                m_tree->moveRefused();
             }
         }
     }

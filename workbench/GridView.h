@@ -249,13 +249,16 @@ private:
     bool moveToNextCell() override;
     void appendFromKeyboard() override;
     void deleteFromKeyboard() override;
-    void currentCellChanged() override;
+    void currentCellChanged(const QModelIndex& previous) override;
     void scrolled(bool horizontally) override;
     void headerDropped(GridColumn* column, const QPoint& inView) override;
 
     void syncSections();
-    // The width a column is shown with: the user's, or its design width fitted to the view's font.
+    // The width a column is shown with: the user's, or its design width fitted to the view's font, widened
+    // to the longest word of its caption (the header wraps the rest) and to the widest of its first rows.
     int shownWidth(const GridColumn* column) const;
+    // The widest text of each column among the first rows of the data, measured when the data arrives.
+    void measureContent();
     void changeEvent(QEvent* event) override;
     void syncFilterRowEditors();
     void beforeRebuild(bool keepFocus);
@@ -289,7 +292,8 @@ private:
     int m_defaultWidth = 64;
     bool m_syncing = false;
     int m_suppressCurrent = 0;
-    int m_keepRecord = -1; // the focus saved across a rebuild
+    std::vector<int> m_contentWidth; // per column, with the cell's padding; 0: nothing measured
+    int m_keepRecord = -1;           // the focus saved across a rebuild
     GridColumn* m_keepColumn = nullptr;
     QString m_searchText;
     GridColumn* m_searchColumn = nullptr;

@@ -48,7 +48,8 @@ QString exportErrorMessage(bool written, const QString& detail)
 
 QString savedFileNote(const QString& absolutePath)
 {
-    return QStringLiteral("\r\nFajl je snimljen: ") + QDir::toNativeSeparators(absolutePath);
+    // The path on a line of its own, where the box never breaks it.
+    return QStringLiteral("\r\nFajl je snimljen:\r\n") + QDir::toNativeSeparators(absolutePath);
 }
 
 ExportNameChoice chooseExportName(const QString& base, int startNumber,

@@ -183,9 +183,9 @@ void Worksheet::flushBlock()
     m_blockRows = 0;
 }
 
-void Worksheet::writeHead(Bytes& out, size_t start, const QList<XlsColumn>& columns) const
+void Worksheet::writeHead(Bytes& out, size_t start, const std::vector<int>& widths) const
 {
-    const int ncols = std::min(int(columns.size()), XlsWriter::MaxColumns);
+    const int ncols = std::min(int(widths.size()), XlsWriter::MaxColumns);
     putBof(out, 0x0010);
     const auto blocks = unsigned(m_dbCells.size());
     uint8_t* index = out.record(rIndex, 16 + 4 * blocks);
@@ -234,7 +234,7 @@ void Worksheet::writeHead(Bytes& out, size_t start, const QList<XlsColumn>& colu
         uint8_t* p = out.record(rColInfo, 12);
         put16(p, unsigned(c));
         put16(p + 2, unsigned(c));
-        put16(p + 4, unsigned(XlsWriter::columnWidthUnits(columns[c].widthPixels)));
+        put16(p + 4, unsigned(widths[size_t(c)]));
         put16(p + 6, kDefaultCellXf);
         put16(p + 8, 0x0002); // width set by the user (not the default)
         put16(p + 10, 0);

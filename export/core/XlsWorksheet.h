@@ -36,7 +36,8 @@ public:
 
     // The records before the cells (BOF, INDEX, ..., DIMENSIONS) for a sheet whose BOF stands at stream
     // position `start`, and those after them (WINDOW2, PANE, SELECTION, EOF).
-    void writeHead(Bytes& out, size_t start, const QList<XlsColumn>& columns) const;
+    // `widths`: each column's width in 1/256 of a digit.
+    void writeHead(Bytes& out, size_t start, const std::vector<int>& widths) const;
     static void writeTail(Bytes& out, bool first);
 
     // Number in RK form: a 30-bit integer or the top 30 bits of a double, optionally divided by 100.

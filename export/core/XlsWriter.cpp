@@ -78,6 +78,125 @@ QStringView cutAt(QStringView s, qsizetype limit)
     return s.first(limit);
 }
 
+// How wide a text shows in Arial 10, in widths of a digit (7 pixels): narrow letters and marks less, capitals
+// and the broad letters more.
+double textWidth(QStringView s)
+{
+    double w = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (QStringView(u"iljI!|.,:;'`").contains(c))
+            w += 0.45;
+        else if (QStringView(u"ftr ()[]-/").contains(c))
+            w += 0.6;
+        else if (QStringView(u"mwMW@%").contains(c))
+            w += 1.5;
+        else if (c.isUpper())
+            w += 1.25;
+        else if (c.isLowSurrogate())
+            continue;
+        else
+            w += u < 0x80 || c.isLetterOrNumber() ? 1.0 : 1.2;
+    }
+    return w;
+}
+
+// The first section of a format code (the one positive numbers and dates are shown with), or the second
+// (negative numbers) when asked and there is one.
+QStringView section(QStringView code, bool negative)
+{
+    qsizetype start = 0;
+    bool quoted = false;
+    int index = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"') quoted = !quoted;
+        if (c == u'\\') {
+            ++i;
+            continue;
+        }
+        if (c == u';' && !quoted) {
+            if (index == (negative ? 1 : 0)) return code.mid(start, i - start);
+            ++index;
+            start = i + 1;
+        }
+    }
+    // No second section: negative numbers take the first one (which is then the whole code).
+    return index == (negative ? 1 : 0) ? code.mid(start) : code;
+}
+
+// What a date format shows, in digit widths: its letters stand for as many digits, AM/PM for two letters,
+// quoted text and escaped characters for themselves.
+double dateWidth(QStringView code)
+{
+    QString shown;
+    const QStringView s = section(code, false);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == u'\\' && i + 1 < s.size()) {
+            shown += s.at(++i);
+        } else if (c == u'"') {
+            const qsizetype end = s.indexOf(u'"', i + 1);
+            shown += s.mid(i + 1, (end < 0 ? s.size() : end) - i - 1);
+            i = end < 0 ? s.size() : end;
+        } else if (s.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
+            shown += QStringLiteral("AM");
+            i += 4;
+        } else if (c == u'[' || c == u']') {
+            continue;
+        } else {
+            shown += c.isLetter() ? QChar(u'0') : c;
+        }
+    }
+    return textWidth(shown);
+}
+
+// What a number format shows for `v`, in digit widths: the integer digits with their thousands separators,
+// the format's decimals, a minus and the format's own characters.
+double numberWidth(double v, QStringView code)
+{
+    if (!std::isfinite(v)) return 6; // #NUM!
+    const QStringView s = section(code, v < 0);
+    const bool general = s.isEmpty() || s.compare(u"General", Qt::CaseInsensitive) == 0;
+    if (general) {
+        // Excel's General shows at most 11 characters, in scientific form beyond.
+        const QString t = QString::number(v, 'g', 10);
+        return textWidth(QStringView(t).first(std::min<qsizetype>(t.size(), 11)));
+    }
+    int decimals = 0;
+    bool grouped = false;
+    bool afterPoint = false;
+    double literal = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted) {
+            literal += textWidth(QStringView(&c, 1));
+        } else if (c == u'.') {
+            afterPoint = true;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            if (afterPoint) ++decimals;
+        } else if (c == u',') {
+            grouped = true;
+        } else if (c == u'\\' && i + 1 < s.size()) {
+            literal += textWidth(s.mid(++i, 1));
+        } else if (c != u'_' && c != u'*') {
+            literal += c == u'-' || c == u'(' || c == u')' ? 0.6 : textWidth(QStringView(&c, 1));
+        }
+    }
+    const double magnitude = std::fabs(v) * std::pow(10.0, decimals);
+    const double whole = std::floor(std::round(magnitude) / std::pow(10.0, decimals));
+    const int digits = whole < 1 ? 1 : int(std::floor(std::log10(whole))) + 1;
+    double w = digits + (grouped ? 0.45 * ((digits - 1) / 3) : 0) + (decimals > 0 ? 0.45 + decimals : 0);
+    // A negative number without a section of its own shows the minus itself.
+    if (v < 0 && section(code, true) == section(code, false)) w += 0.6;
+    return w + literal;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -98,6 +217,7 @@ public:
 
     void text(QStringView s);
     void number(double v, ValueClass cls = NumberValue);
+    void noteNumber(double v, ValueClass cls);
     void empty()
     {
         if (cellOk()) {
@@ -138,6 +258,26 @@ public:
     void newSheet();
     void flushBlock();
 
+    // What each column has shown so far, for its width: the widest text, the largest and smallest number
+    // and the widest General number, whether it holds dates.
+    struct Fit {
+        QString code;         // the column's format code
+        bool dated = false;   // a date column (its plain numbers show as General)
+        bool general = false; // its numbers show as General
+        double text = 0;      // the widest text and General number
+        double max = 0;       // the largest and smallest formatted number
+        double min = 0;
+        bool numbers = false;
+        bool bold = false;  // a formatted number stood in a bold row
+        bool dates = false; // a day, or a day and time
+        bool dateTimes = false;
+    };
+    std::vector<Fit> m_fit;
+    double boldFactor() const { return m_style == Plain ? 1.0 : 1.1; }
+    // The widths of the columns, in 1/256 of a digit: the grid's width, widened to the caption and the
+    // widest value the column shows (group captions run over the columns beside them and count not).
+    std::vector<int> columnWidths() const;
+
     // The row being written.
     bool m_inRow = false;
     int m_style = Plain;
@@ -156,6 +296,41 @@ XlsWriter::Impl::Impl(QList<XlsColumn> columns, const QString& sheetName)
       m_formats(m_columns)
 {
     m_lastString.assign(size_t(std::min(m_ncols, XlsWriter::MaxColumns)), 0);
+    m_fit.assign(size_t(std::min(m_ncols, XlsWriter::MaxColumns)), Fit());
+    for (size_t c = 0; c < m_fit.size(); ++c) {
+        const XlsColumn& col = m_columns[int(c)];
+        Fit& f = m_fit[c];
+        f.code = XlsWriter::formatCode(col);
+        f.dated = col.kind == XlsColumnKind::Date || col.kind == XlsColumnKind::DateTime;
+        f.general = f.dated || f.code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    }
+}
+
+std::vector<int> XlsWriter::Impl::columnWidths() const
+{
+    std::vector<int> units(m_fit.size());
+    for (size_t c = 0; c < m_fit.size(); ++c) {
+        const Fit& f = m_fit[c];
+        double chars = f.text;
+        if (f.numbers)
+            chars = std::max(chars, std::max(numberWidth(f.max, f.code), numberWidth(f.min, f.code)) *
+                                        (f.bold ? 1.1 : 1.0));
+        // Days in a date column take its format, elsewhere the default ones.
+        if (f.dates)
+            chars =
+                std::max(chars, dateWidth(f.dated ? QStringView(f.code) : QStringView(kDefaultDateFormat)));
+        if (f.dateTimes)
+            chars = std::max(chars,
+                             dateWidth(f.dated ? QStringView(f.code) : QStringView(kDefaultDateTimeFormat)));
+        // A digit's width of room: Excel's cell padding and a little air.
+        const int fitted = chars > 0 ? int(std::ceil((chars + 1) * 256)) : 0;
+        const int grid = m_columns[int(c)].widthPixels > 0
+                             ? XlsWriter::columnWidthUnits(m_columns[int(c)].widthPixels)
+                             : 0;
+        const int w = std::max(fitted, grid);
+        units[c] = w > 0 ? std::min(w, 255 * 256) : XlsWriter::columnWidthUnits(0);
+    }
+    return units;
 }
 
 bool XlsWriter::Impl::open(const QString& path)
@@ -266,6 +441,10 @@ void XlsWriter::Impl::text(QStringView s)
     } else {
         index = m_strings.add(chars, n);
         last = index + 1;
+        if (m_style != Group) {
+            Fit& f = m_fit[size_t(m_col)];
+            f.text = std::max(f.text, textWidth(s.first(std::min<qsizetype>(s.size(), 300))) * boldFactor());
+        }
     }
     ++m_stringRefs;
     m_sheet->label(m_col, xfFor(TextValue), index);
@@ -278,8 +457,26 @@ void XlsWriter::Impl::number(double v, ValueClass cls)
         skip();
         return;
     }
+    noteNumber(v, cls);
     m_sheet->number(m_col, xfFor(cls), v);
     ++m_col;
+}
+
+void XlsWriter::Impl::noteNumber(double v, ValueClass cls)
+{
+    Fit& f = m_fit[size_t(m_col)];
+    if (cls == DateValue) {
+        f.dates = true;
+    } else if (cls == DateTimeValue) {
+        f.dateTimes = true;
+    } else if (f.general) {
+        f.text = std::max(f.text, numberWidth(v, u"General") * boldFactor());
+    } else {
+        if (!f.numbers || v > f.max) f.max = v;
+        if (!f.numbers || v < f.min) f.min = v;
+        f.numbers = true;
+        f.bold = f.bold || m_style != Plain;
+    }
 }
 
 void XlsWriter::Impl::dateTime(qint64 jd, qint64 msInDay, bool withTime)
@@ -325,9 +522,10 @@ bool XlsWriter::Impl::finish()
     std::vector<Bytes> heads(m_sheets.size());
     std::vector<Bytes> tails(m_sheets.size());
     size_t position = globals.size();
+    const std::vector<int> widths = columnWidths();
     for (size_t i = 0; i < m_sheets.size(); ++i) {
         put32(globals.data() + sheetPositionFields[i], uint32_t(position));
-        m_sheets[i]->writeHead(heads[i], position, m_columns);
+        m_sheets[i]->writeHead(heads[i], position, widths);
         Worksheet::writeTail(tails[i], i == 0);
         position += heads[i].size() + m_sheets[i]->cells().size() + tails[i].size();
     }
@@ -473,6 +671,7 @@ void XlsWriter::addInteger(qint64 value)
 {
     if (value >= -536870912 && value <= 536870911 && d->cellOk()) {
         // Small integers go straight into RK form.
+        d->noteNumber(double(value), NumberValue);
         d->m_sheet->rk(d->m_col, d->xfFor(NumberValue), (uint32_t(int32_t(value)) << 2) | 2);
         ++d->m_col;
         return;

@@ -199,15 +199,45 @@ HistoryCaptions::HistoryCaptions(DataSet& ds)
       m_tableCaption(ds.indexOf(QStringLiteral("TABELA_PRIKAZ"))),
       m_columnCaption(ds.indexOf(QStringLiteral("KOLONA_PRIKAZ")))
 {
+    Database* db = ds.database();
+    if (!db || !db->isConnected()) return;
+    const auto names = [db](const QString& sql, QHash<qint64, QString>& into) {
+        TransactionScope scope(*db, Transaction::Mode::ReadOnly);
+        {
+            Statement st(*db, scope.transaction(), sql);
+            st.open();
+            while (st.fetch())
+                into.insert(st.value(0).toInt(), st.value(1).toString());
+        }
+        scope.commit();
+    };
+    names(QStringLiteral("SELECT ZAPID, NAZIV FROM ZAPOSLENI"), m_employees);
+    names(QStringLiteral("SELECT OPID, NAZIV FROM OPERACIJE"), m_operations);
+}
+
+QString HistoryCaptions::shown(const QString& table, const QString& column, const QString& stored) const
+{
+    const QString value = ChangeHistory::displayValue(stored);
+    // A key of another row reads as that row's name.
+    const QHash<qint64, QString>* names = nullptr;
+    if (column.compare(QLatin1String("ZAPID"), Qt::CaseInsensitive) == 0 &&
+        table.compare(QLatin1String("EVID_VREMENA"), Qt::CaseInsensitive) == 0)
+        names = &m_employees;
+    if (column.compare(QLatin1String("OPID"), Qt::CaseInsensitive) == 0 &&
+        table.compare(QLatin1String("EVID_OPERACIJA"), Qt::CaseInsensitive) == 0)
+        names = &m_operations;
+    bool isKey = false;
+    const qint64 key = stored.trimmed().toLongLong(&isKey);
+    if (!names || !isKey || !names->contains(key)) return value;
+    return QStringLiteral("%1 (%2)").arg(names->value(key)).arg(key);
 }
 
 void HistoryCaptions::calcFields(DataSet& d, int row)
 {
-    d.setCalculated(row, m_oldShown,
-                    Value::fromText(ChangeHistory::displayValue(d.cell(row, m_old).toString())));
-    d.setCalculated(row, m_newShown,
-                    Value::fromText(ChangeHistory::displayValue(d.cell(row, m_new).toString())));
     const QString t = d.cell(row, m_table).toString();
+    const QString column = d.cell(row, m_column).toString();
+    d.setCalculated(row, m_oldShown, Value::fromText(shown(t, column, d.cell(row, m_old).toString())));
+    d.setCalculated(row, m_newShown, Value::fromText(shown(t, column, d.cell(row, m_new).toString())));
     d.setCalculated(row, m_tableCaption, Value::fromText(ChangeHistory::tableCaption(t)));
     d.setCalculated(row, m_columnCaption,
                     Value::fromText(ChangeHistory::columnCaption(t, d.cell(row, m_column).toString())));
@@ -272,6 +302,35 @@ QString ChangeHistory::displayValue(const QString& stored)
         return text;
     }
     return stored;
+}
+
+QString ChangeHistory::rowName(Database& db, const QString& table, qint64 key)
+{
+    const QString t = table.toUpper();
+    QString sql;
+    if (t == QLatin1String("ZAPOSLENI"))
+        sql = QStringLiteral("SELECT NAZIV FROM ZAPOSLENI WHERE ZAPID = :K");
+    else if (t == QLatin1String("OPERACIJE"))
+        sql = QStringLiteral("SELECT NAZIV FROM OPERACIJE WHERE OPID = :K");
+    else if (t == QLatin1String("EVID_VREMENA"))
+        sql = QStringLiteral(
+            "SELECT COALESCE(Z.NAZIV, '') || ', ' || LPAD(EXTRACT(DAY FROM E.VREME), 2, '0') || "
+            "'.' || LPAD(EXTRACT(MONTH FROM E.VREME), 2, '0') || '.' || EXTRACT(YEAR FROM "
+            "E.VREME) FROM EVID_VREMENA E LEFT JOIN ZAPOSLENI Z ON Z.ZAPID = E.ZAPID WHERE "
+            "E.EVID = :K");
+    QString name;
+    if (!sql.isEmpty()) {
+        TransactionScope scope(db, Transaction::Mode::ReadOnly);
+        {
+            Statement st(db, scope.transaction(), sql);
+            st.setParam(QStringLiteral("K"), Value::fromInt(key));
+            st.open();
+            if (st.fetch()) name = st.value(0).toString();
+            st.closeCursor();
+        }
+        scope.commit();
+    }
+    return name.isEmpty() ? QString::number(key) : QStringLiteral("%1 (%2)").arg(name).arg(key);
 }
 
 } // namespace kel

@@ -4,6 +4,7 @@
 // This side names the logged-in employee to the database and reads one row's history.
 #include "data/core/DataSet.h"
 
+#include <QHash>
 #include <QString>
 
 namespace kel
@@ -36,6 +37,11 @@ public:
     // The text shown for a stored value: numbers without trailing zeros (at most six decimals), date-times
     // as day.month.year hours:minutes:seconds; other texts as stored.
     static QString displayValue(const QString& stored);
+
+    // What a row is called where a supervisor reads it: an employee or an operation by its name, a time
+    // record by its employee and day, each with its key ("Ana Ciric (2)"); the key alone when the row is
+    // gone.
+    static QString rowName(Database& db, const QString& table, qint64 key);
 };
 
 // The calculated columns of a history dataset (ChangeHistory::prepare): the shown old and new values and
@@ -44,11 +50,15 @@ class HistoryCaptions : public QObject, public DataSetRules
 {
     Q_OBJECT
 public:
+    // The employees' and operations' names are read once, for the values that hold their keys.
     explicit HistoryCaptions(DataSet& ds);
     void calcFields(DataSet& d, int row) override;
 
 private:
+    QString shown(const QString& table, const QString& column, const QString& stored) const;
     int m_old, m_new, m_oldShown, m_newShown, m_table, m_column, m_tableCaption, m_columnCaption;
+    QHash<qint64, QString> m_employees;
+    QHash<qint64, QString> m_operations;
 };
 
 } // namespace kel

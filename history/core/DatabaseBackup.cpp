@@ -6,17 +6,23 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 #include <acl/libacl.h>
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Firebird;
 
@@ -94,8 +100,39 @@ private:
 
 qint64 count(Database& db, const QString& table)
 {
-    // The table names are the program's own fixed list.
-    return db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    // The names come from the database's own list of its tables, quoted as identifiers.
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"") + quoted + QLatin1Char('"')).toInt();
+}
+
+// Can the account `pw` pass through the directory `st` describes (and `dir` names, for its access list)?
+bool mayEnter(const passwd* pw, const QByteArray& dir, const struct stat& st,
+              const std::vector<gid_t>& groups)
+{
+    if (pw->pw_uid == 0) return true;
+    if (st.st_uid == pw->pw_uid) return st.st_mode & S_IXUSR;
+    // A named entry of the access list for the account, limited by the list's mask.
+    if (acl_t acl = ::acl_get_file(dir.constData(), ACL_TYPE_ACCESS)) {
+        int named = -1;
+        bool maskAllows = true;
+        acl_entry_t entry;
+        for (int id = ACL_FIRST_ENTRY; ::acl_get_entry(acl, id, &entry) == 1; id = ACL_NEXT_ENTRY) {
+            acl_tag_t tag;
+            acl_permset_t perms;
+            if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &perms) != 0) continue;
+            if (tag == ACL_MASK) maskAllows = ::acl_get_perm(perms, ACL_EXECUTE) == 1;
+            if (tag == ACL_USER) {
+                auto* who = static_cast<uid_t*>(::acl_get_qualifier(entry));
+                if (who && *who == pw->pw_uid) named = ::acl_get_perm(perms, ACL_EXECUTE) == 1 ? 1 : 0;
+                if (who) ::acl_free(who);
+            }
+        }
+        ::acl_free(acl);
+        if (named >= 0) return named == 1 && maskAllows;
+    }
+    if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end()) return st.st_mode & S_IXGRP;
+    return st.st_mode & S_IXOTH;
 }
 
 } // namespace
@@ -119,10 +156,87 @@ QString DatabaseBackup::pathOf(const QString& cs)
     return host.isEmpty() ? cs : cs.mid(host.size() + 1);
 }
 
-QStringList DatabaseBackup::checkedTables()
+QStringList DatabaseBackup::mainTables()
 {
     return {QStringLiteral("ZAPOSLENI"), QStringLiteral("EVID_VREMENA"), QStringLiteral("EVID_OPERACIJA"),
             QStringLiteral("OPERACIJE")};
+}
+
+QString DatabaseBackup::folderOf(const QString& path)
+{
+    const int slash = int(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))));
+    if (slash < 0) return {};
+    return slash == 0 ? path.left(1) : path.left(slash);
+}
+
+QString DatabaseBackup::fileIn(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty()) return name;
+    const QChar last = folder.back();
+    if (last == QLatin1Char('/') || last == QLatin1Char('\\')) return folder + name;
+    // A folder named the Windows way ("D:\\Kopije") takes a backslash.
+    const bool windows = folder.contains(QLatin1Char('\\')) && !folder.contains(QLatin1Char('/'));
+    return folder + (windows ? QLatin1Char('\\') : QLatin1Char('/')) + name;
+}
+
+QString DatabaseBackup::backupFileName(const QString& dbPath, const QDateTime& at)
+{
+    const auto slash = std::max(dbPath.lastIndexOf(QLatin1Char('/')), dbPath.lastIndexOf(QLatin1Char('\\')));
+    QString base = dbPath.mid(slash + 1);
+    const int dot = int(base.lastIndexOf(QLatin1Char('.')));
+    if (dot > 0) base.truncate(dot);
+    if (base.isEmpty()) base = QStringLiteral("baza");
+    return base + QLatin1Char('-') + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".fbk");
+}
+
+bool DatabaseBackup::isLocal() const
+{
+    const QString host = hostOf(m_params.connectionString);
+    return host.isEmpty() || host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
+}
+
+QString DatabaseBackup::refusalBefore(const QString& file) const
+{
+    if (!isLocal()) return {};
+    const QString folder = folderOf(file);
+    const QFileInfo dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!dir.isDir())
+        return QStringLiteral("Folder %1 ne postoji.").arg(QDir::toNativeSeparators(dir.filePath()));
+    struct stat st;
+    if (::lstat(QFile::encodeName(file).constData(), &st) == 0)
+        return QStringLiteral("Fajl %1 vec postoji: rezervna kopija nikad ne zamenjuje postojeci fajl.")
+            .arg(file);
+    // The server writes the file: its account must be able to pass through every folder on the way.
+    const QByteArray account = serverAccount().toLocal8Bit();
+    const passwd* pw = ::getpwnam(account.constData());
+    if (!pw) return {}; // a server of another kind: it says itself what it cannot do
+    int n = 32;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    while (::getgrouplist(account.constData(), pw->pw_gid, groups.data(), &n) < 0)
+        groups.resize(size_t(n));
+    groups.resize(size_t(n));
+    QString path = dir.absoluteFilePath();
+    for (;;) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat ds;
+        if (::stat(name.constData(), &ds) == 0 && !mayEnter(pw, name, ds, groups))
+            return QStringLiteral("Server baze (nalog %1) ne moze da pristupi folderu %2, pa u njega ne moze "
+                                  "da upise kopiju.\r\nIzaberite folder kome server moze da pristupi.")
+                .arg(serverAccount(), dir.absoluteFilePath());
+        if (path == QLatin1String("/")) break;
+        path = QFileInfo(path).path();
+    }
+    return {};
+}
+
+QString DatabaseBackup::workshopText(const QString& serverText, const QString& account)
+{
+    if (serverText.contains(QLatin1String("must be either SYSDBA or owner"), Qt::CaseInsensitive))
+        return QStringLiteral("Nalog %1 ne sme da pravi rezervnu kopiju: kopiju pravi samo vlasnik baze (ili "
+                              "SYSDBA).\r\nNa ovom racunaru u podesavanju BackupUser upisite nalog vlasnika "
+                              "baze, a u BackupPasswordFile fajl sa njegovom lozinkom.")
+            .arg(account.isEmpty() ? QStringLiteral("programa") : account);
+    return serverText;
 }
 
 QMap<QString, qint64> DatabaseBackup::countsFromOutput(const QStringList& lines)
@@ -191,15 +305,15 @@ QString DatabaseBackup::serverAccount()
     return QStringLiteral("firebird");
 }
 
-bool DatabaseBackup::prepareLocalFile(const QString& file, FileOwner owner)
+DatabaseBackup::Prepared DatabaseBackup::prepareLocalFile(const QString& file, FileOwner owner)
 {
     const QByteArray account = serverAccount().toLocal8Bit();
     const passwd* pw = ::getpwnam(account.constData());
-    if (!pw) return false;
+    if (!pw) return Prepared::Failed;
     const QByteArray name = QFile::encodeName(file);
-    // An earlier file of that name is replaced: the user chose to overwrite it.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    // Made new: a file of that name, or a link planted under it, is never opened.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? Prepared::Exists : Prepared::Failed;
     bool ok = ::fchmod(fd, 0600) == 0;
     if (ok && owner == FileOwner::Server) {
         ok = ::fchown(fd, pw->pw_uid, pw->pw_gid) == 0 && ::fchmod(fd, 0640) == 0;
@@ -211,19 +325,37 @@ bool DatabaseBackup::prepareLocalFile(const QString& file, FileOwner owner)
     }
     ::close(fd);
     if (!ok) ::unlink(name.constData());
-    return ok;
+    return ok ? Prepared::Made : Prepared::Failed;
 }
 
-int DatabaseBackup::userTableCount()
+QStringList DatabaseBackup::userTables()
 {
     Database db;
     db.connect(m_params);
-    const int n =
-        int(db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
-                                          "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"))
-                .toInt());
+    QStringList names;
+    try {
+        Transaction tra(db, Transaction::Mode::ReadOnly);
+        tra.start();
+        {
+            Statement st(db, tra,
+                         QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                                        "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
+                                        "ORDER BY RDB$RELATION_NAME"));
+            st.open();
+            while (st.fetch())
+                names << st.value(0).toString();
+            st.closeCursor();
+        }
+        tra.commit();
+    } catch (...) {
+        db.disconnect();
+        throw;
+    }
     db.disconnect();
-    return n;
+    QStringList ordered;
+    for (const QString& t : mainTables())
+        if (names.removeAll(t) > 0) ordered << t;
+    return ordered + names;
 }
 
 QStringList DatabaseBackup::runService(bool backup, const QString& dbPath, const QString& file,
@@ -279,23 +411,32 @@ BackupResult DatabaseBackup::run(const QString& file)
     BackupResult result;
     result.file = file;
     const QString host = hostOf(m_params.connectionString);
-    const bool local =
-        host.isEmpty() || host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
+    const bool local = isLocal();
     const auto removeLeftover = [&](const QString& path) {
         if (local && QFile::exists(path)) QFile::remove(path);
     };
+    if (const QString refusal = refusalBefore(file); !refusal.isEmpty()) {
+        result.message = refusal;
+        return result;
+    }
     // 1. The backup.
     QStringList output;
     try {
-        int tables = 0;
         try {
-            tables = userTableCount();
+            result.tables = userTables();
         } catch (const DbError&) {
+            // The tables the backup writes are counted then.
         }
-        if (local) prepareLocalFile(file, localFileOwner);
-        output = runService(true, pathOf(m_params.connectionString), file, tables);
+        if (local && prepareLocalFile(file, localFileOwner) == Prepared::Exists) {
+            // Came between the look before and now: left alone.
+            result.message =
+                QStringLiteral("Fajl %1 vec postoji: rezervna kopija nikad ne zamenjuje postojeci fajl.")
+                    .arg(file);
+            return result;
+        }
+        output = runService(true, pathOf(m_params.connectionString), file, int(result.tables.size()));
     } catch (const DbError& e) {
-        result.message = errorText(e);
+        result.message = workshopText(errorText(e), m_params.user);
         removeLeftover(file);
         return result;
     }
@@ -304,10 +445,16 @@ BackupResult DatabaseBackup::run(const QString& file)
     if (local && ::stat(QFile::encodeName(file).constData(), &st) == 0)
         result.readableByAll = st.st_mode & S_IROTH;
     result.writtenCounts = countsFromOutput(output);
+    for (auto it = result.writtenCounts.keyBegin(); it != result.writtenCounts.keyEnd(); ++it)
+        if (!result.tables.contains(*it)) result.tables << *it;
 
-    // 2. The check: restore beside the backup, count, drop.
-    const QString check = file + QStringLiteral(".provera-") +
-                          QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+    // 2. The check: restore beside the database (beside the backup for a database named by an alias),
+    // count, drop.
+    const QString dbPath = pathOf(m_params.connectionString);
+    const QString checkFolder = folderOf(dbPath).isEmpty() ? folderOf(file) : folderOf(dbPath);
+    const QString check =
+        fileIn(checkFolder, QStringLiteral("kelmora-provera-") +
+                                QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb"));
     ConnectParams checkParams = m_params;
     checkParams.connectionString = host.isEmpty() ? check : host + QLatin1Char(':') + check;
     try {
@@ -332,7 +479,7 @@ BackupResult DatabaseBackup::run(const QString& file)
             }
         }
         try {
-            for (const QString& t : checkedTables())
+            for (const QString& t : std::as_const(result.tables))
                 result.restoredCounts.insert(t, count(restored, t));
         } catch (...) {
             restored.drop();
@@ -347,7 +494,7 @@ BackupResult DatabaseBackup::run(const QString& file)
     removeLeftover(check);
 
     QStringList differences;
-    for (const QString& t : checkedTables()) {
+    for (const QString& t : std::as_const(result.tables)) {
         if (!result.writtenCounts.contains(t))
             differences << t + QStringLiteral(": tabela nije u kopiji");
         else if (result.writtenCounts.value(t) != result.restoredCounts.value(t))

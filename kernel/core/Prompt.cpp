@@ -1,8 +1,10 @@
 #include "kernel/core/Prompt.h"
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 struct DepthGuard {
     int& depth;
     explicit DepthGuard(int& d) : depth(d) { ++depth; }
@@ -29,6 +31,12 @@ std::optional<QString> Prompt::saveFileName(const QString& caption, const QStrin
 {
     DepthGuard guard(m_depth);
     return showSaveFile(caption, suggested, filter);
+}
+
+std::optional<QString> Prompt::folder(const QString& caption, const QString& suggested)
+{
+    DepthGuard guard(m_depth);
+    return showFolder(caption, suggested);
 }
 
 } // namespace kel

@@ -71,7 +71,7 @@ DataSet& Employees::dataSet() const
     return m_dm.qryKorisnici;
 }
 
-void Employees::newRecord(DataSet& ds)
+void Employees::qryKorisniciNewRecord(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     ds.setValue(QStringLiteral("ZAPID"), Value::fromInt(m_dm.nextKey(kNextZapid)));
@@ -213,7 +213,7 @@ void Employees::postError(DataSet& ds, const DbError& e)
     abortSilently();
 }
 
-void Employees::beforeDelete(DataSet& ds)
+void Employees::qryKorisniciBeforeDelete(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();

@@ -48,11 +48,17 @@ public:
     void setEmployee(const std::optional<Employee>& employee) { m_employee = employee; }
     bool mayEdit() const { return m_employee && m_employee->employees(); }
 
-    void newRecord(DataSet& ds) override;
+    // The dataset's rules; those the handlers of the employees had keep their names.
+    void newRecord(DataSet& ds) override { qryKorisniciNewRecord(ds); }
     void beforePost(DataSet& ds) override;
     void withinPostFirst(DataSet& ds, Transaction& tra) override;
     void postError(DataSet& ds, const DbError& e) override;
-    void beforeDelete(DataSet& ds) override;
+    void beforeDelete(DataSet& ds) override { qryKorisniciBeforeDelete(ds); }
+
+    // The key and the defaults of a new employee.
+    void qryKorisniciNewRecord(DataSet& ds);
+    // An employee who has time records is not deleted.
+    void qryKorisniciBeforeDelete(DataSet& ds);
 
 private:
     // Compares the row's flags with what the database holds now, so that neither the grid nor a row

@@ -22,13 +22,13 @@ DataSet& OperationsCatalogue::dataSet() const
     return m_dm.qryOperacije;
 }
 
-void OperationsCatalogue::newRecord(DataSet& ds)
+void OperationsCatalogue::qryOperacijeNewRecord(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     ds.setValue(QStringLiteral("OPID"), Value::fromInt(m_dm.nextKey(kNextOpid)));
 }
 
-void OperationsCatalogue::beforePost(DataSet& ds)
+void OperationsCatalogue::qryOperacijeBeforePost(DataSet& ds)
 {
     // The norms set the pay: only the catalogue's keeper writes them.
     if (!mayEdit()) abortSilently();
@@ -43,7 +43,7 @@ void OperationsCatalogue::beforePost(DataSet& ds)
     }
 }
 
-void OperationsCatalogue::beforeDelete(DataSet& ds)
+void OperationsCatalogue::qryOperacijeBeforeDelete(DataSet& ds)
 {
     if (!mayEdit()) abortSilently();
     const qint64 opid = ds.value(QStringLiteral("OPID")).toInt();

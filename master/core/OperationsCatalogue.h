@@ -28,9 +28,17 @@ public:
     void setEmployee(const std::optional<Employee>& employee) { m_employee = employee; }
     bool mayEdit() const { return m_employee && m_employee->catalogue(); }
 
-    void newRecord(DataSet& ds) override;
-    void beforePost(DataSet& ds) override;
-    void beforeDelete(DataSet& ds) override;
+    // The dataset's rules, under the names of the handlers they are.
+    void newRecord(DataSet& ds) override { qryOperacijeNewRecord(ds); }
+    void beforePost(DataSet& ds) override { qryOperacijeBeforePost(ds); }
+    void beforeDelete(DataSet& ds) override { qryOperacijeBeforeDelete(ds); }
+
+    // The key of a new operation: one more than the largest.
+    void qryOperacijeNewRecord(DataSet& ds);
+    // The norm must be positive: refused with its message, and set to what the check gives.
+    void qryOperacijeBeforePost(DataSet& ds);
+    // An operation that has been recorded is not deleted.
+    void qryOperacijeBeforeDelete(DataSet& ds);
 
 private:
     DataModule& m_dm;

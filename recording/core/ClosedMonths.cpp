@@ -53,6 +53,28 @@ void ClosedMonths::reload()
     m_months = months;
 }
 
+QStringList ClosedMonths::fixedPartsMissing(const QDate& month)
+{
+    const QDate first = monthOf(month);
+    QStringList names;
+    TransactionScope scope(m_db, Transaction::Mode::ReadOnly);
+    {
+        Statement st(
+            m_db, scope.transaction(),
+            QStringLiteral("SELECT Z.NAZIV FROM ZAPOSLENI Z WHERE COALESCE(Z.FIKSNI_DEO, 0) <> 0 "
+                           "AND NOT EXISTS (SELECT 1 FROM EVID_VREMENA E WHERE E.ZAPID = Z.ZAPID "
+                           "AND E.VREME >= :OD AND E.VREME < :DO AND COALESCE(E.FIKSNI_DEO, 0) <> 0) "
+                           "ORDER BY Z.NAZIV"));
+        st.setParam(QStringLiteral("OD"), Value::fromDate(first));
+        st.setParam(QStringLiteral("DO"), Value::fromDate(first.addMonths(1)));
+        st.open();
+        while (st.fetch())
+            names << st.value(0).toString();
+    }
+    scope.commit();
+    return names;
+}
+
 void ClosedMonths::close(const QDate& month)
 {
     const QDate first = monthOf(month);

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 
 namespace kel
 {
@@ -52,6 +53,10 @@ public:
     void close(const QDate& month);
     // Reopens the month, in one write transaction; refuses (MonthRefused::NoReason) an empty reason.
     void reopen(const QDate& month, const QString& reason);
+
+    // The employees who have a fixed pay part and none booked in the month `month` lies in, by name:
+    // closing the month would leave them without it.
+    QStringList fixedPartsMissing(const QDate& month);
 
 private:
     Database& m_db;

@@ -1,7 +1,10 @@
 #include "recording/core/DaySplit.h"
 
+#include "data/core/Patterns.h"
 #include "recording/core/Holidays.h"
 
+#include <QLocale>
+#include <QStringList>
 #include <cmath>
 
 namespace kel
@@ -10,12 +13,13 @@ namespace kel
 namespace
 {
 
-// Hours with two decimals and the workshop's decimal comma.
+// Hours with two decimals and the decimal separator the grids show numbers with, so that a figure reads the
+// same in its cell and in the line under the grid.
 QString hoursText(double hours)
 {
     const double rounded = std::round(hours * 100.0) / 100.0;
     return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2)
-        .replace(QLatin1Char('.'), QLatin1Char(','));
+        .replace(QLatin1Char('.'), NumberSymbols::fromLocale(QLocale()).decimal);
 }
 
 // The worked time as hours and minutes ("9:30"), from W.
@@ -76,6 +80,32 @@ QString recordSplitText(int hours, int minutes, double normHours, const HourKind
         if (sameKinds(before.result, stored)) return splitText(before, DayOff{});
     }
     return splitText(now, off);
+}
+
+QString recordLineText(int hours, int minutes, double normHours, const HourKinds& stored, const QDate& day,
+                       const DayOff& off, const AbsenceHours& a)
+{
+    QStringList absent;
+    const auto add = [&absent](double h, const char* what) {
+        if (h != 0) absent << QStringLiteral("%1 %2 h").arg(QLatin1String(what), hoursText(h));
+    };
+    add(a.annual, "godisnji odmor");
+    add(a.sick, "bolovanje");
+    add(a.absence, "odsustvo");
+    add(a.holiday, "praznik");
+    const bool worked = hours != 0 || minutes != 0 || normHours != 0 || stored.regular != 0 ||
+                        stored.overtime != 0 || stored.additional != 0;
+    if (!worked && !absent.isEmpty()) return absent.join(QStringLiteral(", "));
+    const QString line = recordSplitText(hours, minutes, normHours, stored, day, off);
+    return absent.isEmpty() ? line : line + QStringLiteral("; ") + absent.join(QStringLiteral(", "));
+}
+
+QString divideAgainQuestion(const QDate& day, int records)
+{
+    return QStringLiteral("Ponovo podeliti dan %1?\nSvi zapisi tog dana (%2) bice podeljeni na redovne, "
+                          "prekovremene i dodatne sate po danasnjim pravilima i listi praznika.")
+        .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(records);
 }
 
 } // namespace kel

@@ -34,4 +34,21 @@ QString splitText(const DayClassification& c, const DayOff& off);
 QString recordSplitText(int hours, int minutes, double normHours, const HourKinds& stored, const QDate& day,
                         const DayOff& off);
 
+// The hours of absence a record carries (annual leave, sick leave, absence, public holiday).
+struct AbsenceHours {
+    double annual = 0;
+    double sick = 0;
+    double absence = 0;
+    double holiday = 0;
+    bool any() const { return annual != 0 || sick != 0 || absence != 0 || holiday != 0; }
+};
+
+// The line of a stored record with its absences: a day of leave alone ("godisnji odmor 8,00 h") says that
+// and nothing of work it did not have; worked time and absence together, the split then the absences.
+QString recordLineText(int hours, int minutes, double normHours, const HourKinds& stored, const QDate& day,
+                       const DayOff& off, const AbsenceHours& absences);
+
+// The question before every record of a day is divided again by today's rules and holidays.
+QString divideAgainQuestion(const QDate& day, int records);
+
 } // namespace kel

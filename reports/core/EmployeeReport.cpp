@@ -1,4 +1,5 @@
 #include "reports/core/EmployeeReport.h"
+#include "data/core/WorkshopFormat.h"
 #include "recording/core/PayRates.h"
 
 #include "reports/core/ReportFormat.h"
@@ -211,7 +212,7 @@ QStringList employeeReportFields()
             QStringLiteral("VRED_ODS")};
 }
 
-ReportDefinition makeQuickRep1()
+ReportDefinition makeQuickRep1(const QDate& from, const QDate& to)
 {
     ReportDefinition def;
     def.name = QStringLiteral("QuickRep1");
@@ -221,7 +222,14 @@ ReportDefinition makeQuickRep1()
     def.defaultFont = arial(10);
     def.titleBand.name = QStringLiteral("Title");
     def.titleBand.height = 10.6;
+    if (from.isValid() && to.isValid())
+        def.titleBand.elements.append(ReportElement::label(
+            QStringLiteral("lblPeriod"), 1.3, 2.0,
+            QStringLiteral("Period: %1 - %2").arg(WorkshopFormat::date(from), WorkshopFormat::date(to)),
+            arial(10)));
     def.groupHeader = groupHeader();
+    // A continued page starts with the employee's name and the headings again.
+    def.repeatGroupHeader = true;
     def.detail = detailBand();
     def.groupFooter = groupFooter();
     def.groupField = QStringLiteral("KORISNIK");

@@ -20,8 +20,9 @@ QStringList employeeReportFields();
 // the period overview's "Ukupno sati".
 QStringList reportTotalHoursParts();
 
-// The report definition: A4 portrait, 10 mm margins, one group per employee name, each on a new page.
-ReportDefinition makeQuickRep1();
+// The report definition: A4 portrait, 10 mm margins, one group per employee name, each on a new page, its
+// header again on a page it continues on. The period, when given, stands in the title band.
+ReportDefinition makeQuickRep1(const QDate& from = {}, const QDate& to = {});
 
 // A date as the program writes it into statement text: day.month.year with dots ("01.12.2026"), which
 // Firebird reads day first.

@@ -45,11 +45,17 @@ QString periodClosedText(const QList<QDate>& closedInPeriod)
     return QStringLiteral("Period sadrzi zakljucene mesece: %1 (samo za citanje)").arg(names(closedInPeriod));
 }
 
-QString closeMonthQuestion(const QDate& month)
+QString closeMonthQuestion(const QDate& month, const QStringList& fixedPartMissing)
 {
-    return QStringLiteral("Zakljuciti mesec %1?\nPosle zakljucenja se njegovi zapisi vise ne mogu menjati, "
-                          "dok se mesec ponovo ne otvori.")
-        .arg(WorkshopFormat::monthOfYear(month));
+    QString text = QStringLiteral("Zakljuciti mesec %1?\nPosle zakljucenja se njegovi zapisi vise ne mogu "
+                                  "menjati, dok se mesec ponovo ne otvori.")
+                       .arg(WorkshopFormat::monthOfYear(month));
+    if (!fixedPartMissing.isEmpty())
+        text +=
+            QStringLiteral("\n\nPaznja: fiksni deo zarade za ovaj mesec nije upisan zaposlenima (%1): %2.")
+                .arg(fixedPartMissing.size())
+                .arg(fixedPartMissing.join(QStringLiteral(", ")));
+    return text;
 }
 
 QString monthNotClosedText(const QDate& month)

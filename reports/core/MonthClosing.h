@@ -18,8 +18,9 @@ QString closedMonthsListText(const QList<QDate>& closed);
 // when the period has none.
 QString periodClosedText(const QList<QDate>& closedInPeriod);
 
-// The question before closing, naming the month.
-QString closeMonthQuestion(const QDate& month);
+// The question before closing, naming the month and the employees whose fixed pay part of that month is
+// not booked (none: nothing more is said).
+QString closeMonthQuestion(const QDate& month, const QStringList& fixedPartMissing = {});
 // Told when the month to reopen is not closed.
 QString monthNotClosedText(const QDate& month);
 // The input box asking why a month is reopened.

@@ -60,6 +60,7 @@ struct Line {
     qint64 fixed = 0; // units of 10^-2
     bool fixedSeen = false;
     QString key;
+    QDate first, last; // the days the line's records cover
 };
 
 Value hoursValue(const ExactSum& s, bool seen)
@@ -90,7 +91,8 @@ QStringList PayrollSheet::sourceStatement(const QDate& from, const QDate& to)
 
 std::vector<FieldDef> PayrollSheet::sourceFields()
 {
-    std::vector<FieldDef> f{field("ZAPID", FieldKind::Int16), field("NAZIV", FieldKind::Text)};
+    std::vector<FieldDef> f{field("ZAPID", FieldKind::Int16), field("NAZIV", FieldKind::Text),
+                            field("VREME", FieldKind::Timestamp)};
     for (const PayKind& k : kinds())
         f.push_back(field(k.hours, FieldKind::Double));
     f.push_back(field("FIKSNI_DEO", FieldKind::Decimal, {}, {}, kFixedScale));
@@ -125,6 +127,10 @@ std::vector<FieldDef> PayrollSheet::fields()
     f.push_back(field("UKUP_SATI", FieldKind::Double, "Ukupno sati", kHours));
     f.push_back(field("FIKSNI_DEO", FieldKind::Decimal, "Fiksni deo", kMoney, kFixedScale));
     f.push_back(field("ZA_ISPLATU", FieldKind::Decimal, "Za isplatu", kMoney, kAmountScale));
+    // The first and last day of the line's records: an employee paid at two sets of rates in the period
+    // has two lines, and these say which days each covers.
+    f.push_back(field("OD", FieldKind::Date, "Od dana"));
+    f.push_back(field("DO", FieldKind::Date, "Do dana"));
     return f;
 }
 
@@ -145,6 +151,7 @@ PayrollSheet PayrollSheet::fromOverviewRows(const DataSet& rows)
     const int fZapid = rows.fieldIndex(QStringLiteral("ZAPID"));
     const int fNaziv = rows.fieldIndex(QStringLiteral("NAZIV"));
     const int fFixed = rows.fieldIndex(QStringLiteral("FIKSNI_DEO"));
+    const int fVreme = rows.indexOf(QStringLiteral("VREME"));
     std::array<int, kKinds> fHours{}, fRate{}, fAmount{};
     for (int k = 0; k < kKinds; ++k) {
         fHours[size_t(k)] = rows.fieldIndex(kinds()[k].hours);
@@ -176,6 +183,11 @@ PayrollSheet PayrollSheet::fromOverviewRows(const DataSet& rows)
             lines.push_back(std::move(l));
         }
         Line& line = lines[it.value()];
+        if (fVreme >= 0 && !rows.cell(r, fVreme).isNull()) {
+            const QDate day = rows.cell(r, fVreme).toDateTime().date();
+            if (!line.first.isValid() || day < line.first) line.first = day;
+            if (!line.last.isValid() || day > line.last) line.last = day;
+        }
 
         for (int k = 0; k < kKinds; ++k) {
             const int f = fHours[size_t(k)];
@@ -238,6 +250,8 @@ PayrollSheet PayrollSheet::fromOverviewRows(const DataSet& rows)
         std::vector<Value> out(static_cast<size_t>(width));
         out[0] = l.zapid;
         out[1] = l.naziv;
+        if (l.first.isValid()) out[size_t(fieldIndex(QStringLiteral("OD")))] = Value::fromDate(l.first);
+        if (l.last.isValid()) out[size_t(fieldIndex(QStringLiteral("DO")))] = Value::fromDate(l.last);
         ExactSum totalHours;
         bool lineHours = false;
         qint64 pay = l.fixed * Decimal::pow10(kAmountScale - kFixedScale);

@@ -83,12 +83,13 @@ struct ReportDefinition {
     double lineWidth = 0.2; // frame lines, mm
 
     ReportBand titleBand;
-    ReportBand pageHeader;        // at the top of every page (on the first, below the title)
-    ReportBand groupHeader;       // printed when the group value changes; not repeated on a continued page
-    ReportBand detail;            // one per row
-    ReportBand groupFooter;       // closes each group; never split across pages
-    QString groupField;           // the break expression: a group starts whenever this field's text changes
-    bool newPagePerGroup = false; // every group after the first begins a new page
+    ReportBand pageHeader;  // at the top of every page (on the first, below the title)
+    ReportBand groupHeader; // printed when the group value changes (and on a continued page, when asked)
+    ReportBand detail;      // one per row
+    ReportBand groupFooter; // closes each group; never split across pages
+    QString groupField;     // the break expression: a group starts whenever this field's text changes
+    bool newPagePerGroup = false;   // every group after the first begins a new page
+    bool repeatGroupHeader = false; // a group continued on the next page starts it with its header again
 
     double bandWidth() const { return pageSize.width() - margins.left() - margins.right(); }
 };

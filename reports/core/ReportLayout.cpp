@@ -18,7 +18,7 @@ namespace
 constexpr double kMeasureDpi = 1200.0;
 constexpr double kMmPerPx = 25.4 / kMeasureDpi;
 constexpr double kEps = 1e-6;
-constexpr double kFitTolerance = 0.05; // mm a line may reach past its band before it is left out
+constexpr double kFitTolerance = 0.05;   // mm a line may reach past its band before it is left out
 constexpr double kMinNumberPoints = 6.0; // the smallest type a number that does not fit is set in
 } // namespace
 
@@ -153,6 +153,7 @@ public:
                     keep += m_def.groupFooter.height;
                 makeRoom(keep);
                 place(m_def.groupHeader, ReportBandKind::GroupHeader, g, first, last, first);
+                if (m_def.repeatGroupHeader) m_continued = {g, first, last};
             }
             if (m_def.detail.present()) {
                 for (int r = first; r <= last; ++r) {
@@ -164,12 +165,19 @@ public:
                 makeRoom(m_def.groupFooter.height);
                 place(m_def.groupFooter, ReportBandKind::GroupFooter, g, first, last, last);
             }
+            m_continued = {-1, 0, 0};
         }
         return std::move(m_doc);
     }
 
 private:
     ReportPage& page() { return m_doc.pages.last(); }
+    struct Continued {
+        int group = -1; // the group whose header is placed again on a new page; -1: none
+        int first = 0;
+        int last = 0;
+    };
+    Continued m_continued;
     double bottom() const { return m_def.pageSize.height() - m_def.margins.bottom(); }
 
     void placePageHeader()
@@ -190,6 +198,10 @@ private:
         page().bands.reserve(bands);
         m_y = m_def.margins.top();
         if (withHeader) placePageHeader();
+        // A group going on from the page before: its header again, so that the page says whose it is.
+        if (withHeader && m_continued.group >= 0)
+            place(m_def.groupHeader, ReportBandKind::GroupHeader, m_continued.group, m_continued.first,
+                  m_continued.last, m_continued.first);
     }
 
     bool onlyTitleOnPage()

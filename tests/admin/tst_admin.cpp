@@ -559,7 +559,7 @@ private slots:
             // account when this machine names it for the backup, with its password in a private file.
             QTemporaryDir out(QDir::tempPath() + "/kelmora-admin-backup-XXXXXX");
             QFile::setPermissions(out.path(), QFileDevice::Permissions(0x7777)); // the server writes there
-            w.history->chooseBackupFile = [&](const QString&) { return out.filePath("evid.fbk"); };
+            w.history->chooseBackupFolder = [&](const QString&, bool) { return out.path(); };
             prompt.clear();
             w.history->backupAction()->trigger();
             QVERIFY2(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"),
@@ -577,7 +577,6 @@ private slots:
             QFile::setPermissions(ownerFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
             QVERIFY(w.backupParams().password.isEmpty());
-            QFile::remove(out.filePath("evid.fbk"));
             w.close();
         });
         QVERIFY(ownerScalar("select count(*) from istorija_promena where db_korisnik = '" + account +

@@ -5,15 +5,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCompleter>
+#include <QDateEdit>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace kel;
@@ -89,6 +93,56 @@ private slots:
         QCOMPARE(fx.settings->ReadSetting("btnShowFooterBar", "?"), QString("0"));
         QCOMPARE(fx.settings->ReadSetting("btnShowFilter", "?"), QString("-1"));
         QVERIFY(!w.dm().FIBDatabase.isConnected());
+    }
+
+    // The side panel can be widened (never made narrower than its pages) and is as wide at the next start;
+    // the window is then as wide as the panel plus 10 pixels.
+    void sidePanelWidthRemembered()
+    {
+        WindowFixture fx;
+        TfrmKelmora& w = fx.open();
+        auto* panel = fx.find<QDockWidget>("dpFilter");
+        QCOMPARE(panel->width(), 546);
+        w.resize(1200, w.height());
+        w.resizeDocks({panel}, {300}, Qt::Horizontal);
+        QApplication::processEvents();
+        QCOMPARE(panel->width(), 546);
+        w.resizeDocks({panel}, {720}, Qt::Horizontal);
+        QApplication::processEvents();
+        QCOMPARE(panel->width(), 720);
+        QVERIFY(w.close());
+        QCOMPARE(fx.settings->ReadSetting("SidePanelWidth", "?"), QString("720"));
+        fx.window.reset();
+
+        TfrmKelmora& again = fx.open();
+        QApplication::processEvents();
+        QCOMPARE(fx.find<QDockWidget>("dpFilter")->width(), 720);
+        QCOMPARE(again.width(), 730);
+    }
+
+    // The calendars the date boxes open name months and days in Serbian Latin script, weeks from Monday,
+    // whatever the workstation's locale.
+    void datePopupsInTheWorkshopsLanguage()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        WindowFixture fx;
+        fx.open();
+        for (const char* box : {"edtDatumOd", "edtDatumDo", "edtNaDan"}) {
+            QCalendarWidget* calendar = fx.find<QDateEdit>(box)->calendarWidget();
+            QVERIFY2(calendar, box);
+            calendar->setCurrentPage(2026, 1);
+            auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+            QVERIFY(month);
+            QCOMPARE(month->text(), QString("januar"));
+            auto* days = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+            QVERIFY(days);
+            QStringList names;
+            for (int c = 0; c < days->model()->columnCount(); ++c)
+                names << days->model()->index(0, c).data().toString();
+            QVERIFY2(names.contains("pon") && !names.contains("Mon"), qPrintable(names.join('|')));
+            QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        }
+        QLocale::setDefault(QLocale::c());
     }
 
     // Layouts are stored at close and loaded at the next start; a damaged one is reported and skipped.

@@ -1,6 +1,7 @@
 // The overview written to a workbook through the window's commands, read back with python3-xlrd and
 // compared cell by cell with the grid.
 #include "WindowFixture.h"
+#include "XlsReadBack.h"
 #include "app/TfrmKelmora.h"
 #include "export/ExportRoom.h"
 #include "export/core/ExportName.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,8 +142,7 @@ void compareWithGrid(const QJsonArray& book, GridView* view, bool selectedOnly)
                 QVERIFY2(t == XlDate, where.constData());
                 QCOMPARE(x[u"iso"].toString().left(10), v.toDate().toString(Qt::ISODate));
                 break;
-            case Value::Type::Timestamp:
-            {
+            case Value::Type::Timestamp: {
                 QVERIFY2(t == XlDate, where.constData());
                 // The reader gives whole seconds, rounded to the nearest: a stamp taken "now" carries
                 // milliseconds, so it may read as the next second.
@@ -149,8 +150,8 @@ void compareWithGrid(const QJsonArray& book, GridView* view, bool selectedOnly)
                     QDateTime::fromString(x[u"iso"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 QVERIFY2(read.isValid(), where.constData());
                 const QDateTime shown = v.toDateTime();
-                QVERIFY2(qAbs(QDateTime(shown.date(), shown.time()).msecsTo(QDateTime(read.date(), read.time()))) <=
-                             500,
+                QVERIFY2(qAbs(QDateTime(shown.date(), shown.time())
+                                  .msecsTo(QDateTime(read.date(), read.time()))) <= 500,
                          (where + " read " + x[u"iso"].toString().toUtf8()).constData());
                 break;
             }
@@ -261,6 +262,54 @@ private slots:
         QVERIFY(groups >= 4);
     }
 
+    // Every column of the workbook is wide enough for its bold caption and for what it shows (the footer's
+    // bold sums too), measured with the spreadsheet's own font (Liberation Sans stands for Arial 10 where
+    // Arial is missing), so that no day reads "###" and no caption is cut; a column the grid made wider
+    // keeps the grid's width.
+    void columnsFitCaptionsAndValues()
+    {
+        Session s;
+        s.fx.exec("update zaposleni set vrdnost_sata_ot = 1100");
+        QTest::mouseClick(s.fx.find<QPushButton>("btnFiltriraj"), Qt::LeftButton);
+        s.trigger("dxBarButton8");
+        QVERIFY2(s.fx.prompt.shown.isEmpty(), qPrintable(s.fx.prompt.texts().join(u'|')));
+        const test::XlrdBook book = test::readWithXlrd(s.path(s.base()));
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        const QJsonArray widths = book.sheet(0)[u"widths"].toArray();
+
+        QFont regular(QStringLiteral("Liberation Sans"));
+        regular.setPixelSize(13); // Arial 10 on a 96 dpi screen, whose digits are 7 pixels wide
+        QFont bold = regular;
+        bold.setBold(true);
+        const QFontMetricsF plain(regular), strong(bold);
+        const double digit = plain.horizontalAdvance(QLatin1Char('0'));
+        Expected e;
+        s.view->walk(e, true, false);
+        QCOMPARE(widths.size(), e.columns.size());
+        for (int c = 0; c < e.columns.size(); ++c) {
+            GridColumn* col = e.columns[c];
+            QString widest = col->caption();
+            double needed = strong.horizontalAdvance(widest);
+            for (const Expected::Row& row : std::as_const(e.rows)) {
+                if (row.kind == GridRowKind::Group) continue; // its caption runs over the next cells
+                const QString text = row.texts.value(c);
+                const double w = (row.kind == GridRowKind::Footer ? strong : plain).horizontalAdvance(text);
+                if (w > needed) {
+                    needed = w;
+                    widest = text;
+                }
+            }
+            // Excel keeps 5 pixels of the column's width for the cell's margins.
+            const double shown = widths[c].toDouble() / 256.0 * digit - 5;
+            QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, the column shows %4")
+                                                     .arg(col->objectName(), widest)
+                                                     .arg(needed)
+                                                     .arg(shown)));
+            if (col->designWidth() > 0)
+                QVERIFY(widths[c].toInt() >= XlsWriter::columnWidthUnits(col->designWidth()));
+        }
+    }
+
     // An existing file: No keeps it and writes a numbered file (user part and suffix kept); Yes replaces it.
     void overwriteNoThenYes()
     {
@@ -345,7 +394,8 @@ private slots:
         QCOMPARE(s.w->exporter->lastPath(), file);
     }
 
-    // The opener cannot start a program: the error box, the file stays. A missing file is not opened.
+    // The opener cannot start a program: a warning (the file is written and stays), its path on a line of
+    // its own. A missing file is not opened.
     void openerFails()
     {
         Session s;
@@ -354,9 +404,9 @@ private slots:
         // The message says where the written file is.
         QCOMPARE(s.fx.prompt.texts(),
                  QStringList{QStringLiteral("Greska prilikom prikazivanja excel fajla:\r\nExcel nije moguce "
-                                            "pokrenuti.\r\nFajl je snimljen: ") +
+                                            "pokrenuti.\r\nFajl je snimljen:\r\n") +
                              QDir::toNativeSeparators(QFileInfo(s.path(s.base())).absoluteFilePath())});
-        QCOMPARE(s.fx.prompt.shown.first().icon, PromptIcon::Error);
+        QCOMPARE(s.fx.prompt.shown.first().icon, PromptIcon::Warning);
         QVERIFY(QFile::exists(s.path(s.base())));
 
         s.fx.prompt.clear();

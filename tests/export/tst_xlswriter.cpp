@@ -212,11 +212,13 @@ void TestXlsWriter::layoutOfCaptionGroupAndFooterRows()
     QVERIFY(sheet[u"frozen"].toBool());
     QCOMPARE(sheet[u"split"].toInt(), 1);
 
-    // Widths follow the grid's pixels (7 pixels per character of Arial 10); no width: Excel's default.
+    // Widths follow the grid's pixels (7 pixels per character of Arial 10) where they are wider than what
+    // the column shows; a caption or value wider than the grid's width (or Excel's default of 64 pixels)
+    // widens its column.
     const QJsonArray widths = sheet[u"widths"].toArray();
     QCOMPARE(widths.at(0).toInt(), 10496);
-    QCOMPARE(widths.at(2).toInt(), 2340);
-    QCOMPARE(widths.at(3).toInt(), 2743);
+    QVERIFY(widths.at(2).toInt() > 2340); // "Radio sati" in bold is wider than the default
+    QVERIFY(widths.at(3).toInt() > 2743); // "Redovni sati" is wider than 75 pixels
 
     for (int c = 0; c < 5; ++c) {
         const QJsonObject caption = book.cell(0, 0, c);

@@ -1,6 +1,8 @@
 // The backup of the shared database through the server's services: a seeded database is written,
-// restored into a temporary database beside the copy and counted; a place the server cannot write to
-// fails with a message and leaves nothing behind; a supervisor runs it from the window.
+// restored into a temporary database beside the database and every table counted; a backup never replaces
+// a file or follows a link; a folder the server cannot reach is refused before anything starts, one it can
+// only pass through works; an account that may not make backups is told which settings to fill; a
+// supervisor runs it from the window.
 // Runs when KELMORA_TEST_SERVER names the server; the account comes from ISC_USER / ISC_PASSWORD.
 #include "ScriptedPrompt.h"
 #include "ServerDatabase.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -125,6 +128,24 @@ private slots:
             QCOMPARE(r.writtenCounts.value(it.key()), it.value());
             QCOMPARE(r.restoredCounts.value(it.key()), it.value());
         }
+        // Every table of the database is counted, the main ones first: the history, the dated rates,
+        // the closed months, the holidays, the failed logins as well.
+        Database db;
+        db.connect(params());
+        const qint64 all = db.queryScalar("select count(*) from rdb$relations where "
+                                          "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")
+                               .toInt();
+        const qint64 history = db.queryScalar("select count(*) from istorija_promena").toInt();
+        db.disconnect();
+        QCOMPARE(r.tables.size(), all);
+        QCOMPARE(r.tables.mid(0, 4), DatabaseBackup::mainTables());
+        for (const char* t :
+             {"ISTORIJA_PROMENA", "ZAPOSLENI_SATNICE", "ZAKLJUCENI_MESECI", "PRAZNICI", "NEUSPELE_PRIJAVE"}) {
+            QVERIFY2(r.tables.contains(t), t);
+            QCOMPARE(r.restoredCounts.value(t, -1), r.writtenCounts.value(t, -2));
+        }
+        QVERIFY(history > 0);
+        QCOMPARE(r.restoredCounts.value("ISTORIJA_PROMENA"), history);
         // The long table's progress came before its total.
         QVERIFY(!lines.filter(QRegularExpression("\\b20000 records written")).isEmpty());
         QVERIFY(total >= 4);
@@ -176,23 +197,145 @@ private slots:
         }
     }
 
-    // A folder the server cannot enter: the file made for it beforehand goes again too.
-    void unwritablePlaceFailsAndLeavesNothing()
+    // A folder the server cannot enter (a home folder of mode 0700) is refused before anything starts,
+    // saying why, and nothing is made there. One it may only pass through (0711: it cannot make files of
+    // its own there) works: the file is made for it, and the check's copy lies beside the database.
+    void folderTheServerCannotReach_data()
     {
-        const QString locked = out->filePath("zakljucano");
-        QVERIFY(QDir().mkpath(locked));
-        QFile::setPermissions(locked,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("works");
+        QTest::newRow("closed to others") << 0700 << false;
+        QTest::newRow("passable, not writable") << 0711 << true;
+    }
+    void folderTheServerCannotReach()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, works);
+        const passwd* fb = ::getpwnam(qPrintable(DatabaseBackup::serverAccount()));
+        if (!fb) QSKIP("needs the server's own account");
+        const QString home = out->filePath(QString("dom-%1").arg(mode, 0, 8));
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(::chmod(QFile::encodeName(home).constData(), mode_t(mode)), 0);
         DatabaseBackup backup(params());
-        const QString file = locked + "/evid.fbk";
+        const QString file = home + "/evid.fbk";
+        const QString before = backup.refusalBefore(file);
         const BackupResult r = backup.run(file);
-        QVERIFY(!r.ok);
+        if (works) {
+            QCOMPARE(before, QString());
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"evid.fbk"});
+        } else {
+            QCOMPARE(before, "Server baze (nalog " + DatabaseBackup::serverAccount() +
+                                 ") ne moze da pristupi folderu " + home +
+                                 ", pa u njega ne moze da upise kopiju.\r\nIzaberite folder kome server moze "
+                                 "da pristupi.");
+            QVERIFY(!r.ok);
+            QVERIFY(!r.written);
+            QCOMPARE(r.message, before);
+            QVERIFY(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        }
+        QDir(home).removeRecursively();
+    }
+
+    // A file of the backup's name, or a link under it (to a file, to a database, to nowhere), is never
+    // written to or through: the backup is refused before it starts and the file and its target stay as
+    // they were.
+    void neverReplacesAFile_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link to another file") << "link";
+        QTest::newRow("a link to a database") << "database";
+        QTest::newRow("a link to nowhere") << "dangling";
+    }
+    void neverReplacesAFile()
+    {
+        QFETCH(QString, planted);
+        const QString file = out->filePath("postoji.fbk");
+        const QString target = planted == "database" ? path : out->filePath("tudji-fajl");
+        QByteArray targetBefore;
+        if (planted == "file" || planted == "link") {
+            QFile f(planted == "file" ? file : target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("tudji podaci");
+        }
+        if (planted != "file")
+            QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()),
+                     0);
+        struct stat targetStat {
+        };
+        const bool targetThere = ::stat(QFile::encodeName(target).constData(), &targetStat) == 0;
+        const QString said =
+            "Fajl " + file + " vec postoji: rezervna kopija nikad ne zamenjuje postojeci fajl.";
+        DatabaseBackup backup(params());
+        QCOMPARE(backup.refusalBefore(file), said);
+        const BackupResult r = backup.run(file);
         QVERIFY(!r.written);
-        QVERIFY2(r.message.contains("zakljucano/evid.fbk"), qPrintable(r.message));
-        QVERIFY(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-        QFile::setPermissions(locked,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir(locked).removeRecursively();
+        QCOMPARE(r.message, said);
+        struct stat linkStat {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(file).constData(), &linkStat), 0);
+        QCOMPARE(S_ISLNK(linkStat.st_mode), planted != "file");
+        if (targetThere) {
+            struct stat after {
+            };
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+            QCOMPARE(after.st_size, targetStat.st_size);
+            QCOMPARE(after.st_mtim.tv_sec, targetStat.st_mtim.tv_sec);
+            QCOMPARE(after.st_mtim.tv_nsec, targetStat.st_mtim.tv_nsec);
+        }
+        QFile::remove(file);
+        if (planted == "link") QFile::remove(target);
+    }
+
+    // The server's refusal of a backup by an account that is neither the owner nor SYSDBA, in the
+    // workshop's words naming the settings; other texts pass as they are.
+    void serverRefusalInWorkshopWords()
+    {
+        const QString told =
+            "Nalog KELMORA_WS ne sme da pravi rezervnu kopiju: kopiju pravi samo vlasnik baze "
+            "(ili SYSDBA).\r\nNa ovom racunaru u podesavanju BackupUser upisite nalog vlasnika "
+            "baze, a u BackupPasswordFile fajl sa njegovom lozinkom.";
+        QCOMPARE(
+            DatabaseBackup::workshopText("unavailable database\nYou must be either SYSDBA or owner of the "
+                                         "database",
+                                         "KELMORA_WS"),
+            told);
+        QCOMPARE(DatabaseBackup::workshopText("I/O error during \"open\" operation", "KELMORA_WS"),
+                 QString("I/O error during \"open\" operation"));
+
+        // As the server says it to an account of its own that owns nothing.
+        const QString user = "KELMORA_BKP_" + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+        Database admin;
+        admin.connect(params());
+        admin.executeCommitted("create user " + user + " password 'k1ju4c'");
+        ConnectParams p = params();
+        p.user = user;
+        p.password = "k1ju4c";
+        DatabaseBackup backup(p);
+        const BackupResult r = backup.run(out->filePath("tudji-nalog.fbk"));
+        admin.executeCommitted("drop user " + user);
+        admin.disconnect();
+        QVERIFY(!r.written);
+        QCOMPARE(r.message, QString(told).replace("KELMORA_WS", user));
+        QVERIFY(!QFile::exists(out->filePath("tudji-nalog.fbk")));
+    }
+
+    // The name of a backup is the database's and the time's, in the chosen folder with its own slash.
+    void backupNames()
+    {
+        const QDateTime at(QDate(2026, 12, 14), QTime(9, 5, 7));
+        QCOMPARE(DatabaseBackup::backupFileName("/var/lib/firebird/3.0/data/EVID.FDB", at),
+                 QString("EVID-20261214-090507.fbk"));
+        QCOMPARE(DatabaseBackup::backupFileName("D:\\Poslovanje\\Baze\\Solvarin\\EVID.FDB", at),
+                 QString("EVID-20261214-090507.fbk"));
+        QCOMPARE(DatabaseBackup::backupFileName("kelmora", at), QString("kelmora-20261214-090507.fbk"));
+        QCOMPARE(DatabaseBackup::fileIn("/srv/kopije", "a.fbk"), QString("/srv/kopije/a.fbk"));
+        QCOMPARE(DatabaseBackup::fileIn("/srv/kopije/", "a.fbk"), QString("/srv/kopije/a.fbk"));
+        QCOMPARE(DatabaseBackup::fileIn("D:\\Kopije", "a.fbk"), QString("D:\\Kopije\\a.fbk"));
+        QCOMPARE(DatabaseBackup::folderOf("/var/lib/EVID.FDB"), QString("/var/lib"));
+        QCOMPARE(DatabaseBackup::folderOf("/EVID.FDB"), QString("/"));
+        QCOMPARE(DatabaseBackup::folderOf("kelmora"), QString());
     }
 
     // From the window: only a supervisor has the command; the result is said in a message box.
@@ -216,26 +359,39 @@ private slots:
         QVERIFY(action->isVisible());
         prompt.clear();
 
-        QString asked;
-        w.history->chooseBackupFile = [&](const QString& suggested) {
-            asked = suggested;
-            return out->filePath("iz-prozora.fbk");
-        };
+        // The folder is asked for, the database's own offered; the name is the program's.
+        prompt.inputs.enqueue(out->path());
         action->trigger();
-        QVERIFY(asked.endsWith("-20261214-0900.fbk"));
-        QCOMPARE(prompt.shown.size(), 1);
-        QCOMPARE(prompt.shown[0].icon, PromptIcon::Information);
-        QVERIFY2(prompt.lastText().startsWith("Rezervna kopija je napravljena i proverena."),
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown[0].text, "Rezervna kopija baze: folder|" + DatabaseBackup::folderOf(path));
+        QCOMPARE(prompt.shown[1].icon, PromptIcon::Information);
+        const QString made = QFileInfo(path).completeBaseName() + "-20261214-090000.fbk";
+        QVERIFY2(prompt.lastText().startsWith("Rezervna kopija je napravljena i proverena.\r\n" +
+                                              out->filePath(made) + "\r\nZAPOSLENI: 3, "),
                  qPrintable(prompt.lastText()));
-        QVERIFY(QFile::exists(out->filePath("iz-prozora.fbk")));
-        QFile::remove(out->filePath("iz-prozora.fbk"));
+        QVERIFY(prompt.lastText().contains("ISTORIJA_PROMENA: "));
+        QVERIFY(QFile::exists(out->filePath(made)));
+
+        // A second backup in the same minute and second would take the same name: refused, the first kept.
+        prompt.clear();
+        const qint64 size = QFileInfo(out->filePath(made)).size();
+        prompt.inputs.enqueue(out->path());
+        action->trigger();
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown[1].icon, PromptIcon::Error);
+        QCOMPARE(prompt.lastText(), "Rezervna kopija NIJE napravljena!\r\n" + out->filePath(made) +
+                                        "\r\nFajl " + out->filePath(made) +
+                                        " vec postoji: rezervna kopija nikad ne zamenjuje postojeci fajl.");
+        QCOMPARE(QFileInfo(out->filePath(made)).size(), size);
+        QFile::remove(out->filePath(made));
 
         prompt.clear();
-        w.history->chooseBackupFile = [&](const QString&) { return QString("/proc/kelmora/evid.fbk"); };
+        prompt.inputs.enqueue(QString("/proc/kelmora"));
         action->trigger();
-        QCOMPARE(prompt.shown.size(), 1);
-        QCOMPARE(prompt.shown[0].icon, PromptIcon::Error);
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown[1].icon, PromptIcon::Error);
         QVERIFY(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"));
+        QVERIFY(prompt.lastText().endsWith("Folder /proc/kelmora ne postoji."));
         w.access->Logout(true);
     }
 };

@@ -458,6 +458,15 @@ private slots:
         }
         QVERIFY(operations);
         QVERIFY(!hw->grid()->editing() && !hw->grid()->inserting() && !hw->grid()->deleting());
+        // The record, the employee and the operation by their names, not their keys alone.
+        QCOMPARE(hw->windowTitle(),
+                 QString("Istorija promena: Evidencija vremena Marko Radnik, 14.12.2026 (1)"));
+        QStringList keyed;
+        for (int r = 0; r < h->rowCount(); ++r)
+            if (h->cell(r, kolona).toString() == "ZAPID" || h->cell(r, kolona).toString() == "OPID")
+                keyed << h->cell(r, h->indexOf("NOVA_PRIKAZ")).toString();
+        keyed.sort();
+        QCOMPARE(keyed, (QStringList{"Marko Radnik (2)", "Secenje (1)"}));
 
         // Logging out closes the list; an ordinary employee gets no history entry.
         ws.w->access->Logout(true);
@@ -489,7 +498,19 @@ private slots:
         QVERIFY(employees->focusRecord(k.currentRow()));
         HistoryWindow* hw = ws.w->history->showHistory(employees, "ZAPOSLENI", "ZAPID");
         QVERIFY(hw);
-        QVERIFY(hw->windowTitle().startsWith("Istorija promena: Zaposleni "));
+        QCOMPARE(hw->windowTitle(), QString("Istorija promena: Zaposleni Marko Radnik (2)"));
+        // Every column inside the window, the last ("Nova vrednost") too, as far as the screen allows.
+        hw->show();
+        QApplication::processEvents();
+        {
+            QHeaderView* header = hw->grid()->tableView()->header();
+            GridColumn* last = hw->grid()->column("cxGridDBIstorijaNOVA_PRIKAZ");
+            const bool inside =
+                header->sectionViewportPosition(last->index()) + header->sectionSize(last->index()) <=
+                hw->grid()->tableView()->viewport()->width();
+            const bool screenWide = hw->width() >= hw->screen()->availableGeometry().width() - 40;
+            QVERIFY2(inside || screenWide, qPrintable(QString::number(hw->width())));
+        }
         DataSet* h = hw->dataSet();
         GridView* g = hw->grid();
         QTreeView* view = g->tableView();

@@ -58,6 +58,29 @@ class TestDialogTexts : public QObject
     Q_OBJECT
 
 private slots:
+    // A long path in a message is never broken: the text is at least as wide as its longest word, while
+    // the words of a long sentence still wrap.
+    void longPathIsNotBroken()
+    {
+        DialogPrompt prompt;
+        const QString path = "/home/radionica/Dokumenti/Izvestaji/Kelmora__Korisnik_Zoran_Stojanovic_"
+                             "Selektovani_2026_12_14.xls";
+        const QString text = "Greska prilikom prikazivanja excel fajla:\r\nExcel nije moguce pokrenuti.\r\n"
+                             "Fajl je snimljen:\r\n" +
+                             path;
+        int labelWidth = 0, pathWidth = 0;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            QVERIFY(label);
+            labelWidth = label->width();
+            pathWidth = label->fontMetrics().horizontalAdvance(path);
+            box->accept();
+        });
+        prompt.warning(text);
+        QVERIFY(pathWidth > 0);
+        QVERIFY2(labelWidth >= pathWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(pathWidth)));
+    }
+
     // Each set of buttons the prompt offers, with the answer the clicked button gives.
     void messageBoxButtons_data()
     {

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
@@ -36,9 +37,9 @@ struct Rates {
     WindowFixture fx;
     TfrmKelmora* w = nullptr;
 
-    explicit Rates(int p3 = 1)
+    explicit Rates(int p3 = 1, int p2 = 1)
     {
-        fx.addEmployee(1, "Ana Admin", "ana", "a1", 0, 1, p3);
+        fx.addEmployee(1, "Ana Admin", "ana", "a1", 0, p2, p3);
         fx.addEmployee(5, "Zoran Zec", "zoran", "z1");
         fx.exec("UPDATE ZAPOSLENI SET VREDNOST_SATA = 1000, VRDNOST_SATA_OT = 1500 WHERE ZAPID = 5");
         fx.exec("DELETE FROM ZAPOSLENI_SATNICE WHERE ZAPID = 5");
@@ -63,7 +64,6 @@ struct Rates {
     }
 
     DataModule& dm() { return w->dm(); }
-
 
     void post(GridView* g)
     {
@@ -240,6 +240,84 @@ private slots:
         }
     }
 
+    // The refusal of a raise reaching into a closed month, met by leaving the row with Down: the
+    // highlight and the keyboard stay on the refused employee with the typed rate, the next value typed
+    // goes into that employee's next rate, and the row is saved once the day is corrected.
+    void refusedRaiseKeepsItsRow()
+    {
+        Rates r;
+        r.fx.addEmployee(7, "Zvonko Zrnic", "zvonko", "z7"); // below Zoran
+        r.fx.exec(
+            "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, REDOVNI_SATI, PREKOVREMENI_SATI, "
+            "DODATNI_SATI, SATI_BOL, SATI_GOD, SATI_ODS, SATI_PR) "
+            "VALUES (20, 5, '20.11.2026 07:00', 8, 8, 0, 0, 0, 0, 0, 0)");
+        r.fx.exec("INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('01.11.2026', 1)");
+        r.open();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        DataSet& emp = r.dm().qryKorisnici;
+        QVERIFY(emp.locate(QStringLiteral("ZAPID"), Value::fromInt(5)));
+        const int zoran = emp.currentRow();
+        QVERIFY(g->focusRecord(zoran, g->column(QStringLiteral("cxGridDBTableView4VREDNOST_SATA"))));
+        test::typeIntoFocus(QStringLiteral("1500"));
+        test::pressInFocus(Qt::Key_Return);
+        r.fx.prompt.inputs.enqueue(QStringLiteral("15.11.2026"));
+        test::pressInFocus(Qt::Key_Down);
+
+        QCOMPARE(
+            r.fx.prompt.texts(),
+            (QStringList{QStringLiteral("Satnica|Od kog dana vazi nova satnica?"),
+                         QStringLiteral("Mesec novembar 2026 je zakljucen: njegovi zapisi se vise ne mogu "
+                                        "menjati.")}));
+        QCOMPARE(g->focusedRecord(), zoran);
+        QCOMPARE(g->focusedColumn()->objectName(), QStringLiteral("cxGridDBTableView4VRDNOST_SATA_OT"));
+        const QModelIndexList highlighted = g->tableView()->selectionModel()->selectedRows(0);
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(g->model()->recordOf(highlighted.first()), zoran);
+        QCOMPARE(emp.currentRow(), zoran);
+        QCOMPARE(emp.state(), DataSet::State::Edit);
+        QCOMPARE(emp.value("VREDNOST_SATA").toString(), QStringLiteral("1500.00"));
+
+        test::typeIntoFocus(QStringLiteral("1800"));
+        test::pressInFocus(Qt::Key_Return);
+        QCOMPARE(emp.currentRow(), zoran);
+        QCOMPARE(emp.value("VRDNOST_SATA_OT").toString(), QStringLiteral("1800.00"));
+        r.fx.prompt.clear();
+        r.fx.prompt.inputs.enqueue(QStringLiteral("01.12.2026"));
+        r.post(g);
+        QCOMPARE(emp.state(), DataSet::State::Browse);
+        QCOMPARE(r.dated(5), (QStringList{"01.01.2026=1000.00", "01.12.2026=1500.00"}));
+        QCOMPARE(r.fx.scalar("select vrdnost_sata_ot from zaposleni where zapid = 5").toString(),
+                 QStringLiteral("1800.00"));
+    }
+
+    // The employees grid opens with every column as wide as its caption's longest word (the header wraps
+    // at spaces) and as its widest value: no "orisnick ime", no "Radnik 001 P...", no "####" for a rate.
+    void employeesGridShowsWholeTexts()
+    {
+        Rates r;
+        r.fx.addEmployee(9, "Radnik 001 Petrovic-Vukovic", "radnik001", "x");
+        r.fx.exec("UPDATE ZAPOSLENI SET VRDNOST_SATA_OT = 1100, FIKSNI_DEO = 120000 WHERE ZAPID = 9");
+        r.open();
+        GridView* g = r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        QHeaderView* header = g->tableView()->header();
+        const QFontMetrics cells(g->tableView()->font());
+        const QFontMetrics captions(header->font());
+        DataSet& emp = r.dm().qryKorisnici;
+        for (const char* field : {"NAZIV", "USERNAME", "KOMENTAR", "FIKSNI_DEO", "VREDNOST_SATA",
+                                  "VRDNOST_SATA_OT", "VRDNOST_SATA_BOL"}) {
+            GridColumn* c = g->column(QStringLiteral("cxGridDBTableView4") + QLatin1String(field));
+            const int shown = header->sectionSize(c->index());
+            int word = 0;
+            for (const QString& w : c->caption().split(' ', Qt::SkipEmptyParts))
+                word = std::max(word, captions.horizontalAdvance(w));
+            QVERIFY2(shown > word,
+                     qPrintable(QString("%1: %2 <= %3").arg(c->caption()).arg(shown).arg(word)));
+            for (int row = 0; row < emp.rowCount(); ++row)
+                QVERIFY2(shown > cells.horizontalAdvance(c->displayText(row)),
+                         qPrintable(QString("%1: \"%2\" in %3").arg(field, c->displayText(row)).arg(shown)));
+        }
+    }
+
     // A raise from the 15th pays the 14th at the old rate and the 15th at the new one.
     void overviewPaysTheRateOfEachDay()
     {
@@ -274,7 +352,8 @@ private slots:
         Transaction other(r.fx.seed, Transaction::Mode::ReadWrite);
         other.start();
         {
-            Statement hold(r.fx.seed, other, QStringLiteral("UPDATE ZAPOSLENI SET NAZIV = NAZIV WHERE ZAPID = 5"));
+            Statement hold(r.fx.seed, other,
+                           QStringLiteral("UPDATE ZAPOSLENI SET NAZIV = NAZIV WHERE ZAPID = 5"));
             hold.execute();
         }
         std::atomic<bool> released{false};
@@ -355,7 +434,7 @@ private slots:
         Rates r;
         r.fx.exec("INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('01.01.2027', 'Nova godina')");
         r.open();
-        r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        r.w->pcEvidencija->setCurrentWidget(r.w->tsIzvestaj);
         auto* button = r.fx.find<QPushButton>("btnPraznici");
         QVERIFY(button && button->isVisible());
         button->click();
@@ -434,14 +513,35 @@ private slots:
         win->close();
     }
 
-    // Without P3 the list does not open: the button is hidden and the action itself refuses.
+    // The list is a supervisor's: "Praznici" stands on the report page, which every P3 user has, also one
+    // who does not keep the employees. Without P3 the page is not shown and the action itself refuses.
+    void holidaysNeedSupervisor_data()
+    {
+        QTest::addColumn<int>("p2");
+        QTest::addColumn<int>("p3");
+        QTest::newRow("P3 only") << 0 << 1;
+        QTest::newRow("P2 and P3") << 1 << 1;
+        QTest::newRow("P2 only") << 1 << 0;
+    }
     void holidaysNeedSupervisor()
     {
-        Rates r(0);
+        QFETCH(int, p2);
+        QFETCH(int, p3);
+        Rates r(p3, p2);
         r.open();
-        r.fx.enterGrid("tsKorisnici", "cxGrid3");
+        QCOMPARE(r.w->pcEvidencija->isPageShown(r.w->tsIzvestaj), p3 == 1);
         auto* button = r.fx.find<QPushButton>("btnPraznici");
         QVERIFY(button);
+        if (p3) {
+            r.w->pcEvidencija->setCurrentWidget(r.w->tsIzvestaj);
+            QVERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            auto* win = r.w->findChild<HolidaysWindow*>();
+            QVERIFY(win && win->isVisible());
+            QVERIFY(r.fx.prompt.shown.isEmpty());
+            win->close();
+            return;
+        }
         QVERIFY(!button->isVisible());
         QVERIFY(!r.w->master->showHolidays());
         QCOMPARE(r.fx.prompt.shown.size(), 1);

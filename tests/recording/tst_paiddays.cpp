@@ -9,6 +9,7 @@
 #include "recording/core/ClosedMonths.h"
 #include "recording/core/DaySplit.h"
 #include "workbench/GridView.h"
+#include "workbench/core/GridColumn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,9 +141,15 @@ class TestPaidDays : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void splitText_data();
     void splitText();
+    void splitLineReadsLikeTheGrid_data();
+    void splitLineReadsLikeTheGrid();
     void storedBeforeTheHoliday();
+    void leaveDaysSayWhatTheyAre_data();
+    void leaveDaysSayWhatTheyAre();
     void splitLineFollowsTheRecord();
     void closedDayIsReadOnly();
     void saveMeetsAClosingElsewhere();
@@ -150,6 +157,43 @@ private slots:
     void divideTheDayAgain();
     void onlyASupervisorDividesAgain();
 };
+
+// The lines below are written with the decimal comma of a Serbian workstation.
+void TestPaidDays::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+}
+
+void TestPaidDays::cleanup()
+{
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+}
+
+// A figure reads the same in the day view's cell and in the split line under it, with the separator of
+// the workstation's locale, whichever it is.
+void TestPaidDays::splitLineReadsLikeTheGrid_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("overtime");
+    QTest::newRow("Serbian") << QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia) << "1,50";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "1.50";
+}
+
+void TestPaidDays::splitLineReadsLikeTheGrid()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, overtime);
+    QLocale::setDefault(locale);
+    Days t;
+    t.addDay(1, 1, QDate(2026, 12, 11), 9, 30, 10.0);
+    t.open();
+    t.login("sefica", "s1");
+    t.showDay(QDate(2026, 12, 11));
+    QVERIFY(t.time().locate("EVID", Value::fromInt(1)));
+    GridColumn* column = t.timeGrid()->column("cxGridDBEvidVremenaPREKOVREMENI_SATI");
+    QCOMPARE(column->displayText(t.time().currentRow()), overtime);
+    QVERIFY2(t.split().contains("prekovremeni " + overtime + " "), qPrintable(t.split()));
+}
 
 void TestPaidDays::splitText_data()
 {
@@ -245,6 +289,39 @@ void TestPaidDays::storedBeforeTheHoliday()
     COMPARE_LINE(
         recordSplitText(4, 0, 6, HourKinds{0, 4, 2}, saturday, holiday),
         "radio 4:00 h, norma 6,00 h, praznik Dan radnji: redovnih nema → prekovremeni 4,00 + dodatni 2,00");
+}
+
+// A day of leave says so, not "radio 0:00 h"; leave beside worked time follows the split.
+void TestPaidDays::leaveDaysSayWhatTheyAre_data()
+{
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<double>("norm");
+    QTest::addColumn<double>("sick");
+    QTest::addColumn<double>("annual");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("sick day") << 0 << 0.0 << 8.0 << 0.0 << "bolovanje 8,00 h";
+    QTest::newRow("annual leave") << 0 << 0.0 << 0.0 << 8.0 << "godisnji odmor 8,00 h";
+    QTest::newRow("half a day of each") << 4 << 4.0 << 0.0 << 4.0
+                                        << "radio 4:00 h, norma 4,00 h → redovni 4,00 + prekovremeni 0,00 + "
+                                           "dodatni 0,00; godisnji odmor 4,00 h";
+    QTest::newRow("work alone")
+        << 8 << 8.0 << 0.0 << 0.0
+        << "radio 8:00 h, norma 8,00 h → redovni 8,00 + prekovremeni 0,00 + dodatni 0,00";
+}
+
+void TestPaidDays::leaveDaysSayWhatTheyAre()
+{
+    QFETCH(int, hours);
+    QFETCH(double, norm);
+    QFETCH(double, sick);
+    QFETCH(double, annual);
+    QFETCH(QString, line);
+    const QDate monday(2026, 12, 14);
+    const HourKinds stored = classifyDay(hours, 0, false, norm).result;
+    AbsenceHours absences;
+    absences.sick = sick;
+    absences.annual = annual;
+    COMPARE_LINE(recordLineText(hours, 0, norm, stored, monday, DayOff{}, absences), line);
 }
 
 void TestPaidDays::splitLineFollowsTheRecord()
@@ -394,8 +471,17 @@ void TestPaidDays::divideTheDayAgain()
     COMPARE_LINE(t.split(), "radio 9:30 h, norma 10,00 h → redovni 8,00 + prekovremeni 1,50 + dodatni 0,50");
     QCOMPARE(t.stored(1, "REDOVNI_SATI"), 8.0);
 
+    // Asked first: No changes nothing.
+    const QString question = "Ponovo podeliti dan 11.12.2026?\nSvi zapisi tog dana (2) bice podeljeni na "
+                             "redovne, prekovremene i dodatne sate po danasnjim pravilima i listi praznika.";
     QTest::mouseClick(again, Qt::LeftButton);
-    QCOMPARE(t.fx.prompt.texts(), QStringList{"Dan 11.12.2026 je ponovo podeljen: zapisa 2."});
+    QCOMPARE(t.fx.prompt.texts(), QStringList{question});
+    QCOMPARE(t.stored(1, "REDOVNI_SATI"), 8.0);
+    QCOMPARE(t.stored(2, "REDOVNI_SATI"), 4.0);
+    t.fx.prompt.clear();
+    t.fx.prompt.answers.enqueue(PromptAnswer::Yes);
+    QTest::mouseClick(again, Qt::LeftButton);
+    QCOMPARE(t.fx.prompt.texts(), (QStringList{question, "Dan 11.12.2026 je ponovo podeljen: zapisa 2."}));
     QCOMPARE(t.stored(1, "REDOVNI_SATI"), 0.0);
     QCOMPARE(t.stored(1, "PREKOVREMENI_SATI"), 9.5);
     QCOMPARE(t.stored(1, "DODATNI_SATI"), 0.5);
@@ -415,7 +501,7 @@ void TestPaidDays::divideTheDayAgain()
     QCOMPARE(t.fx.scalar("select nova " + update).toString().toDouble(), 0.0);
     QCOMPARE(t.fx.scalar("select korisnik " + update).toString(), QString("Sefica Sandra"));
 
-    // A closed month is not divided again.
+    // A closed month is not divided again, and not asked about.
     t.addDay(4, 1, QDate(2026, 11, 20), 9, 30, 10.0);
     t.fx.exec("INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('20.11.2026', 'Dan kasnije upisan')");
     t.closeNovember();

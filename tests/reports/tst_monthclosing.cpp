@@ -17,8 +17,10 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace kel;
@@ -185,6 +187,43 @@ private slots:
         s.fx.exec("update evid_vremena set radio_sati = 7 where evid = 4");
     }
 
+    // The question before closing names the employees whose fixed part of the month is not booked: a
+    // fixed part booked in another month does not count, nor does an employee without a fixed part.
+    void closeQuestionNamesMissingFixedParts_data()
+    {
+        QTest::addColumn<QString>("fixed");  // the employees' fixed parts, as an update's assignments
+        QTest::addColumn<QString>("booked"); // the records given a fixed part
+        QTest::addColumn<QString>("named");  // the end of the question
+        const QString plain = "dok se mesec ponovo ne otvori.";
+        QTest::newRow("nobody has a fixed part") << "fiksni_deo = 0"
+                                                 << "" << plain;
+        QTest::newRow("Ana booked, Boris not")
+            << "fiksni_deo = 15000"
+            << "1"
+            << plain + "\n\nPaznja: fiksni deo zarade za ovaj mesec nije upisan zaposlenima (1): Boris.";
+        QTest::newRow("both booked in December only")
+            << "fiksni_deo = 15000"
+            << "3, 4"
+            << plain + "\n\nPaznja: fiksni deo zarade za ovaj mesec nije upisan zaposlenima (2): Ana, Boris.";
+    }
+    void closeQuestionNamesMissingFixedParts()
+    {
+        QFETCH(QString, fixed);
+        QFETCH(QString, booked);
+        QFETCH(QString, named);
+        Workshop s;
+        s.fx.exec("update zaposleni set " + fixed + " where zapid in (2, 3)");
+        if (!booked.isEmpty())
+            s.fx.exec("update evid_vremena set fiksni_deo = 15000 where evid in (" + booked + ")");
+        s.chooseMonth(kNovember);
+        s.click("btnZakljuciMesec");
+        QCOMPARE(s.fx.prompt.shown.size(), 1);
+        QVERIFY2(s.fx.prompt.lastText().startsWith("Zakljuciti mesec novembar 2026?"),
+                 qPrintable(s.fx.prompt.lastText()));
+        QVERIFY2(s.fx.prompt.lastText().endsWith(named), qPrintable(s.fx.prompt.lastText()));
+        QVERIFY(!s.closed(kNovember));
+    }
+
     // Rows of a closed month: the selection's delete is refused with the month named before anything goes,
     // though the month was closed elsewhere after the overview was read; a single row and an edit too. The
     // open month's rows still go.
@@ -239,6 +278,51 @@ private slots:
         QVERIFY(s.label("lblPeriodZakljucen")->isHidden());
     }
 
+    // Closing the month of the day open in the day view makes the view and the operation panel read-only
+    // at once, with the reason shown; reopening opens both again.
+    void closingReachesTheOpenDayView()
+    {
+        Workshop s;
+        s.w->pcEvidencija->setCurrentWidget(s.w->tsEvidencija);
+        s.fx.find<QDateEdit>("edtNaDan")->setDate(QDate(2026, 11, 10));
+        GridView* day = s.fx.find<GridView>("cxGridVreme");
+        DataSet& time = s.w->dm().qryEvidVremena;
+        QCOMPARE(time.rowCount(), 1);
+        QVERIFY(day->editing());
+        auto* opId = s.fx.find<QLineEdit>("edtOpID");
+        QVERIFY(opId->isVisible() && opId->isEnabled());
+
+        s.w->pcEvidencija->setCurrentWidget(s.w->tsIzvestaj);
+        s.chooseMonth(kNovember);
+        s.fx.prompt.answers.enqueue(PromptAnswer::Yes);
+        s.click("btnZakljuciMesec");
+        QVERIFY(s.closed(kNovember));
+        QCOMPARE(s.fx.prompt.shown.size(), 1);
+        QVERIFY(s.fx.prompt.lastText().startsWith("Zakljuciti mesec novembar 2026?"));
+
+        s.w->pcEvidencija->setCurrentWidget(s.w->tsEvidencija);
+        QVERIFY(s.label("lblZakljucen")->isVisible());
+        QCOMPARE(s.label("lblZakljucen")->text(), kNovemberClosed);
+        QVERIFY(!day->editing());
+        QVERIFY(!opId->isEnabled());
+        QVERIFY(!s.fx.find<QLineEdit>("edtKolicina")->isEnabled());
+        // The cell takes no typing.
+        day->tableView()->setFocus();
+        QVERIFY(day->focusRecord(0, day->column("cxGridDBEvidVremenaRADIO_SATI")));
+        test::typeIntoFocus("6");
+        QCOMPARE(QApplication::focusWidget(), day->tableView());
+        QCOMPARE(time.state(), DataSet::State::Browse);
+        QCOMPARE(time.value("RADIO_SATI").toInt(), 8);
+
+        s.w->pcEvidencija->setCurrentWidget(s.w->tsIzvestaj);
+        s.fx.prompt.inputs.enqueue(QString("Ispravka sati za Anu"));
+        s.click("btnOtvoriMesec");
+        QVERIFY(!s.closed(kNovember));
+        QVERIFY(s.label("lblZakljucen")->isHidden());
+        QVERIFY(day->editing());
+        QVERIFY(opId->isEnabled());
+    }
+
     // The fixed part of a closed month is refused before its question, and nothing is written.
     void fixedPartRefusedInClosedMonth()
     {
@@ -271,13 +355,16 @@ private slots:
         s.click("btnZakljuciMesec");
         QVERIFY(s.closed(kNovember));
 
+        // Cancel leaves it quietly; an empty reason is told that a reason is needed.
         const QList<std::optional<QString>> noReason{std::nullopt, QString(), QString("   ")};
         for (const std::optional<QString>& answer : noReason) {
             s.fx.prompt.clear();
             s.fx.prompt.inputs.enqueue(answer);
             s.click("btnOtvoriMesec");
-            QCOMPARE(s.fx.prompt.shown.size(), 1);
             QVERIFY(s.fx.prompt.shown.first().isInput);
+            QCOMPARE(s.fx.prompt.texts().mid(1),
+                     answer ? QStringList{"Zakljucen mesec se ponovo otvara samo uz razlog."}
+                            : QStringList());
             QVERIFY(s.closed(kNovember));
         }
 

@@ -188,16 +188,18 @@ private slots:
     }
 
     // Rates that changed inside the period give a line for each set of rates, so the rate shown is the one
-    // the amounts were made with; grouped by employee, the grid puts the lines together with their sums.
+    // the amounts were made with, and the days each line covers; grouped by employee, the grid puts the
+    // lines together with their sums. The sheet's window has no empty filter row under its header.
     void aLinePerEmployeeAndRate()
     {
         DataSet rows("rows", nullptr);
         rows.setFields(PayrollSheet::sourceFields());
         auto row = [&](int zapid, const char* name, double regular, int rate, double overtime,
-                       int overtimeRate) {
+                       int overtimeRate, int day) {
             std::vector<Value> v(size_t(rows.fieldCount()));
             auto set = [&](const char* f, const Value& x) { v[size_t(rows.fieldIndex(f))] = x; };
             set("ZAPID", Value::fromInt(zapid));
+            set("VREME", Value::fromDateTime(QDateTime(QDate(2025, 3, day), QTime(7, 0))));
             set("NAZIV", Value::fromText(name));
             for (const PayKind& k : PayrollSheet::kinds())
                 set(qPrintable(k.hours), Value::fromDouble(0));
@@ -214,10 +216,10 @@ private slots:
                 set(p, Value::fromDecimal(0, 4));
             rows.appendFetched(v);
         };
-        row(5, "Vera Ras", 8, 500, 1, 700);
-        row(5, "Vera Ras", 8, 550, 0, 700); // the regular rate raised on the 15th
-        row(5, "Vera Ras", 4, 500, 0, 700);
-        row(6, "Ivo Zec", 8, 300, 2, 450);
+        row(5, "Vera Ras", 8, 500, 1, 700, 3);
+        row(5, "Vera Ras", 8, 550, 0, 700, 17); // the regular rate raised on the 15th
+        row(5, "Vera Ras", 4, 500, 0, 700, 10);
+        row(6, "Ivo Zec", 8, 300, 2, 450, 5);
         const PayrollSheet s = PayrollSheet::fromOverviewRows(rows);
         QCOMPARE(s.lineCount(), 3);
         QCOMPARE(s.employeeCount(), 2);
@@ -228,6 +230,10 @@ private slots:
         QCOMPARE(::money(s.value(2, "SATNICA_RED")), QString("550.00"));
         QCOMPARE(::money(s.value(2, "VRED_RED")), QString("4,400.00"));
         QCOMPARE(::money(s.total("ZA_ISPLATU")), QString("14,400.00"));
+        QCOMPARE(s.value(1, "OD").toDate(), QDate(2025, 3, 3));
+        QCOMPARE(s.value(1, "DO").toDate(), QDate(2025, 3, 10));
+        QCOMPARE(s.value(2, "OD").toDate(), QDate(2025, 3, 17));
+        QCOMPARE(s.value(2, "DO").toDate(), QDate(2025, 3, 17));
 
         // In the window's grid, grouped by employee: one group per employee with the sums of its lines.
         test::ScriptedPrompt prompt;
@@ -235,6 +241,9 @@ private slots:
         PayrollWindow w(prompt, clock);
         w.setSheet(s, QDate(2025, 3, 1), QDate(2025, 3, 31));
         GridView* grid = w.grid();
+        QVERIFY(!grid->filterRowVisible());
+        QCOMPARE(grid->column("cxGridDBPlatniSpisakOD")->displayText(2), QString("17.03.2025"));
+        QVERIFY(grid->column("cxGridDBPlatniSpisakOD")->isVisible());
         GridColumn* name = grid->column("cxGridDBPlatniSpisakNAZIV");
         grid->groupBy(name);
         GridModel* model = grid->model();

@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
-#include <QPrintPreviewDialog>
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -229,6 +229,36 @@ private slots:
         QPointer<PeriodChart> shown(chart);
         QTest::mouseClick(fx.find<QPushButton>("btnLogOut"), Qt::LeftButton);
         QTRY_VERIFY(!shown);
+    }
+
+    // "Zatvori" and Escape close the chart's window (and the window goes).
+    void chartClosesWithZatvoriOrEscape_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Zatvori") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void chartClosesWithZatvoriOrEscape()
+    {
+        QFETCH(bool, escape);
+        WindowFixture fx;
+        seed(fx);
+        TfrmKelmora& w = fx.open();
+        fx.login("sef", "sef");
+        showOverview(fx, true);
+        w.findChild<QAction*>("btnGrafikon")->trigger();
+        QPointer<PeriodChart> chart(w.findChild<PeriodChart*>("frmGrafikon"));
+        QVERIFY(chart && chart->isVisible());
+        QCOMPARE(chart->btnZatvori->text(), QString("Zatvori"));
+        if (escape) {
+            // Where the keyboard is in the window: the employee list.
+            chart->cobZaposleni->setFocus();
+            QTest::keyClick(chart->cobZaposleni, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(chart->btnZatvori, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!chart);
+        QVERIFY(w.isVisible());
     }
 
     void onlyForSupervisors()

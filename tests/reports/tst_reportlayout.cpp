@@ -144,6 +144,7 @@ private slots:
     void longNameStaysInItsCell();
     void groupsAndFootersAcrossPages_data();
     void groupsAndFootersAcrossPages();
+    void continuedPageSaysWhoseAndWhen();
     void headerKeptWithFirstDetail();
     void numbersFitTheirBoxes_data();
     void numbersFitTheirBoxes();
@@ -399,22 +400,52 @@ void TestReportLayout::groupsAndFootersAcrossPages()
 
     QCOMPARE(doc.pages.size(), pages);
     checkContainment(doc, def);
-    // One header per group, never repeated on a continued page; the footer is whole on one page.
-    QCOMPARE(bandsOfKind(doc, ReportBandKind::GroupHeader).size(), 2);
+    // Every page of a group starts with its header (the employee's name and the headings), a continued
+    // one too; the footer is whole on one page.
+    QCOMPARE(bandsOfKind(doc, ReportBandKind::GroupHeader).size(), pages);
     int seenFooterPage = -1;
     for (int p = 0; p < doc.pages.size(); ++p) {
-        for (const ReportBandItem& b : doc.pages[p].bands) {
+        const QList<ReportBandItem>& bands = doc.pages[p].bands;
+        const auto header = std::find_if(bands.cbegin(), bands.cend(), [](const ReportBandItem& b) {
+            return b.kind == ReportBandKind::GroupHeader;
+        });
+        QVERIFY(header != bands.cend());
+        QCOMPARE(header->group, p < pages - 1 ? 0 : 1);
+        for (const ReportBandItem& b : bands) {
             if (b.kind == ReportBandKind::GroupFooter && b.group == 0) seenFooterPage = p;
         }
     }
     QCOMPARE(seenFooterPage, footerPage);
-    if (footerPage > 0) QVERIFY(doc.pages[footerPage].bands[0].kind != ReportBandKind::GroupHeader);
     QCOMPARE(footerText(doc, 0, "sumREDOVNI_SATI"), QString::number(firstGroupRows) + ".00");
     // The second employee begins a new page with its header at the top.
     const ReportPage& last = doc.pages.last();
     QCOMPARE(last.bands[0].kind, ReportBandKind::GroupHeader);
     QCOMPARE(last.bands[0].group, 1);
     QCOMPARE(footerText(doc, 1, "sumREDOVNI_SATI"), QString("2.00"));
+}
+
+// A continued page carries the employee's name and the headings; the period stands under the title.
+void TestReportLayout::continuedPageSaysWhoseAndWhen()
+{
+    Rows rows;
+    const QDate d(2026, 10, 1);
+    for (int i = 0; i < 40; ++i)
+        rows.add("Ana Jovic", 3, d.addDays(i % 31), {.regular = 1}, kRates);
+    const ReportDocument doc =
+        layoutReport(makeQuickRep1(QDate(2026, 10, 1), QDate(2026, 10, 31)), rows.table);
+    QCOMPARE(doc.pages.size(), 2);
+    const auto texts = [&doc](int page) {
+        QStringList out;
+        for (const ReportTextItem& t : doc.pages[page].texts)
+            out << t.text;
+        return out;
+    };
+    QVERIFY(texts(0).contains("Period: 01.10.2026 - 31.10.2026"));
+    for (int p = 0; p < 2; ++p) {
+        QVERIFY2(texts(p).contains("Ana Jovic"), qPrintable(texts(p).join('|')));
+        QVERIFY(texts(p).contains("Datum"));
+        QVERIFY(texts(p).contains("Redovan rad"));
+    }
 }
 
 void TestReportLayout::headerKeptWithFirstDetail()

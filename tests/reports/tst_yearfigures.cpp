@@ -402,14 +402,21 @@ private slots:
         printed->cxButton1Click();
         const ReportDocument& doc = printed->document();
         QMap<int, QMap<QString, QString>> report; // group -> element -> text
-        for (const ReportPage& p : doc.pages)
+        QMap<int, std::pair<int, int>> header;    // group -> its first header band (page, band)
+        for (int page = 0; page < doc.pages.size(); ++page) {
+            const ReportPage& p = doc.pages[page];
             for (const ReportTextItem& item : p.texts) {
                 const ReportBandItem& band = p.bands[item.band];
                 QString& text = report[band.group][item.element];
                 if (band.kind == ReportBandKind::GroupFooter) text = item.text;
-                if (band.kind == ReportBandKind::GroupHeader && item.element == "dbKorisnik")
+                // A continued page repeats the header: the name is read from the group's first one.
+                if (band.kind == ReportBandKind::GroupHeader && !header.contains(band.group))
+                    header.insert(band.group, {page, item.band});
+                if (band.kind == ReportBandKind::GroupHeader && item.element == "dbKorisnik" &&
+                    header.value(band.group) == std::pair<int, int>{page, item.band})
                     text = text.isEmpty() ? item.text : text + u' ' + item.text; // a wrapped name's lines
             }
+        }
         report.remove(-1);
         QCOMPARE(report.size(), y->year.employees);
         const Expected byEmployee = y->expected(true, {Key::Employee});

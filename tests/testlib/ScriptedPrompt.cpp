@@ -1,6 +1,7 @@
 #include "ScriptedPrompt.h"
 
-namespace kel::test {
+namespace kel::test
+{
 
 QStringList ScriptedPrompt::texts() const
 {
@@ -13,27 +14,30 @@ QStringList ScriptedPrompt::texts() const
 PromptAnswer ScriptedPrompt::showMessage(PromptIcon icon, const QString& text, int buttons)
 {
     shown.append({icon, text, buttons});
-    if (onShow)
-        onShow(shown.last());
-    if (buttons == ButtonOk)
-        return PromptAnswer::Ok;
-    if (!answers.isEmpty())
-        return answers.dequeue();
+    if (onShow) onShow(shown.last());
+    if (buttons == ButtonOk) return PromptAnswer::Ok;
+    if (!answers.isEmpty()) return answers.dequeue();
     return (buttons & ButtonCancel) ? PromptAnswer::Cancel : PromptAnswer::No;
 }
 
 std::optional<QString> ScriptedPrompt::showInput(const QString& caption, const QString& label, const QString&)
 {
     shown.append({PromptIcon::Question, caption + QLatin1Char('|') + label, 0, true});
-    if (onShow)
-        onShow(shown.last());
-    if (!inputs.isEmpty())
-        return inputs.dequeue();
+    if (onShow) onShow(shown.last());
+    if (!inputs.isEmpty()) return inputs.dequeue();
     return std::nullopt;
 }
 
 std::optional<QString> ScriptedPrompt::showSaveFile(const QString& caption, const QString& suggested,
                                                     const QString&)
+{
+    shown.append({PromptIcon::Question, caption + QLatin1Char('|') + suggested, 0, true});
+    if (onShow) onShow(shown.last());
+    if (!inputs.isEmpty()) return inputs.dequeue();
+    return std::nullopt;
+}
+
+std::optional<QString> ScriptedPrompt::showFolder(const QString& caption, const QString& suggested)
 {
     shown.append({PromptIcon::Question, caption + QLatin1Char('|') + suggested, 0, true});
     if (onShow) onShow(shown.last());

@@ -7,7 +7,8 @@
 #include <QString>
 #include <functional>
 
-namespace kel::test {
+namespace kel::test
+{
 
 struct ShownBox {
     PromptIcon icon;
@@ -16,11 +17,12 @@ struct ShownBox {
     bool isInput = false;
 };
 
-class ScriptedPrompt final : public Prompt {
+class ScriptedPrompt final : public Prompt
+{
 public:
     QList<ShownBox> shown;
-    QQueue<PromptAnswer> answers;            // for boxes with more than an OK button; default No / Cancel
-    QQueue<std::optional<QString>> inputs;   // for input boxes and save-file boxes; default cancelled
+    QQueue<PromptAnswer> answers;                // for boxes with more than an OK button; default No / Cancel
+    QQueue<std::optional<QString>> inputs;       // for input, save-file and folder boxes; default cancelled
     std::function<void(const ShownBox&)> onShow; // runs while the box is "open"
 
     QStringList texts() const;
@@ -29,9 +31,11 @@ public:
 
 protected:
     PromptAnswer showMessage(PromptIcon icon, const QString& text, int buttons) override;
-    std::optional<QString> showInput(const QString& caption, const QString& label, const QString& initial) override;
+    std::optional<QString> showInput(const QString& caption, const QString& label,
+                                     const QString& initial) override;
     std::optional<QString> showSaveFile(const QString& caption, const QString& suggested,
                                         const QString& filter) override;
+    std::optional<QString> showFolder(const QString& caption, const QString& suggested) override;
 };
 
 } // namespace kel::test

@@ -630,6 +630,51 @@ private slots:
         QVERIFY(!tree->isExpanded(boris.siblingAtColumn(0)));
     }
 
+    // Two grouping levels: an inner group row's caption, pushed right by its indent, gives way to the sums
+    // of the first sum column, keeping the group's value; with room it shows whole. A grouped date column
+    // stays shown (its rows, a found one too, say their date); another grouped column goes.
+    void groupCaptionsLeaveTheSums()
+    {
+        Shop s;
+        s.vreme->setWidth(40);
+        s.view.addGroupSummary(s.sati);
+        s.view.groupBy(s.zap);
+        s.view.groupBy(s.datum);
+        s.view.expandAll();
+        s.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        QTreeView* tree = s.view.tableView();
+        QVERIFY(tree->isColumnHidden(s.zap->index()));
+        QVERIFY(!tree->isColumnHidden(s.datum->index()));
+        GridModel* m = s.view.model();
+        GroupNode* boris = m->rootGroup()->groups.back().get();
+        GroupNode* day = boris->groups.back().get();
+        const QModelIndex inner = m->indexOfGroup(day).siblingAtColumn(s.vreme->index());
+        // The row as the view draws it: from its indent to the last column.
+        const auto rowRect = [&] {
+            QRect r = tree->visualRect(inner);
+            r.setRight(tree->header()->length() - 1);
+            return r;
+        };
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.rect = rowRect();
+        auto* delegate = qobject_cast<GridDelegate*>(tree->itemDelegate());
+        auto parts = delegate->groupRowParts(option, inner);
+        QStringList sums;
+        QString caption;
+        for (const auto& p : parts)
+            (p.caption ? caption : sums.emplaceBack()) = p.shown;
+        QCOMPARE(sums, QStringList{QStringLiteral("8.00")});
+        QVERIFY2(caption.startsWith(QStringLiteral("03.12.2026")), qPrintable(caption));
+
+        s.vreme->setWidth(400);
+        option.rect = rowRect();
+        parts = delegate->groupRowParts(option, inner);
+        QCOMPARE(parts.front().shown, inner.data().toString());
+        QCOMPARE(parts.size(), size_t(2));
+    }
+
     // A number that does not fit its footer, cell or group row shows as "#" marks, never as a shorter
     // number, and its tooltip tells the whole value; with room it shows whole.
     void numbersThatDoNotFitAreMarked()

@@ -396,6 +396,11 @@ private slots:
         QCOMPARE(vreme->caption(), caption);
         s.view->collapseAll();
         QCOMPARE(s.view->rowCount(), groups);
+        // Ungrouped, the column has its own caption again; grouped again, the mode's.
+        s.view->ungroup(vreme);
+        QCOMPARE(vreme->caption(), QStringLiteral("Vreme"));
+        s.view->groupBy(vreme);
+        QCOMPARE(vreme->caption(), caption);
     }
 
     // Relative ranges use the day the grouping is made; a layout stored with a mode shows it again.

@@ -164,30 +164,86 @@ private slots:
         QCOMPARE(dm->QueryScalar("select count(*) from operacije").toInt(), 1);
     }
 
-    // Leaving a row whose save is refused keeps the focus on it.
+    // Leaving a row whose save is refused, by any way the user leaves it, keeps the current cell and the
+    // highlight on that row with its typed value; the next key goes into that row, and once the refusal
+    // is gone the row is saved and left as asked.
+    void focusStaysOnRefusedRow_data()
+    {
+        QTest::addColumn<int>("edited");
+        QTest::addColumn<QString>("leave"); // a key, or "click" on the row below
+        QTest::addColumn<bool>("told");     // the refusal comes with a message
+        QTest::newRow("Down, silent") << 0 << "Down" << false;
+        QTest::newRow("Down, with a message") << 0 << "Down" << true;
+        QTest::newRow("Up") << 1 << "Up" << true;
+        QTest::newRow("Page Down") << 0 << "PageDown" << true;
+        QTest::newRow("Enter at the row's end") << 0 << "Return" << true;
+        QTest::newRow("a click on another row") << 0 << "click" << true;
+    }
     void focusStaysOnRefusedRow()
     {
+        QFETCH(int, edited);
+        QFETCH(QString, leave);
+        QFETCH(bool, told);
         buildCatalogue();
         DataSet& q = dm->qryOperacije;
-        for (const char* n : {"A", "B"}) {
+        for (const char* n : {"A", "B", "C"}) {
             q.append();
             q.setValue("NAZIV", Value::fromText(QString::fromLatin1(n)));
             q.setValue("NORMA", Value::fromInt(1));
             q.post();
         }
-        view->focusRecord(0, view->column(QStringLiteral("cxGridDBOperacjieNAZIV")));
-        typeCell(QStringLiteral("Novo"));
+        GridColumn* naziv = view->column(QStringLiteral("cxGridDBOperacjieNAZIV"));
+        GridColumn* norma = view->column(QStringLiteral("cxGridDBOperacjieNORMA"));
+        view->focusRecord(edited, naziv);
+        typeCell(QStringLiteral("Novo")); // Enter: on to the norm
         QCOMPARE(q.state(), DataSet::State::Edit);
-        catalogueRules.onBeforePost = [](DataSet&) { abortSilently(); };
-        QTest::keyClick(tree(), Qt::Key_Down);
-        QCOMPARE(view->focusedRecord(), 0);
-        QCOMPARE(q.currentRow(), 0);
+        QCOMPARE(view->focusedColumn(), norma);
+        catalogueRules.onBeforePost = [told](DataSet&) {
+            if (told) throw DbError(QStringLiteral("Odbijeno."));
+            abortSilently();
+        };
+        // The records of the highlighted rows, whatever the current cell.
+        const auto highlighted = [this] {
+            QList<int> out;
+            for (const QModelIndex& i : tree()->selectionModel()->selectedRows(0))
+                out << view->model()->recordOf(i);
+            return out;
+        };
+        const auto shownName = [this, naziv](int record) {
+            return view->model()->data(view->model()->indexOfRecord(record, naziv->index())).toString();
+        };
+
+        if (leave == QLatin1String("click")) {
+            const QRect below = tree()->visualRect(view->model()->indexOfRecord(edited + 1, naziv->index()));
+            QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, below.center());
+        } else {
+            const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+            QTest::keyClick(tree(), Qt::Key(keys.keyToValue(qPrintable("Key_" + leave))));
+        }
+        QCOMPARE(prompt->texts(), told ? QStringList{QStringLiteral("Odbijeno.")} : QStringList());
+        QCOMPARE(q.currentRow(), edited);
         QCOMPARE(q.state(), DataSet::State::Edit);
+        QCOMPARE(view->focusedRecord(), edited);
+        QCOMPARE(highlighted(), QList<int>{edited});
+        QCOMPARE(shownName(edited), QStringLiteral("Novo"));
+
+        // The keyboard is still in the refused row's cell it left: the next value goes into its norm.
+        QCOMPARE(view->focusedColumn(), norma);
+        QTest::keyClick(tree(), '7');
+        QVERIFY(focus() != tree());
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QCOMPARE(q.currentRow(), edited);
+        QCOMPARE(q.value("NORMA").toDouble(), 7.0);
+
         catalogueRules.onBeforePost = nullptr;
         QTest::keyClick(tree(), Qt::Key_Down);
-        QCOMPARE(view->focusedRecord(), 1);
-        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 1").toString(),
+        QCOMPARE(q.state(), DataSet::State::Browse);
+        QCOMPARE(view->focusedRecord(), edited + 1);
+        QCOMPARE(highlighted(), QList<int>{edited + 1});
+        const QString row = QString::number(edited + 1);
+        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = " + row).toString(),
                  QStringLiteral("Novo"));
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = " + row).decimal().units, 700);
     }
 
     // A value typed into a cell that is no number, or a number the column cannot hold, is refused with the

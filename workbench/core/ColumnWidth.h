@@ -18,6 +18,12 @@ public:
     static constexpr int kDesignLineHeight = 13;
     // Room around a cell's text (margins and the grid line).
     static constexpr int kCellPadding = 12;
+    // Room around a header's caption: the header's margins and the sort mark.
+    static constexpr int kCaptionPadding = 24;
+    // A grid opening fits its columns to this many first rows, and no column grows past the width (at
+    // the design font) for a long text.
+    static constexpr int kMeasuredRows = 500;
+    static constexpr int kWidestContent = 320;
 
     // Factor from the design font to a font of `lineHeight` pixels.
     static double scale(int lineHeight);
