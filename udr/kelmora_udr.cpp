@@ -9,10 +9,32 @@
 #include "access/core/PasswordCheck.h"
 
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <string_view>
 
 namespace
 {
+
+int pinUdrEngine(dl_phdr_info* info, size_t, void*)
+{
+    const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+    constexpr std::string_view engine = "/libudr_engine.so";
+    if (name.size() >= engine.size() && name.substr(name.size() - engine.size()) == engine)
+        ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// The engine may release a function object of this module after it has let go of the module and of the
+// UDR engine that loaded it (at its shutdown, with a connection still open): both stay mapped for the life
+// of the process, so that such a late call finds their code.
+__attribute__((constructor)) void keepLoaded()
+{
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&keepLoaded), &self) && self.dli_fname)
+        ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    ::dl_iterate_phdr(&pinUdrEngine, nullptr);
+}
 
 // The messages' texts are CHARACTER SET OCTETS: the bytes as the client sent them (UTF-8).
 template <typename V> std::string_view bytesOf(const V& v)

@@ -253,8 +253,8 @@ BEGIN
         :KOLONA, :STARA, :NOVA);
 END^
 
--- Time records: a supervisor (P3) any; everyone else only his own record of today, without the leave
--- kinds and the fixed part, and never a deletion.
+-- Time records: a supervisor (P3) any; everyone else only his own record of today (also its deletion, as
+-- the entry panel allows), without the leave kinds and the fixed part.
 CREATE TRIGGER EVID_VREMENA_PRAVA FOR EVID_VREMENA
 ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0
 AS
@@ -263,11 +263,11 @@ BEGIN
     EXECUTE PROCEDURE KELMORA_PRAVA RETURNING_VALUES :Z, :P1, :P2, :P3, :A;
     IF (Z IS NULL OR P3 = 1) THEN
         EXIT;
-    IF (DELETING) THEN
-        EXCEPTION KELMORA_NEMA_PRAVA USING ('zapis o vremenu brise samo korisnik sa pravom P3.');
-    IF (UPDATING) THEN
+    IF (NOT INSERTING) THEN
         IF (OLD.ZAPID IS DISTINCT FROM Z OR (A = 0 AND CAST(OLD.VREME AS DATE) IS DISTINCT FROM CURRENT_DATE)) THEN
             EXCEPTION KELMORA_NEMA_PRAVA USING ('menjate samo svoj danasnji zapis o vremenu.');
+    IF (DELETING) THEN
+        EXIT;
     IF (NEW.ZAPID IS DISTINCT FROM Z OR (A = 0 AND CAST(NEW.VREME AS DATE) IS DISTINCT FROM CURRENT_DATE)) THEN
         EXCEPTION KELMORA_NEMA_PRAVA USING ('upisujete samo svoj danasnji zapis o vremenu.');
     IF ((INSERTING AND (COALESCE(NEW.SATI_GOD, 0) <> 0 OR COALESCE(NEW.SATI_BOL, 0) <> 0
@@ -278,29 +278,31 @@ BEGIN
         EXCEPTION KELMORA_NEMA_PRAVA USING ('odmor, bolovanje, odsustvo, praznik i fiksni deo upisuje korisnik sa pravom P3.');
 END^
 
--- Operation records: a supervisor any; everyone else only those of his own record of today.
+-- Operation records: a supervisor any; everyone else only those of his own record of today. A day that is
+-- not there is left to the foreign key, which names what happened.
 CREATE TRIGGER EVID_OPERACIJA_PRAVA FOR EVID_OPERACIJA
 ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0
 AS
     DECLARE Z SMALLINT; DECLARE P1 SMALLINT; DECLARE P2 SMALLINT; DECLARE P3 SMALLINT; DECLARE A SMALLINT;
     DECLARE VLASNIK SMALLINT;
     DECLARE DAN TIMESTAMP;
+    DECLARE IMA SMALLINT;
 BEGIN
     EXECUTE PROCEDURE KELMORA_PRAVA RETURNING_VALUES :Z, :P1, :P2, :P3, :A;
     IF (Z IS NULL OR P3 = 1) THEN
         EXIT;
     IF (NOT INSERTING) THEN
     BEGIN
-        VLASNIK = NULL; DAN = NULL;
-        SELECT ZAPID, VREME FROM EVID_VREMENA WHERE EVID = OLD.EVID INTO :VLASNIK, :DAN;
-        IF (VLASNIK IS DISTINCT FROM Z OR (A = 0 AND CAST(DAN AS DATE) IS DISTINCT FROM CURRENT_DATE)) THEN
+        VLASNIK = NULL; DAN = NULL; IMA = 0;
+        SELECT 1, ZAPID, VREME FROM EVID_VREMENA WHERE EVID = OLD.EVID INTO :IMA, :VLASNIK, :DAN;
+        IF (IMA = 1 AND (VLASNIK IS DISTINCT FROM Z OR (A = 0 AND CAST(DAN AS DATE) IS DISTINCT FROM CURRENT_DATE))) THEN
             EXCEPTION KELMORA_NEMA_PRAVA USING ('menjate samo operacije svog danasnjeg zapisa.');
     END
     IF (NOT DELETING) THEN
     BEGIN
-        VLASNIK = NULL; DAN = NULL;
-        SELECT ZAPID, VREME FROM EVID_VREMENA WHERE EVID = NEW.EVID INTO :VLASNIK, :DAN;
-        IF (VLASNIK IS DISTINCT FROM Z OR (A = 0 AND CAST(DAN AS DATE) IS DISTINCT FROM CURRENT_DATE)) THEN
+        VLASNIK = NULL; DAN = NULL; IMA = 0;
+        SELECT 1, ZAPID, VREME FROM EVID_VREMENA WHERE EVID = NEW.EVID INTO :IMA, :VLASNIK, :DAN;
+        IF (IMA = 1 AND (VLASNIK IS DISTINCT FROM Z OR (A = 0 AND CAST(DAN AS DATE) IS DISTINCT FROM CURRENT_DATE))) THEN
             EXCEPTION KELMORA_NEMA_PRAVA USING ('upisujete samo operacije svog danasnjeg zapisa.');
     END
 END^

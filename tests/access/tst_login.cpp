@@ -648,8 +648,7 @@ void TestLogin::nameReachingTheLogin()
 
     // The name as the sign-in got it: a known one logs in, an unknown one is kept as the failed login's.
     const bool known = names.contains(reaching);
-    if (!known)
-        QCOMPARE(fx.scalar("select korisnicko_ime from neuspele_prijave").toString(), reaching);
+    if (!known) QCOMPARE(fx.scalar("select korisnicko_ime from neuspele_prijave").toString(), reaching);
     QCOMPARE(loggedIn(fx), known);
     QCOMPARE(fx.prompt.texts(), known ? QStringList{} : QStringList{QString::fromLatin1(kWrongLogin)});
     if (known)

@@ -86,7 +86,7 @@ class TestAdmin : public QObject
     Q_OBJECT
     QString host, path, cs, account, password;
     QString otherAccount, foreignAccount; // one marked for another database, one the tool never made
-    QString ownerUser, ownerPassword; // kept: the program's road runs without them in the environment
+    QString ownerUser, ownerPassword;     // kept: the program's road runs without them in the environment
     bool made = false;
 
     ConnectParams owner() const
@@ -156,9 +156,10 @@ private slots:
         Database db;
         db.connect(owner());
         QVERIFY(accountExists(db, account));
-        QCOMPARE(db.queryScalar("select naziv || ' ' || p1 || p2 || p3 from zaposleni where username = 'nada'")
-                     .toString(),
-                 QStringLiteral("Nada Nadzornik 111"));
+        QCOMPARE(
+            db.queryScalar("select naziv || ' ' || p1 || p2 || p3 from zaposleni where username = 'nada'")
+                .toString(),
+            QStringLiteral("Nada Nadzornik 111"));
         otherAccount = "KELMORA_O" + token();
         foreignAccount = "KELMORA_F" + token();
         setAccount(db, otherAccount, "x" + token());
@@ -243,13 +244,15 @@ private slots:
         db.disconnect();
         QVERIFY(gens.contains("GEN_ISTORIJA_PROMENA"));
         for (const QString& g : gens)
-            QVERIFY_THROWS_EXCEPTION(DbError, ws.queryScalar("select next value for " + g + " from rdb$database"));
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     ws.queryScalar("select next value for " + g + " from rdb$database"));
         ws.executeCommitted("EXECUTE PROCEDURE NOVI_KLJUC('EVID_VREMENA')");
         ws.executeCommitted("DELETE FROM ZAPOSLENI WHERE ZAPID = 901");
         // A failed login is recorded by the sign-in, under the account's name, and read back.
         ws.executeCommitted("EXECUTE PROCEDURE PRIJAVA('nepoznat', 'x', 'stanica')");
         QCOMPARE(ws.queryScalar("select count(*) from neuspele_prijave where korisnicko_ime = 'nepoznat' "
-                                "and db_korisnik = '" + account + "'")
+                                "and db_korisnik = '" +
+                                account + "'")
                      .toInt(),
                  qint64(1));
         ws.disconnect();
@@ -281,7 +284,8 @@ private slots:
         QTest::newRow("delete failed logins") << "DELETE FROM NEUSPELE_PRIJAVE";
         QTest::newRow("update failed logins") << "UPDATE NEUSPELE_PRIJAVE SET KORISNICKO_IME = 'x'";
         QTest::newRow("insert a failed login around the procedure")
-            << "INSERT INTO NEUSPELE_PRIJAVE (NPID, VREME, KORISNICKO_IME) VALUES (-1, CURRENT_TIMESTAMP, 'x')";
+            << "INSERT INTO NEUSPELE_PRIJAVE (NPID, VREME, KORISNICKO_IME) VALUES (-1, CURRENT_TIMESTAMP, "
+               "'x')";
     }
     void workstationRefused()
     {
@@ -352,8 +356,8 @@ private slots:
             << QStringList{"account", "@", "--account", "sysdba", "--password-file", "-"}
             << QByteArray("geheim-xyz\n") << "owner";
         QTest::newRow("the owner's account")
-            << QStringList{"upgrade", "@", "--account", qEnvironmentVariable("ISC_USER", "SYSDBA")} << QByteArray()
-            << "owner";
+            << QStringList{"upgrade", "@", "--account", qEnvironmentVariable("ISC_USER", "SYSDBA")}
+            << QByteArray() << "owner";
         QTest::newRow("another database's account")
             << QStringList{"account", "@", "--account", "@other", "--password-file", "-"}
             << QByteArray("geheim-xyz\n") << "another database";
@@ -558,7 +562,8 @@ private slots:
             w.history->chooseBackupFile = [&](const QString&) { return out.filePath("evid.fbk"); };
             prompt.clear();
             w.history->backupAction()->trigger();
-            QVERIFY2(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"), qPrintable(prompt.lastText()));
+            QVERIFY2(prompt.lastText().startsWith("Rezervna kopija NIJE napravljena!"),
+                     qPrintable(prompt.lastText()));
             const QString ownerFile = dir + "/owner.password";
             QCOMPARE(writePrivateFile(ownerFile, ownerPassword.toUtf8() + '\n'), QString());
             settings.WriteSetting("BackupUser", ownerUser);

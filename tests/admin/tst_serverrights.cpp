@@ -194,11 +194,14 @@ private slots:
         QTest::newRow("another's record moved to oneself")
             << "UPDATE EVID_VREMENA SET ZAPID = 1 WHERE EVID = 12"
             << "45";
-        QTest::newRow("delete a record") << "DELETE FROM EVID_VREMENA WHERE EVID = 12"
-                                         << "45";
+        QTest::newRow("delete one's record of today") << "DELETE FROM EVID_VREMENA WHERE EVID = 12"
+                                                      << "245";
         QTest::newRow("operation on own record of today")
             << "INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, EVID) VALUES (21, 1, 1, 36, 10)"
             << "145";
+        QTest::newRow("operation on a day not there")
+            << "INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, EVID) VALUES (22, 1, 1, 36, 999)"
+            << "";
         QTest::newRow("operation on own earlier record") << "DELETE FROM EVID_OPERACIJA WHERE EOID = 20"
                                                          << "45";
         QTest::newRow("catalogue norm") << "UPDATE OPERACIJE SET NORMA = 1 WHERE OPID = 1"

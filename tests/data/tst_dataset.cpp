@@ -2,13 +2,14 @@
 #include "TestDatabase.h"
 
 #include <QApplication>
-#include <QtTest>
 #include <QRandomGenerator>
+#include <QtTest>
 #include <optional>
 
 using namespace kel;
 
-namespace {
+namespace
+{
 FieldDef field(const char* name, FieldKind kind, int size = 0, int scale = 0)
 {
     FieldDef d;
@@ -37,7 +38,8 @@ struct Rules : DataSetRules {
 };
 } // namespace
 
-class TestDataSet : public QObject {
+class TestDataSet : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<DataModule> dm;
@@ -97,9 +99,17 @@ private slots:
         QVERIFY(q.locate("OPID", Value::fromInt(3)));
         q.remove();
         QCOMPARE(dm->nextKey(kNextOpid), 4);
-        // A database not yet given the generators: one more than the largest key, as before.
+        // A database not yet given the generators (nor, so, the server's keys): one more than the largest
+        // key, as before.
         q.close();
         dm->FIBDatabase.readTransaction().commit();
+        const QString path = test::runDir() + "/keys.fdb";
+        dm->FIBDatabase.disconnect();
+        dm = std::make_unique<DataModule>();
+        QFile::remove(path);
+        dm->FIBDatabase.create(test::embeddedParams(path));
+        dm->FIBDatabase.executeScript(test::schemaScript(test::Schema::BeforeForeignKeys));
+        test::exec(dm->FIBDatabase, "INSERT INTO OPERACIJE (OPID, NAZIV, NORMA) VALUES (2, 'Op 2', 10)");
         test::exec(dm->FIBDatabase, "DROP SEQUENCE GEN_OPERACIJE");
         QCOMPARE(dm->nextKey(kNextOpid), 3);
         QVERIFY(dm->QueryScalar("select opid from operacije where opid = 99").isNull());
@@ -145,7 +155,8 @@ private slots:
         q.setValue("NORMA", Value::fromDouble(2.675));
         QCOMPARE(q.value("NORMA").toDecimal(2).units, qint64(268));
         q.post();
-        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").toDecimal(2).units, qint64(268));
+        QCOMPARE(dm->QueryScalar("select norma from operacije where opid = 1").toDecimal(2).units,
+                 qint64(268));
     }
 
     void hiddenOperationColumnNullOnInsertKeptOnUpdate()
@@ -167,7 +178,8 @@ private slots:
         q.setValue("NAPOMENA", Value::fromText("dodata"));
         q.post();
         QCOMPARE(dm->QueryScalar("select dodatni_sati from evid_operacija where eoid = 1").toDouble(), 4.5);
-        QCOMPARE(dm->QueryScalar("select napomena from evid_operacija where eoid = 1").toString(), QString("dodata"));
+        QCOMPARE(dm->QueryScalar("select napomena from evid_operacija where eoid = 1").toString(),
+                 QString("dodata"));
     }
 
     void refusingBeforePostWritesNothing()
@@ -190,7 +202,8 @@ private slots:
         q.setRules(nullptr);
         q.post();
         QCOMPARE(afterPosts, 1);
-        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 7").toString(), QString("Sečenje"));
+        QCOMPARE(dm->QueryScalar("select naziv from operacije where opid = 7").toString(),
+                 QString("Sečenje"));
     }
 
     // Listeners of one dataset follow it side by side; one that ends leaves the others alone.
@@ -237,7 +250,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             q.append();
             q.setValue("OPID", Value::fromInt(1 + i));
-            q.setValue("NAZIV", Value::fromText(i ? QString(60, 'x') : QString("A"))); // too long for the column
+            q.setValue("NAZIV",
+                       Value::fromText(i ? QString(60, 'x') : QString("A"))); // too long for the column
             if (i == 0) {
                 q.post();
                 continue;
@@ -287,8 +301,7 @@ private slots:
         rules.onPostError = [&](DataSet& ds, const DbError& e) {
             QCOMPARE(ds.state(), DataSet::State::Insert);
             seen = e;
-            if (e.isUniqueViolation("UQ_ZAPOSLENI_USERNAME"))
-                abortSilently();
+            if (e.isUniqueViolation("UQ_ZAPOSLENI_USERNAME")) abortSilently();
         };
         q.append();
         q.setValue("ZAPID", Value::fromInt(zapid));
@@ -303,13 +316,11 @@ private slots:
         QCOMPARE(seen.has_value(), refused);
         QCOMPARE(q.state(), refused ? DataSet::State::Insert : DataSet::State::Browse);
         QCOMPARE(dm->QueryScalar("select count(*) from zaposleni").toInt(), refused ? 1 : 2);
-        if (!seen)
-            return;
+        if (!seen) return;
         QVERIFY(!seen->codes().empty());
         QCOMPARE(seen->isUniqueViolation("UQ_ZAPOSLENI_USERNAME"), loginTaken);
         QVERIFY(!seen->isUniqueViolation("PK_ZAPOSLENI"));
-        if (loginTaken)
-            QVERIFY(seen->arguments().contains("ZAPOSLENI"));
+        if (loginTaken) QVERIFY(seen->arguments().contains("ZAPOSLENI"));
     }
 
     void deleteEventsAndRefusal()
@@ -353,12 +364,9 @@ private slots:
         QFETCH(int, count);
         const int wide = count * 3 / 4; // from this row on the whole numbers need 64 bits
         DataSet ds("dsLong", &dm->FIBDatabase);
-        ds.setFields({field("ID", FieldKind::Int32),
-                      field("IME", FieldKind::Text, 50),
-                      field("NAPOMENA", FieldKind::Text, 50),
-                      field("IZNOS", FieldKind::Decimal, 0, 2),
-                      field("VELIKI", FieldKind::Int64),
-                      field("SATI", FieldKind::Double),
+        ds.setFields({field("ID", FieldKind::Int32), field("IME", FieldKind::Text, 50),
+                      field("NAPOMENA", FieldKind::Text, 50), field("IZNOS", FieldKind::Decimal, 0, 2),
+                      field("VELIKI", FieldKind::Int64), field("SATI", FieldKind::Double),
                       field("VREME", FieldKind::Timestamp)});
         ds.setSelectSql(
             {"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
@@ -526,10 +534,12 @@ private slots:
     void failureWhileFetchingLeavesTheDatasetClosed()
     {
         DataSet ds("dsFails", &dm->FIBDatabase);
-        ds.setFields({field("ID", FieldKind::Int32), field("X", FieldKind::Int32), field("IME", FieldKind::Text, 20)});
+        ds.setFields(
+            {field("ID", FieldKind::Int32), field("X", FieldKind::Int32), field("IME", FieldKind::Text, 20)});
         ds.setSelectSql({"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
                          "WHERE I < 199)",
-                         "SELECT A.I * 200 + B.I AS ID, 100 / (A.I * 200 + B.I - CAST(:BAD AS INTEGER)) AS X, 'a' || B.I AS IME",
+                         "SELECT A.I * 200 + B.I AS ID, 100 / (A.I * 200 + B.I - CAST(:BAD AS INTEGER)) AS "
+                         "X, 'a' || B.I AS IME",
                          "FROM N A CROSS JOIN N B ORDER BY 1"});
         ds.setParam("BAD", Value::fromInt(30000));
         bool failed = false;
@@ -556,7 +566,8 @@ private slots:
         q.open();
         // Another attachment ends ours, as a server shutdown or a network failure would.
         Database other;
-        other.connect(test::embeddedParams(dm->FIBDatabase.queryScalar("select mon$database_name from mon$database").toString()));
+        other.connect(test::embeddedParams(
+            dm->FIBDatabase.queryScalar("select mon$database_name from mon$database").toString()));
         other.executeCommitted("delete from mon$attachments where mon$attachment_id <> current_connection");
         q.append();
         q.setValue("OPID", Value::fromInt(1));

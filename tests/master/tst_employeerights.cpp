@@ -63,7 +63,8 @@ private slots:
         QTest::newRow("worker's password by P2") << none << none << false << RightsProblem::None;
         QTest::newRow("supervisor's password by P2") << p3 << p3 << false << RightsProblem::P3Password;
         QTest::newRow("supervisor's password by a supervisor") << p3 << p3 << true << RightsProblem::None;
-        QTest::newRow("P3 taken away with the password by P2") << p3 << none << false << RightsProblem::P3NotHeld;
+        QTest::newRow("P3 taken away with the password by P2")
+            << p3 << none << false << RightsProblem::P3NotHeld;
     }
     void passwordChange()
     {

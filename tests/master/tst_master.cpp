@@ -153,7 +153,8 @@ private slots:
         m.focusRow(g, "OPID", 2);
         g->focusColumn(g->column("cxGridDBOperacjieNORMA"));
         test::typeIntoFocus("0.2");
-        test::pressInFocus(Qt::Key_Return); // the last cell: Enter moves to the next row, which saves this one
+        test::pressInFocus(
+            Qt::Key_Return); // the last cell: Enter moves to the next row, which saves this one
         QCOMPARE(m.dm().qryOperacije.state(), DataSet::State::Browse);
         QCOMPARE(m.fx.prompt.texts(), QStringList{normError});
         QCOMPARE(m.fx.scalar("select norma from operacije where opid = 2").toDecimal(2).units, qint64(100));
@@ -294,8 +295,11 @@ private slots:
                      .units,
                  qint64(0));
         QVERIFY(m.fx.scalar("select fiksni_deo" + where).isNull());
-        const QString stored = m.fx.scalar("select l.lozinka from zaposleni z join zaposleni_lozinke l on l.zapid = z.zapid where "
-                                                 "z.username = 'nikola'").toString();
+        const QString stored =
+            m.fx.scalar(
+                    "select l.lozinka from zaposleni z join zaposleni_lozinke l on l.zapid = z.zapid where "
+                    "z.username = 'nikola'")
+                .toString();
         QVERIFY(isPasswordHash(stored));
         QVERIFY(verifyPassword(QStringLiteral("tajna7"), stored));
 
@@ -343,7 +347,8 @@ private slots:
         test::typeIntoFocus("ova");
         test::pressInFocus(Qt::Key_Return);
         m.clickNavigator(g, "navPost");
-        const QString stored = m.fx.scalar("select lozinka from zaposleni_lozinke where zapid = 5").toString();
+        const QString stored =
+            m.fx.scalar("select lozinka from zaposleni_lozinke where zapid = 5").toString();
         QVERIFY(isPasswordHash(stored));
         QVERIFY(verifyPassword(QStringLiteral("nova"), stored));
         QVERIFY(!verifyPassword(QStringLiteral("plain-secret"), stored));

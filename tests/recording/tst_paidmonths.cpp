@@ -5,6 +5,7 @@
 // a reason and closing again enter the history with who and why.
 #include "TestDatabase.h"
 #include "YearOfWork.h"
+#include "access/core/PasswordHash.h"
 #include "admin/core/DatabaseSetup.h"
 #include "data/core/TransactionScope.h"
 #include "kernel/core/Guard.h"
@@ -147,12 +148,28 @@ struct November {
     QString text(const QString& sql) { return db.queryScalar(sql).toString(); }
 };
 
-// A second workstation on the same database, naming its logged-in employee as the program does.
+// A second workstation on the same database: the database's owner, or (`signIn`) the employee signed in
+// as the program signs him in (a supervisor, made here when missing). The session variables an older
+// program set are set too: they name nobody.
 struct Workstation {
     Database db;
-    Workstation(const QString& path, int zapid, const QString& name)
+    Workstation(const QString& path, int zapid, const QString& name, bool signIn = false)
     {
         db.connect(test::embeddedParams(path));
+        if (signIn) {
+            TransactionScope make(db);
+            Statement st(
+                db, make.transaction(),
+                "UPDATE OR INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) VALUES "
+                "(:Z, :N, :U, :P, 0, 0, 1) MATCHING (ZAPID)");
+            st.setParam("Z", Value::fromInt(zapid));
+            st.setParam("N", Value::fromText(name));
+            st.setParam("U", Value::fromText(QStringLiteral("ws%1").arg(zapid)));
+            st.setParam("P", Value::fromText(hashPassword("x", 1000)));
+            st.execute();
+            make.commit();
+            db.executeCommitted(QStringLiteral("EXECUTE PROCEDURE PRIJAVA('ws%1', 'x', 'proba')").arg(zapid));
+        }
         db.queryScalar(QStringLiteral("select rdb$set_context('USER_SESSION', 'KELMORA_ZAPID', '%1') from "
                                       "rdb$database")
                            .arg(zapid));
@@ -411,7 +428,7 @@ private slots:
             QCOMPARE(e.reason(), MonthRefused::Reason::NotEnded);
             QCOMPARE(userText(e), QString("Mesec novembar 2026 jos nije zavrsen, pa se ne moze zakljuciti."));
         }
-        Workstation other(n.path, 7, "Nikola Jovanovic");
+        Workstation other(n.path, 7, "Nikola Jovanovic", true);
         try {
             other.db.executeCommitted(
                 "INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES ('2030-01-01', 1)");

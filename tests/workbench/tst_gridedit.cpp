@@ -2,6 +2,7 @@
 // refusals, non-focusable columns, check box, password and lookup columns, deleting selected rows.
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "access/core/PasswordHash.h"
 #include "workbench/GridView.h"
 
 #include <QAbstractItemModelTester>
@@ -339,8 +340,10 @@ private slots:
         view->show();
         view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
-        QCOMPARE(pass->displayText(0), QStringLiteral("*****"));
-        QCOMPARE(tree()->model()->index(0, 1).data().toString(), QStringLiteral("*****"));
+        // The row holds only the server's mark that a password is set: masked whatever its length.
+        const QString mask = pass->displayText(0);
+        QVERIFY(!mask.isEmpty() && mask == QString(mask.size(), QLatin1Char('*')));
+        QCOMPARE(tree()->model()->index(0, 1).data().toString(), mask);
 
         view->focusRecord(0, pass);
         tree()->setFocus();
@@ -359,8 +362,12 @@ private slots:
         QCOMPARE(k.value("P1").toInt(), 1);
         QCOMPARE(tree()->model()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         view->navPost();
-        QCOMPARE(dm->QueryScalar("select userpass from zaposleni where zapid = 1").toString(),
-                 QStringLiteral("h:nova"));
+        // What the store gave is not a hash: the server hashed it, out of the row's reach.
+        QVERIFY(verifyPassword(
+            QStringLiteral("h:nova"),
+            dm->QueryScalar("select lozinka from zaposleni_lozinke where zapid = 1").toString()));
+        QVERIFY(
+            !dm->QueryScalar("select userpass from zaposleni where zapid = 1").toString().contains("nova"));
         QCOMPARE(dm->QueryScalar("select p1 from zaposleni where zapid = 1").toInt(), 1);
         QTest::keyClick(tree(), Qt::Key_Space);
         view->navPost();
