@@ -507,12 +507,27 @@ void TfrmKelmora::FormCreate()
     try {
         RefreshData();
         AfterDataOpen();
-        DataSet& k = m_dm->qryKorisnici;
-        k.open();
         QStringList names;
-        for (int r = 0; r < k.rowCount(); ++r)
-            names << k.cell(r, k.fieldIndex(QStringLiteral("USERNAME"))).toString();
-        k.close();
+        Database& db = m_dm->FIBDatabase;
+        if (db.isConnected() && db.readsThroughViews()) {
+            // Before anyone signs in the employees' rows are out of reach: the login names are read alone.
+            Transaction& tra = db.readTransaction();
+            const bool started = !tra.isActive();
+            if (started) tra.start();
+            {
+                Statement st(db, tra, QStringLiteral("SELECT USERNAME FROM V_KORISNICKA_IMENA ORDER BY NAZIV"));
+                st.open();
+                while (st.fetch())
+                    names << st.value(0).toString();
+            }
+            if (started) tra.commit();
+        } else {
+            DataSet& k = m_dm->qryKorisnici;
+            k.open();
+            for (int r = 0; r < k.rowCount(); ++r)
+                names << k.cell(r, k.fieldIndex(QStringLiteral("USERNAME"))).toString();
+            k.close();
+        }
         access->setLoginNames(names);
     } catch (const DbError& e) {
         m_prompt.error(QStringLiteral("Greska prilikom pristupa podacima!\r\n") + errorText(e));

@@ -13,30 +13,43 @@ namespace kel
 
 const std::vector<GrantRule>& workstationGrants()
 {
-    // The program reads and writes the rows of its tables and reads the change history. It creates,
-    // alters or drops nothing, manages no users, moves no generator (new keys come from NOVI_KLJUC), and
-    // never writes the history, a failed login or a sign-in itself: the server's procedures and triggers
-    // do, with rights of their own (db/migrations/006-server-rights.sql). Every write is checked by the
-    // triggers against the employee the connection signed in with PRIJAVA.
+    // The program reads the rows of its tables through the views that follow the sign-in (V_, in
+    // db/migrations/007) and writes them through their writing views (W_), never the tables themselves.
+    // It creates, alters or drops nothing, manages no users, moves no generator (new keys come from NOVI_KLJUC), and never writes the history, a failed
+    // login or a sign-in itself: the server's procedures and triggers do, with rights of their own
+    // (db/migrations/006). Every write is checked by the triggers against the employee the connection
+    // signed in with PRIJAVA.
     static const std::vector<GrantRule> rules = {
-        {"SELECT, INSERT, UPDATE, DELETE", "TABLE ZAPOSLENI"},
-        {"SELECT, INSERT, UPDATE, DELETE", "TABLE EVID_VREMENA"},
-        {"SELECT, INSERT, UPDATE, DELETE", "TABLE EVID_OPERACIJA"},
-        {"SELECT, INSERT, UPDATE, DELETE", "TABLE OPERACIJE"},
-        {"SELECT", "TABLE ISTORIJA_PROMENA"},
-        {"SELECT", "TABLE NEUSPELE_PRIJAVE"},
+        {"SELECT", "TABLE V_ZAPOSLENI"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_ZAPOSLENI"},
+        {"SELECT", "TABLE V_EVID_VREMENA"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_EVID_VREMENA"},
+        {"SELECT", "TABLE V_EVID_OPERACIJA"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_EVID_OPERACIJA"},
+        {"SELECT", "TABLE V_OPERACIJE"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_OPERACIJE"},
+        {"SELECT", "TABLE V_ISTORIJA_PROMENA"},
+        {"SELECT", "TABLE V_NEUSPELE_PRIJAVE"},
         // Pay rates valid from a date: kept by the employees' triggers, read by the pay statements, and
         // open to the rates' own editing.
-        {"SELECT, INSERT, UPDATE, DELETE", "TABLE ZAPOSLENI_SATNICE"},
+        {"SELECT", "TABLE V_ZAPOSLENI_SATNICE"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_ZAPOSLENI_SATNICE"},
         // A supervisor closes and reopens months; a month's row is never deleted (a reopening keeps it
         // with its reason).
-        {"SELECT, INSERT, UPDATE", "TABLE ZAKLJUCENI_MESECI"},
-        {"SELECT, INSERT, UPDATE, DELETE", "TABLE PRAZNICI"},
-        // Signing in and out, signing a new connection in again, and the keys of new rows.
+        {"SELECT", "TABLE V_ZAKLJUCENI_MESECI"},
+        {"SELECT, INSERT, UPDATE", "TABLE W_ZAKLJUCENI_MESECI"},
+        {"SELECT", "TABLE V_PRAZNICI"},
+        {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_PRAZNICI"},
+        // What the login page needs before anyone signs in.
+        {"SELECT", "TABLE V_KORISNICKA_IMENA"},
+        // Signing in and out, signing a new connection in again, the keys of new rows, and how many
+        // records use an employee or an operation.
         {"EXECUTE", "PROCEDURE PRIJAVA"},
         {"EXECUTE", "PROCEDURE ODJAVA"},
         {"EXECUTE", "PROCEDURE NASTAVI"},
         {"EXECUTE", "PROCEDURE NOVI_KLJUC"},
+        {"EXECUTE", "PROCEDURE BROJ_ZAPISA"},
+        {"EXECUTE", "PROCEDURE ZAPOSLENI_ZAKLJUCAJ"},
     };
     return rules;
 }

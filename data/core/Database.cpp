@@ -68,6 +68,7 @@ void Database::connect(const ConnectParams& p)
     });
     m_params = p;
     m_serverRights = -1;
+    m_views = -1;
     if (m_broken) {
         m_broken = false;
         if (onReattached) onReattached();
@@ -108,6 +109,7 @@ void Database::create(const ConnectParams& p)
     });
     m_params = p;
     m_serverRights = -1;
+    m_views = -1;
 }
 
 bool Database::hasServerRights()
@@ -120,6 +122,24 @@ bool Database::hasServerRights()
                 ? 1
                 : 0;
     return m_serverRights == 1;
+}
+
+bool Database::readsThroughViews()
+{
+    if (m_views < 0) {
+        m_views = 0; // the question itself goes to the system table as it is
+        try {
+            m_views = queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                                 "'V_EVID_VREMENA'"))
+                                  .toInt() > 0
+                          ? 1
+                          : 0;
+        } catch (...) {
+            m_views = -1; // asked again with the next statement
+            throw;
+        }
+    }
+    return m_views == 1;
 }
 
 void Database::disconnect()

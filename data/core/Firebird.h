@@ -241,6 +241,10 @@ public:
     // True when the database signs employees in itself and decides their rights (the procedure PRIJAVA
     // exists); asked of the server once per attachment.
     bool hasServerRights();
+    // True when the workshop's tables are read and written through the views that follow the sign-in
+    // (V_EVID_VREMENA and the others): every select, insert, update and delete is then sent through them
+    // (ReadingViews.h). Asked of the server once per attachment.
+    bool readsThroughViews();
     // Called by the layer when an error shows the connection is gone: the handles are dropped without
     // talking to the server, and the next statement attaches again.
     void markBroken();
@@ -252,6 +256,7 @@ private:
     ConnectParams m_params;
     bool m_broken = false;
     int m_serverRights = -1; // unknown until asked
+    int m_views = -1;
     Transaction m_read{*this, Transaction::Mode::ReadOnly};
     Transaction m_write{*this, Transaction::Mode::ReadWrite};
 };

@@ -1,5 +1,6 @@
 // Statements: named parameters, prepare, execute, cursors.
 #include "data/core/Firebird.h"
+#include "data/core/ReadingViews.h"
 #include "data/core/FirebirdCall.h"
 
 #include <firebird/Interface.h>
@@ -69,7 +70,8 @@ Statement::Statement(Database& db, Transaction& tra, const QString& sql) : m_db(
 {
     db.ensureConnected();
     QStringList positions;
-    const QByteArray text = rewriteNamedParams(sql, &positions).toUtf8();
+    const QString own = db.readsThroughViews() ? throughReadingViews(sql) : sql;
+    const QByteArray text = rewriteNamedParams(own, &positions).toUtf8();
     for (const QString& name : positions) {
         int idx = int(m_paramNames.indexOf(name));
         if (idx < 0) {

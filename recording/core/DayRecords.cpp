@@ -101,7 +101,12 @@ bool DayRecords::isDayOff(Database& db, Transaction& tra, const QDate& day)
 
 qint64 DayRecords::ownRecordOfDay(Database& db, Transaction& tra, int zapid, const QDate& day, qint64 except)
 {
-    {
+    if (db.readsThroughViews()) {
+        // A view cannot be locked: the server locks the employee's row for the workstation.
+        Statement lock(db, tra, QStringLiteral("EXECUTE PROCEDURE ZAPOSLENI_ZAKLJUCAJ(:ZAPID)"));
+        lock.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
+        lock.execute();
+    } else {
         Statement lock(db, tra, QStringLiteral("SELECT ZAPID FROM ZAPOSLENI WHERE ZAPID = :ZAPID WITH LOCK"));
         lock.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
         lock.open();

@@ -232,17 +232,24 @@ private slots:
         QTest::newRow("sign in by hand")
             << "INSERT INTO PRIJAVLJEN (ZAPID, NAZIV, P1, P2, P3) VALUES (5, 'Admin', 1, 1, 1)"
             << "";
-        QTest::newRow("set a hash by hand") << "UPDATE ZAPOSLENI_LOZINKE SET LOZINKA = 'x'"
-                                            << "";
+        QTest::newRow("set a hash by hand") << "UPDATE ZAPOSLENI_LOZINKE SET LOZINKA = 'x'" << "";
+        // The tables themselves, around their views (a quoted name is sent as it is).
+        QTest::newRow("the employees' table") << "SELECT COUNT(*) FROM \"ZAPOSLENI\"" << "";
+        QTest::newRow("the time records' table")
+            << "UPDATE \"EVID_VREMENA\" SET RADIO_SATI = 7 WHERE EVID = 10" << "";
+        QTest::newRow("the history's table") << "SELECT COUNT(*) FROM \"ISTORIJA_PROMENA\"" << "";
     }
     void plainSql()
     {
         QFETCH(QString, sql);
         QFETCH(QString, allowed);
+        const bool reads = sql.startsWith(QLatin1String("SELECT")) || sql.startsWith(QLatin1String("EXECUTE"));
         for (int i = 0; i < kRoleCount; ++i) {
             Database& db = ws[i];
             const bool expected = allowed.contains(QString::number(i));
-            bool ok = true;
+            // Done: no refusal, and a write touched its row (a row one does not read is out of a write's
+            // reach as well: the write finds nothing).
+            bool done = true;
             QString why;
             Transaction tra(db, Transaction::Mode::ReadWrite);
             tra.start();
@@ -254,14 +261,55 @@ private slots:
                     st.closeCursor();
                 } else {
                     st.execute();
+                    if (!reads && st.affectedRows() < 1) {
+                        done = false;
+                        why = QStringLiteral("no row touched");
+                    }
                 }
             } catch (const DbError& e) {
-                ok = false;
+                done = false;
                 why = e.text();
             }
             tra.rollback();
             const QString who = *kRoles[i] ? QString::fromLatin1(kRoles[i]) : QStringLiteral("nobody");
-            QVERIFY2(ok == expected, qPrintable(who + (expected ? " was refused: " + why : " was allowed")));
+            QVERIFY2(done == expected, qPrintable(who + (expected ? " was refused: " + why : " was allowed")));
+        }
+    }
+
+    // What each one reads: counted through the views, as the program reads.
+    void reading_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QList<int>>("counts"); // per role as in kRoles; -1: some rows, -2: refused
+        QTest::newRow("employees") << "SELECT COUNT(*) FROM ZAPOSLENI" << QList<int>{0, 1, 1, 5, 5, 5};
+        QTest::newRow("login names") << "SELECT COUNT(*) FROM V_KORISNICKA_IMENA" << QList<int>{5, 5, 5, 5, 5, 5};
+        QTest::newRow("dated rates") << "SELECT COUNT(*) FROM ZAPOSLENI_SATNICE" << QList<int>{0, 0, 0, 5, 5, 5};
+        QTest::newRow("time records") << "SELECT COUNT(*) FROM EVID_VREMENA" << QList<int>{0, 2, 1, 0, 3, 3};
+        QTest::newRow("operation records") << "SELECT COUNT(*) FROM EVID_OPERACIJA" << QList<int>{0, 1, 0, 0, 1, 1};
+        QTest::newRow("catalogue") << "SELECT COUNT(*) FROM OPERACIJE" << QList<int>{0, 1, 1, 1, 1, 1};
+        QTest::newRow("closed months") << "SELECT COUNT(*) FROM ZAKLJUCENI_MESECI" << QList<int>{0, 1, 1, 1, 1, 1};
+        QTest::newRow("history") << "SELECT COUNT(*) FROM ISTORIJA_PROMENA" << QList<int>{0, 0, 0, 0, -1, -1};
+        QTest::newRow("failed logins") << "SELECT COUNT(*) FROM NEUSPELE_PRIJAVE" << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("records using an employee")
+            << "SELECT BROJ FROM BROJ_ZAPISA('ZAPOSLENI', 1)" << QList<int>{-2, -2, -2, 2, 2, 2};
+        QTest::newRow("records using an operation")
+            << "SELECT BROJ FROM BROJ_ZAPISA('OPERACIJE', 1)" << QList<int>{-2, -2, 1, -2, 1, 1};
+    }
+    void reading()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QList<int>, counts);
+        for (int i = 0; i < kRoleCount; ++i) {
+            const QString who = *kRoles[i] ? QString::fromLatin1(kRoles[i]) : QStringLiteral("nobody");
+            try {
+                const qint64 n = ws[i].queryScalar(sql).toInt();
+                if (counts[i] == -1)
+                    QVERIFY2(n > 0, qPrintable(who));
+                else
+                    QVERIFY2(n == counts[i], qPrintable(who + ": " + QString::number(n)));
+            } catch (const DbError& e) {
+                QVERIFY2(counts[i] == -2, qPrintable(who + " was refused: " + e.text()));
+            }
         }
     }
 
