@@ -515,7 +515,8 @@ void TfrmKelmora::FormCreate()
             const bool started = !tra.isActive();
             if (started) tra.start();
             {
-                Statement st(db, tra, QStringLiteral("SELECT USERNAME FROM V_KORISNICKA_IMENA ORDER BY NAZIV"));
+                Statement st(db, tra,
+                             QStringLiteral("SELECT USERNAME FROM V_KORISNICKA_IMENA ORDER BY NAZIV"));
                 st.open();
                 while (st.fetch())
                     names << st.value(0).toString();

@@ -1,5 +1,7 @@
 #include "reports/FixedPart.h"
 
+#include "data/core/RowLock.h"
+
 #include "data/core/DataModule.h"
 #include "data/core/TransactionScope.h"
 #include "kernel/core/Guard.h"
@@ -168,7 +170,9 @@ bool FixedPart::book(int zapid, const QString& name, const QDateTime& instant, c
     //    on another workstation cannot book the same month at the same time: it waits for nothing and
     //    fails at the lock, or comes after the commit and finds this record.
     TransactionScope lock(db);
-    Statement st(db, lock.transaction(), partSql + QStringLiteral(" WITH LOCK"));
+    if (!lockRow(db, lock.transaction(), QStringLiteral("ZAPOSLENI"), zapid))
+        return false; // deleted meanwhile
+    Statement st(db, lock.transaction(), partSql);
     st.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
     st.open();
     if (!st.fetch()) return false; // deleted in the meantime

@@ -15,10 +15,10 @@ const std::vector<GrantRule>& workstationGrants()
 {
     // The program reads the rows of its tables through the views that follow the sign-in (V_, in
     // db/migrations/007) and writes them through their writing views (W_), never the tables themselves.
-    // It creates, alters or drops nothing, manages no users, moves no generator (new keys come from NOVI_KLJUC), and never writes the history, a failed
-    // login or a sign-in itself: the server's procedures and triggers do, with rights of their own
-    // (db/migrations/006). Every write is checked by the triggers against the employee the connection
-    // signed in with PRIJAVA.
+    // It creates, alters or drops nothing, manages no users, moves no generator (new keys come from
+    // NOVI_KLJUC), and never writes the history, a failed login or a sign-in itself: the server's procedures
+    // and triggers do, with rights of their own (db/migrations/006). Every write is checked by the triggers
+    // against the employee the connection signed in with PRIJAVA.
     static const std::vector<GrantRule> rules = {
         {"SELECT", "TABLE V_ZAPOSLENI"},
         {"SELECT, INSERT, UPDATE, DELETE", "TABLE W_ZAPOSLENI"},
@@ -49,7 +49,7 @@ const std::vector<GrantRule>& workstationGrants()
         {"EXECUTE", "PROCEDURE NASTAVI"},
         {"EXECUTE", "PROCEDURE NOVI_KLJUC"},
         {"EXECUTE", "PROCEDURE BROJ_ZAPISA"},
-        {"EXECUTE", "PROCEDURE ZAPOSLENI_ZAKLJUCAJ"},
+        {"EXECUTE", "PROCEDURE ZAKLJUCAJ"},
     };
     return rules;
 }

@@ -1,6 +1,7 @@
 // The attachment: connecting, losing and regaining the connection, scripts, one-value queries.
 #include "data/core/Firebird.h"
 #include "data/core/FirebirdCall.h"
+#include "data/core/ReadingViews.h"
 #include "data/core/TransactionScope.h"
 
 #include <firebird/Interface.h>
@@ -129,11 +130,12 @@ bool Database::readsThroughViews()
     if (m_views < 0) {
         m_views = 0; // the question itself goes to the system table as it is
         try {
-            m_views = queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
-                                                 "'V_EVID_VREMENA'"))
-                                  .toInt() > 0
-                          ? 1
-                          : 0;
+            m_views =
+                queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                           "'V_EVID_VREMENA'"))
+                            .toInt() > 0
+                    ? 1
+                    : 0;
         } catch (...) {
             m_views = -1; // asked again with the next statement
             throw;
@@ -195,7 +197,7 @@ void Database::drop()
 void Database::executeCommitted(const QString& sql)
 {
     ensureConnected();
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = (readsThroughViews() ? throughReadingViews(sql) : sql).toUtf8();
     TransactionScope scope(*this);
     Transaction& tra = scope.transaction();
     try {

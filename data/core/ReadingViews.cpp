@@ -8,9 +8,11 @@ namespace kel
 const QStringList& tablesBehindViews()
 {
     static const QStringList tables = {
-        QStringLiteral("ZAPOSLENI"),         QStringLiteral("ZAPOSLENI_SATNICE"), QStringLiteral("EVID_VREMENA"),
-        QStringLiteral("EVID_OPERACIJA"),    QStringLiteral("OPERACIJE"),         QStringLiteral("PRAZNICI"),
-        QStringLiteral("ZAKLJUCENI_MESECI"), QStringLiteral("ISTORIJA_PROMENA"),  QStringLiteral("NEUSPELE_PRIJAVE")};
+        QStringLiteral("ZAPOSLENI"),         QStringLiteral("ZAPOSLENI_SATNICE"),
+        QStringLiteral("EVID_VREMENA"),      QStringLiteral("EVID_OPERACIJA"),
+        QStringLiteral("OPERACIJE"),         QStringLiteral("PRAZNICI"),
+        QStringLiteral("ZAKLJUCENI_MESECI"), QStringLiteral("ISTORIJA_PROMENA"),
+        QStringLiteral("NEUSPELE_PRIJAVE")};
     return tables;
 }
 
@@ -76,12 +78,14 @@ QList<Token> tokens(const QString& sql)
 bool endsTheTable(const QString& word)
 {
     static const QSet<QString> words = {
-        QStringLiteral("WHERE"), QStringLiteral("ORDER"), QStringLiteral("GROUP"), QStringLiteral("HAVING"),
-        QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("INNER"), QStringLiteral("FULL"),
-        QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("JOIN"), QStringLiteral("ON"),
-        QStringLiteral("UNION"), QStringLiteral("PLAN"),  QStringLiteral("ROWS"),  QStringLiteral("FOR"),
-        QStringLiteral("WITH"),  QStringLiteral("SET"),   QStringLiteral("RETURNING"), QStringLiteral("MATCHING"),
-        QStringLiteral("VALUES"), QStringLiteral("USING")};
+        QStringLiteral("WHERE"),     QStringLiteral("ORDER"),    QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"),    QStringLiteral("LEFT"),     QStringLiteral("RIGHT"),
+        QStringLiteral("INNER"),     QStringLiteral("FULL"),     QStringLiteral("CROSS"),
+        QStringLiteral("NATURAL"),   QStringLiteral("JOIN"),     QStringLiteral("ON"),
+        QStringLiteral("UNION"),     QStringLiteral("PLAN"),     QStringLiteral("ROWS"),
+        QStringLiteral("FOR"),       QStringLiteral("WITH"),     QStringLiteral("SET"),
+        QStringLiteral("RETURNING"), QStringLiteral("MATCHING"), QStringLiteral("VALUES"),
+        QStringLiteral("USING")};
     return words.contains(word.toUpper());
 }
 
@@ -93,8 +97,9 @@ QString throughReadingViews(const QString& sql)
     // Only the rows' own statements: definitions (a trigger's body names its tables), grants and blocks
     // stay as written.
     if (t.isEmpty() || !t[0].word) return sql;
-    static const QSet<QString> dml = {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                      QStringLiteral("DELETE"), QStringLiteral("MERGE"), QStringLiteral("WITH")};
+    static const QSet<QString> dml = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                      QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                      QStringLiteral("MERGE"),  QStringLiteral("WITH")};
     const QString first = sql.mid(t[0].begin, t[0].end - t[0].begin).toUpper();
     if (!dml.contains(first)) return sql;
     // An insert, update, delete or merge writes its own table through the writing view.
@@ -111,19 +116,33 @@ QString throughReadingViews(const QString& sql)
         const QString upper = name.toUpper();
         if (!tablesBehindViews().contains(upper)) continue;
         // A procedure's or function's call, "NAME(": not a table.
-        if (k + 1 < t.size() && !t[k + 1].word && sql[t[k + 1].begin] == u'(' && keyword != QLatin1String("INTO"))
+        if (k + 1 < t.size() && !t[k + 1].word && sql[t[k + 1].begin] == u'(' &&
+            keyword != QLatin1String("INTO"))
             continue;
         // DELETE FROM, INSERT INTO, UPDATE: the statement's own table takes no alias here.
         const bool deleting =
             keyword == QLatin1String("FROM") && k >= 2 && t[k - 2].word &&
             sql.mid(t[k - 2].begin, t[k - 2].end - t[k - 2].begin).toUpper() == QLatin1String("DELETE");
-        const bool reading = (keyword == QLatin1String("FROM") && !deleting) || keyword == QLatin1String("JOIN");
+        const bool reading =
+            (keyword == QLatin1String("FROM") && !deleting) || keyword == QLatin1String("JOIN");
         bool aliased = false;
         if (k + 1 < t.size() && t[k + 1].word)
             aliased = !endsTheTable(sql.mid(t[k + 1].begin, t[k + 1].end - t[k + 1].begin));
         out += sql.mid(copied, t[k].begin - copied);
         const bool target = targetPending && !reading;
         if (target) targetPending = false;
+        // Only a table the workstations write has a writing view; a write of any other (the history, the
+        // failed logins) goes to the table itself, which refuses it.
+        static const QSet<QString> written = {
+            QStringLiteral("ZAPOSLENI"),        QStringLiteral("ZAPOSLENI_SATNICE"),
+            QStringLiteral("EVID_VREMENA"),     QStringLiteral("EVID_OPERACIJA"),
+            QStringLiteral("OPERACIJE"),        QStringLiteral("PRAZNICI"),
+            QStringLiteral("ZAKLJUCENI_MESECI")};
+        if (target && !written.contains(upper)) {
+            out += name;
+            copied = t[k].end;
+            continue;
+        }
         out += (target ? QStringLiteral("W_") : QStringLiteral("V_")) + upper;
         if (reading && !aliased) out += QLatin1Char(' ') + upper;
         copied = t[k].end;

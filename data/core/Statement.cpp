@@ -1,7 +1,7 @@
 // Statements: named parameters, prepare, execute, cursors.
 #include "data/core/Firebird.h"
-#include "data/core/ReadingViews.h"
 #include "data/core/FirebirdCall.h"
+#include "data/core/ReadingViews.h"
 
 #include <firebird/Interface.h>
 

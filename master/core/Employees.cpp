@@ -218,9 +218,10 @@ void Employees::qryKorisniciBeforeDelete(DataSet& ds)
     if (!mayEdit()) abortSilently();
     const qint64 zapid = ds.value(QStringLiteral("ZAPID")).toInt();
     // A P2 user reads only his own time records: the server counts the others' for him.
-    const QString sql = m_dm.FIBDatabase.readsThroughViews()
-                            ? QStringLiteral("select broj from broj_zapisa('ZAPOSLENI', %1)").arg(zapid)
-                            : QStringLiteral(" select count(*) from evid_vremena where zapid=") + QString::number(zapid);
+    const QString sql =
+        m_dm.FIBDatabase.readsThroughViews()
+            ? QStringLiteral("select broj from broj_zapisa('ZAPOSLENI', %1)").arg(zapid)
+            : QStringLiteral(" select count(*) from evid_vremena where zapid=") + QString::number(zapid);
     const qint64 count = m_dm.QueryScalar(sql).toInt();
     if (count > 0) {
         m_prompt.warning(inUseText(QStringLiteral("Ovaj korisnik je evidentiran "), count));

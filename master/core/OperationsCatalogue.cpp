@@ -48,9 +48,10 @@ void OperationsCatalogue::qryOperacijeBeforeDelete(DataSet& ds)
     if (!mayEdit()) abortSilently();
     const qint64 opid = ds.value(QStringLiteral("OPID")).toInt();
     // A P1 user reads only his own operation records: the server counts the others' for him.
-    const QString sql = m_dm.FIBDatabase.readsThroughViews()
-                            ? QStringLiteral("select broj from broj_zapisa('OPERACIJE', %1)").arg(opid)
-                            : QStringLiteral(" select count(*) from evid_operacija where opid=") + QString::number(opid);
+    const QString sql =
+        m_dm.FIBDatabase.readsThroughViews()
+            ? QStringLiteral("select broj from broj_zapisa('OPERACIJE', %1)").arg(opid)
+            : QStringLiteral(" select count(*) from evid_operacija where opid=") + QString::number(opid);
     const qint64 count = m_dm.QueryScalar(sql).toInt();
     if (count > 0) {
         m_prompt.warning(inUseText(QStringLiteral("Ova operacija je evidentirana "), count));

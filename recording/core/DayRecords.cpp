@@ -1,5 +1,7 @@
 #include "recording/core/DayRecords.h"
 
+#include "data/core/RowLock.h"
+
 #include "data/core/DataModule.h"
 #include "data/core/DataSet.h"
 #include "recording/core/Holidays.h"
@@ -42,10 +44,11 @@ DayClassification DayRecords::reclassify(Database& db, Transaction& tra, qint64 
     {
         // The row as stored now, held until the transaction ends: no other workstation changes its hours
         // between this reading and the commit.
+        if (!lockRow(db, tra, QStringLiteral("EVID_VREMENA"), evid)) throw DayRecordGone(evid);
         Statement st(
             db, tra,
             QStringLiteral("SELECT RADIO_SATI, RADIO_MINUTA, VREME, ZAPID FROM EVID_VREMENA WHERE EVID = "
-                           ":EVID WITH LOCK"));
+                           ":EVID"));
         st.setParam(QStringLiteral("EVID"), Value::fromInt(evid));
         st.open();
         if (!st.fetch()) {
@@ -101,18 +104,7 @@ bool DayRecords::isDayOff(Database& db, Transaction& tra, const QDate& day)
 
 qint64 DayRecords::ownRecordOfDay(Database& db, Transaction& tra, int zapid, const QDate& day, qint64 except)
 {
-    if (db.readsThroughViews()) {
-        // A view cannot be locked: the server locks the employee's row for the workstation.
-        Statement lock(db, tra, QStringLiteral("EXECUTE PROCEDURE ZAPOSLENI_ZAKLJUCAJ(:ZAPID)"));
-        lock.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
-        lock.execute();
-    } else {
-        Statement lock(db, tra, QStringLiteral("SELECT ZAPID FROM ZAPOSLENI WHERE ZAPID = :ZAPID WITH LOCK"));
-        lock.setParam(QStringLiteral("ZAPID"), Value::fromInt(zapid));
-        lock.open();
-        lock.fetch();
-        lock.closeCursor();
-    }
+    lockRow(db, tra, QStringLiteral("ZAPOSLENI"), zapid);
     Statement st(
         db, tra,
         QStringLiteral("SELECT FIRST 1 EVID FROM EVID_VREMENA WHERE ZAPID = :ZAPID AND VREME >= :DATUM "

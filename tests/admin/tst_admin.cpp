@@ -128,7 +128,7 @@ class TestAdmin : public QObject
             .arg(ownerScalar("select count(*) from rdb$triggers where rdb$trigger_name like '%\\_ISTORIJA' "
                              "escape '\\' and rdb$trigger_inactive = 0"))
             .arg(ownerScalar("select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"))
-            .arg(ownerScalar("select count(*) from sec$users"));
+            .arg(ownerScalar("select count(*) from sec$users where sec$user_name starting with 'KELMORA_'"));
     }
 
 private slots:
@@ -248,12 +248,12 @@ private slots:
                                      ws.queryScalar("select next value for " + g + " from rdb$database"));
         ws.executeCommitted("EXECUTE PROCEDURE NOVI_KLJUC('EVID_VREMENA')");
         ws.executeCommitted("DELETE FROM ZAPOSLENI WHERE ZAPID = 901");
-        // A failed login is recorded by the sign-in, under the account's name, and read back.
+        // A failed login is recorded by the sign-in, under the account's name (and signs the connection
+        // out: the owner reads it back).
         ws.executeCommitted("EXECUTE PROCEDURE PRIJAVA('nepoznat', 'x', 'stanica')");
-        QCOMPARE(ws.queryScalar("select count(*) from neuspele_prijave where korisnicko_ime = 'nepoznat' "
-                                "and db_korisnik = '" +
-                                account + "'")
-                     .toInt(),
+        QCOMPARE(ownerScalar("select count(*) from neuspele_prijave where korisnicko_ime = 'nepoznat' "
+                             "and db_korisnik = '" +
+                             account + "'"),
                  qint64(1));
         ws.disconnect();
     }

@@ -85,7 +85,7 @@ private slots:
         if (host.isEmpty()) QSKIP("no Firebird server named in KELMORA_TEST_SERVER");
         const QString dir = qEnvironmentVariable("KELMORA_FB_DATA_DIR", "/var/lib/firebird/3.0/data");
         cs = host + ":" + dir + "/kelmora-test-rights-" + token() + ".fdb";
-        account = "KELMORA_R" + token();
+        account = "KSR_" + token(); // apart from the setup tool's test, which counts the KELMORA_ accounts
         password = token();
 
         Database db;
@@ -232,18 +232,23 @@ private slots:
         QTest::newRow("sign in by hand")
             << "INSERT INTO PRIJAVLJEN (ZAPID, NAZIV, P1, P2, P3) VALUES (5, 'Admin', 1, 1, 1)"
             << "";
-        QTest::newRow("set a hash by hand") << "UPDATE ZAPOSLENI_LOZINKE SET LOZINKA = 'x'" << "";
+        QTest::newRow("set a hash by hand") << "UPDATE ZAPOSLENI_LOZINKE SET LOZINKA = 'x'"
+                                            << "";
         // The tables themselves, around their views (a quoted name is sent as it is).
-        QTest::newRow("the employees' table") << "SELECT COUNT(*) FROM \"ZAPOSLENI\"" << "";
+        QTest::newRow("the employees' table") << "SELECT COUNT(*) FROM \"ZAPOSLENI\""
+                                              << "";
         QTest::newRow("the time records' table")
-            << "UPDATE \"EVID_VREMENA\" SET RADIO_SATI = 7 WHERE EVID = 10" << "";
-        QTest::newRow("the history's table") << "SELECT COUNT(*) FROM \"ISTORIJA_PROMENA\"" << "";
+            << "UPDATE \"EVID_VREMENA\" SET RADIO_SATI = 7 WHERE EVID = 10"
+            << "";
+        QTest::newRow("the history's table") << "SELECT COUNT(*) FROM \"ISTORIJA_PROMENA\""
+                                             << "";
     }
     void plainSql()
     {
         QFETCH(QString, sql);
         QFETCH(QString, allowed);
-        const bool reads = sql.startsWith(QLatin1String("SELECT")) || sql.startsWith(QLatin1String("EXECUTE"));
+        const bool reads =
+            sql.startsWith(QLatin1String("SELECT")) || sql.startsWith(QLatin1String("EXECUTE"));
         for (int i = 0; i < kRoleCount; ++i) {
             Database& db = ws[i];
             const bool expected = allowed.contains(QString::number(i));
@@ -272,7 +277,8 @@ private slots:
             }
             tra.rollback();
             const QString who = *kRoles[i] ? QString::fromLatin1(kRoles[i]) : QStringLiteral("nobody");
-            QVERIFY2(done == expected, qPrintable(who + (expected ? " was refused: " + why : " was allowed")));
+            QVERIFY2(done == expected,
+                     qPrintable(who + (expected ? " was refused: " + why : " was allowed")));
         }
     }
 
@@ -282,14 +288,19 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QList<int>>("counts"); // per role as in kRoles; -1: some rows, -2: refused
         QTest::newRow("employees") << "SELECT COUNT(*) FROM ZAPOSLENI" << QList<int>{0, 1, 1, 5, 5, 5};
-        QTest::newRow("login names") << "SELECT COUNT(*) FROM V_KORISNICKA_IMENA" << QList<int>{5, 5, 5, 5, 5, 5};
-        QTest::newRow("dated rates") << "SELECT COUNT(*) FROM ZAPOSLENI_SATNICE" << QList<int>{0, 0, 0, 5, 5, 5};
+        QTest::newRow("login names") << "SELECT COUNT(*) FROM V_KORISNICKA_IMENA"
+                                     << QList<int>{5, 5, 5, 5, 5, 5};
+        QTest::newRow("dated rates") << "SELECT COUNT(*) FROM ZAPOSLENI_SATNICE"
+                                     << QList<int>{0, 0, 0, 5, 5, 5};
         QTest::newRow("time records") << "SELECT COUNT(*) FROM EVID_VREMENA" << QList<int>{0, 2, 1, 0, 3, 3};
-        QTest::newRow("operation records") << "SELECT COUNT(*) FROM EVID_OPERACIJA" << QList<int>{0, 1, 0, 0, 1, 1};
+        QTest::newRow("operation records")
+            << "SELECT COUNT(*) FROM EVID_OPERACIJA" << QList<int>{0, 1, 0, 0, 1, 1};
         QTest::newRow("catalogue") << "SELECT COUNT(*) FROM OPERACIJE" << QList<int>{0, 1, 1, 1, 1, 1};
-        QTest::newRow("closed months") << "SELECT COUNT(*) FROM ZAKLJUCENI_MESECI" << QList<int>{0, 1, 1, 1, 1, 1};
+        QTest::newRow("closed months")
+            << "SELECT COUNT(*) FROM ZAKLJUCENI_MESECI" << QList<int>{0, 1, 1, 1, 1, 1};
         QTest::newRow("history") << "SELECT COUNT(*) FROM ISTORIJA_PROMENA" << QList<int>{0, 0, 0, 0, -1, -1};
-        QTest::newRow("failed logins") << "SELECT COUNT(*) FROM NEUSPELE_PRIJAVE" << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("failed logins")
+            << "SELECT COUNT(*) FROM NEUSPELE_PRIJAVE" << QList<int>{0, 0, 0, 0, 0, 0};
         QTest::newRow("records using an employee")
             << "SELECT BROJ FROM BROJ_ZAPISA('ZAPOSLENI', 1)" << QList<int>{-2, -2, -2, 2, 2, 2};
         QTest::newRow("records using an operation")
@@ -394,8 +405,7 @@ private slots:
             return v;
         };
         QCOMPARE(resume(b, "00000000-0000-0000-0000-000000000000"), qint64(0));
-        QVERIFY_THROWS_EXCEPTION(
-            DbError, b.executeCommitted("UPDATE EVID_VREMENA SET RADIO_SATI = 6 WHERE EVID = 10"));
+        QVERIFY_THROWS_EXCEPTION(DbError, b.executeCommitted("EXECUTE PROCEDURE NOVI_KLJUC('EVID_VREMENA')"));
         QCOMPARE(resume(b, r.session), qint64(1));
         b.executeCommitted("UPDATE EVID_VREMENA SET RADIO_SATI = 6 WHERE EVID = 10");
         a.executeCommitted("EXECUTE PROCEDURE ODJAVA");
@@ -446,7 +456,7 @@ private slots:
                                 "USERPASS = 'kao-kucana'")
                      .toInt(),
                  qint64(0));
-        QCOMPARE(databaseVersion(db), 6);
+        QCOMPARE(databaseVersion(db), scripts.migrations().last().number);
         QCOMPARE(signIn(db, "hesirana", "stara-lozinka").outcome, 1);
         QCOMPARE(signIn(db, "obicna", "kao-kucana").outcome, 1);
         QVERIFY(isPasswordHash(

@@ -17,16 +17,19 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::newRow("table alone") << "SELECT *\nFROM ZAPOSLENI \nORDER BY NAZIV"
                                      << "SELECT *\nFROM V_ZAPOSLENI ZAPOSLENI \nORDER BY NAZIV";
-        QTest::newRow("qualified columns") << "SELECT EVID_VREMENA.* FROM EVID_VREMENA WHERE EVID_VREMENA.EVID = :E"
-                                           << "SELECT EVID_VREMENA.* FROM V_EVID_VREMENA EVID_VREMENA WHERE "
-                                              "EVID_VREMENA.EVID = :E";
-        QTest::newRow("alias kept") << "select t.evid from evid_vremena t left join zaposleni z on z.zapid = t.zapid"
-                                    << "select t.evid from V_EVID_VREMENA t left join V_ZAPOSLENI z on z.zapid = "
-                                       "t.zapid";
+        QTest::newRow("qualified columns")
+            << "SELECT EVID_VREMENA.* FROM EVID_VREMENA WHERE EVID_VREMENA.EVID = :E"
+            << "SELECT EVID_VREMENA.* FROM V_EVID_VREMENA EVID_VREMENA WHERE "
+               "EVID_VREMENA.EVID = :E";
+        QTest::newRow("alias kept")
+            << "select t.evid from evid_vremena t left join zaposleni z on z.zapid = t.zapid"
+            << "select t.evid from V_EVID_VREMENA t left join V_ZAPOSLENI z on z.zapid = "
+               "t.zapid";
         QTest::newRow("join without alias") << "SELECT 1 FROM OPERACIJE JOIN EVID_OPERACIJA ON 1 = 1"
                                             << "SELECT 1 FROM V_OPERACIJE OPERACIJE JOIN V_EVID_OPERACIJA "
                                                "EVID_OPERACIJA ON 1 = 1";
-        QTest::newRow("at the end") << "select count(*) from praznici" << "select count(*) from V_PRAZNICI PRAZNICI";
+        QTest::newRow("at the end") << "select count(*) from praznici"
+                                    << "select count(*) from V_PRAZNICI PRAZNICI";
         QTest::newRow("with lock") << "SELECT ZAPID FROM ZAPOSLENI WHERE ZAPID = :Z WITH LOCK"
                                    << "SELECT ZAPID FROM V_ZAPOSLENI ZAPOSLENI WHERE ZAPID = :Z WITH LOCK";
         QTest::newRow("sub-select") << "SELECT (SELECT COUNT(*) FROM EVID_OPERACIJA) FROM RDB$DATABASE"
@@ -40,16 +43,22 @@ private slots:
             << "UPDATE OR INSERT INTO ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES (:M, 1) MATCHING (MESEC)"
             << "UPDATE OR INSERT INTO W_ZAKLJUCENI_MESECI (MESEC, ZAKLJUCEN) VALUES (:M, 1) MATCHING (MESEC)";
         QTest::newRow("update reading another table")
-            << "UPDATE EVID_VREMENA SET ZARADJENI_SATI = (SELECT SUM(ZARADJENO_SATI) FROM EVID_OPERACIJA) WHERE EVID = 1"
+            << "UPDATE EVID_VREMENA SET ZARADJENI_SATI = (SELECT SUM(ZARADJENO_SATI) FROM EVID_OPERACIJA) "
+               "WHERE EVID = 1"
             << "UPDATE W_EVID_VREMENA SET ZARADJENI_SATI = (SELECT SUM(ZARADJENO_SATI) FROM V_EVID_OPERACIJA "
                "EVID_OPERACIJA) WHERE EVID = 1";
         QTest::newRow("delete") << "DELETE FROM EVID_OPERACIJA WHERE EVID = :EVID"
                                 << "DELETE FROM W_EVID_OPERACIJA WHERE EVID = :EVID";
-        QTest::newRow("name in a text") << "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZAPOSLENI'"
-                                        << "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZAPOSLENI'";
+        QTest::newRow("write of a table no workstation writes")
+            << "DELETE FROM ISTORIJA_PROMENA WHERE IPID = 1"
+            << "DELETE FROM ISTORIJA_PROMENA WHERE IPID = 1";
+        QTest::newRow("name in a text")
+            << "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZAPOSLENI'"
+            << "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZAPOSLENI'";
         QTest::newRow("quoted name") << "SELECT COUNT(*) FROM \"ZAPOSLENI\""
                                      << "SELECT COUNT(*) FROM \"ZAPOSLENI\"";
-        QTest::newRow("longer name") << "SELECT * FROM ZAPOSLENI_LOZINKE" << "SELECT * FROM ZAPOSLENI_LOZINKE";
+        QTest::newRow("longer name") << "SELECT * FROM ZAPOSLENI_LOZINKE"
+                                     << "SELECT * FROM ZAPOSLENI_LOZINKE";
         QTest::newRow("comment") << "SELECT 1 /* FROM ZAPOSLENI */ FROM RDB$DATABASE -- FROM PRAZNICI"
                                  << "SELECT 1 /* FROM ZAPOSLENI */ FROM RDB$DATABASE -- FROM PRAZNICI";
         QTest::newRow("procedure") << "SELECT BROJ FROM BROJ_ZAPISA('ZAPOSLENI', 1)"

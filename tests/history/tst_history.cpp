@@ -69,7 +69,7 @@ struct Workshop {
     WindowFixture fx;
     TfrmKelmora* w = nullptr;
 
-    Workshop()
+    explicit Workshop(test::Schema schema = test::Schema::Current) : fx(schema)
     {
         fx.addEmployee(1, "Ana Admin", "ana", "a1", 1, 1, 1);
         fx.addEmployee(2, "Marko Radnik", "marko", "m1");
@@ -547,7 +547,8 @@ private slots:
     // a database made from the schema.
     void databaseWithoutHistoryAndItsUpgrade()
     {
-        Workshop ws;
+        // A database of the previous version (the later migrations keep the history as they found it).
+        Workshop ws(test::Schema::Baseline);
         QStringList sources;
         for (const char* t :
              {"EVID_VREMENA_ISTORIJA", "EVID_OPERACIJA_ISTORIJA", "OPERACIJE_ISTORIJA", "ZAPOSLENI_ISTORIJA"})

@@ -73,6 +73,7 @@ QString schemaScript(Schema schema)
         }
         return all;
     }
+    if (schema == Schema::Baseline) return text;
     if (schema == Schema::BeforePaidMonths) {
         const qsizetype cut = text.indexOf(QLatin1String("\n-- Paid months."));
         if (cut < 0) qFatal("the schema script has no paid-months section");

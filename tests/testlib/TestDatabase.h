@@ -19,8 +19,10 @@ QString runDir();
 // The schema script as a new database gets it, or as databases made before the foreign keys existed
 // (the script without them and without the NOT NULLs added with them): rows that point at nothing, or
 // operations without a day or an operation, can be there only on such a database.
-// BeforePaidMonths is the schema as it was before pay rates were dated and months could be closed.
-enum class Schema { Current, BeforeForeignKeys, BeforePaidMonths };
+// BeforePaidMonths is the schema as it was before pay rates were dated and months could be closed;
+// Baseline the schema script alone, as the previous version made a database (no migration: the program
+// checks passwords itself, as it does on a database not yet upgraded).
+enum class Schema { Current, BeforeForeignKeys, BeforePaidMonths, Baseline };
 QString schemaScript(Schema schema = Schema::Current);
 
 // Creates a new database file from the schema script and connects `db` to it. Returns its path.
@@ -37,8 +39,8 @@ void exec(Database& db, const QString& sql);
 void addPaidEmployee(Database& db, int id, const QString& name, const QString& rates);
 // A time record of `workedHours` whole hours with `hours`: regular, overtime, additional, sick leave, annual
 // leave, absence and holiday hours as SQL numbers separated by commas; then the fixed part.
-void addTimeRecord(Database& db, int evid, int zapid, const QString& stamp, int workedHours, const QString& hours,
-                   const QString& fixed = QStringLiteral("0"));
+void addTimeRecord(Database& db, int evid, int zapid, const QString& stamp, int workedHours,
+                   const QString& hours, const QString& fixed = QStringLiteral("0"));
 
 } // namespace kel::test
 
