@@ -42,6 +42,7 @@ QList<Token> tokens(const QString& sql)
             ++i;
         } else if (c == u'\'' || c == u'"') {
             const QChar q = c;
+            const qsizetype b = i;
             ++i;
             while (i < n) {
                 if (sql[i] == q) {
@@ -54,7 +55,7 @@ QList<Token> tokens(const QString& sql)
                 }
                 ++i;
             }
-            out.append({i, i, false}); // a literal or quoted name: never a table of ours
+            out.append({b, i, false}); // a literal or quoted name: never a table of ours
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             while (i < n && sql[i] != u'\n')
                 ++i;
