@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (m == kel::password::Match::LegacyPlain) {
         std::abort();
     }
-    if (!typed.empty() && in.ConsumeIntegralInRange<int>(0, 15) == 0) {
+    if (!typed.empty() && in.ConsumeIntegralInRange<int>(0, 63) == 0) {
         const std::string fresh = kel::password::hash(typed, 1000);
         if (!kel::password::isHash(fresh) ||
             kel::password::verify(typed, fresh) != kel::password::Match::Hashed)

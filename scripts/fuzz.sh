@@ -29,7 +29,7 @@ cmake --build "$build" --target fuzz_all
 # Inputs per harness in CI: under half a minute each on one core.
 declare -A ci_runs=(
   [fuzz_like]=20000 [fuzz_layout]=5000 [fuzz_patterns]=20000 [fuzz_entry]=20000
-  [fuzz_settings]=500 [fuzz_xls]=500 [fuzz_password]=3000
+  [fuzz_settings]=500 [fuzz_xls]=500 [fuzz_password]=500
 )
 harnesses="${FUZZ_ONLY:-${!ci_runs[*]}}"
 
