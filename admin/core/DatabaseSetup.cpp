@@ -72,6 +72,24 @@ QString quotedAccount(const QString& account)
     return QLatin1Char('"') + account.toUpper() + QLatin1Char('"');
 }
 
+// Runs `before` + the quoted `text` + `after`, a user-management statement, which takes no parameters: a
+// block gets the text as one and the server quotes it into the statement it runs, so the client never
+// sends it as statement text. `before` and `after` are fixed text and quoted account names.
+void userStatementWithText(Database& db, const QString& before, const QString& text, const QString& after)
+{
+    auto literal = [](QString fixed) { return fixed.replace(QLatin1Char('\''), QStringLiteral("''")); };
+    const QString sql = QStringLiteral("EXECUTE BLOCK (T VARCHAR(255) CHARACTER SET UTF8 = :T) AS\n"
+                                       "BEGIN\n"
+                                       "    EXECUTE STATEMENT '%1' || REPLACE(T, '''', '''''') || '%2';\n"
+                                       "END")
+                            .arg(literal(before), literal(after));
+    TransactionScope scope(db);
+    Statement st(db, scope.transaction(), sql);
+    st.setParam(QStringLiteral("T"), Value::fromText(text));
+    st.execute();
+    scope.commit();
+}
+
 } // namespace
 
 QStringList grantStatements(Database& db, const QString& account)
@@ -99,19 +117,9 @@ void applyGrants(Database& db, const QString& account)
 void setAccount(Database& db, const QString& account, const QString& password)
 {
     if (password.isEmpty()) throw DbError(QStringLiteral("the account's password is empty"));
-    // User management takes no parameters, so the block gets the password as one and the server quotes
-    // it into the statement it runs; the client never sends it as statement text.
-    const QString sql = QStringLiteral("EXECUTE BLOCK (PWD VARCHAR(255) CHARACTER SET UTF8 = :PWD) AS\n"
-                                       "BEGIN\n"
-                                       "    EXECUTE STATEMENT 'CREATE OR ALTER USER %1 PASSWORD ''' ||\n"
-                                       "        REPLACE(PWD, '''', '''''') || '''';\n"
-                                       "END")
-                            .arg(quotedAccount(account));
-    TransactionScope scope(db);
-    Statement st(db, scope.transaction(), sql);
-    st.setParam(QStringLiteral("PWD"), Value::fromText(password));
-    st.execute();
-    scope.commit();
+    userStatementWithText(db,
+                          QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '").arg(quotedAccount(account)),
+                          password, QStringLiteral("'"));
 }
 
 void dropAccount(Database& db, const QString& account)
@@ -159,17 +167,9 @@ AccountOwner accountOwner(Database& db, const QString& account, const QString& d
 
 void markAccount(Database& db, const QString& account, const QString& databaseKey)
 {
-    const QString sql = QStringLiteral("EXECUTE BLOCK (K VARCHAR(255) CHARACTER SET UTF8 = :K) AS\n"
-                                       "BEGIN\n"
-                                       "    EXECUTE STATEMENT 'ALTER USER %1 TAGS (KELMORA_BAZA = ''' ||\n"
-                                       "        REPLACE(K, '''', '''''') || ''')';\n"
-                                       "END")
-                            .arg(quotedAccount(account));
-    TransactionScope scope(db);
-    Statement st(db, scope.transaction(), sql);
-    st.setParam(QStringLiteral("K"), Value::fromText(databaseKey.left(255)));
-    st.execute();
-    scope.commit();
+    userStatementWithText(db,
+                          QStringLiteral("ALTER USER %1 TAGS (KELMORA_BAZA = '").arg(quotedAccount(account)),
+                          databaseKey.left(255), QStringLiteral("')"));
 }
 
 void addFirstSupervisor(Database& db, const QString& name, const QString& login, const QString& password)
