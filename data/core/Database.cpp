@@ -113,35 +113,40 @@ void Database::create(const ConnectParams& p)
     m_views = -1;
 }
 
+namespace
+{
+
+// What the connected database has, asked once per attachment and kept in `answer` (-1 not yet asked). While
+// the question runs the answer reads "no", so that the question itself is sent as it is; a question that
+// failed is asked again next time.
+bool askOnce(Database& db, int& answer, const QString& countSql)
+{
+    if (answer < 0) {
+        answer = 0;
+        try {
+            answer = db.queryScalar(countSql).toInt() > 0 ? 1 : 0;
+        } catch (...) {
+            answer = -1;
+            throw;
+        }
+    }
+    return answer == 1;
+}
+
+} // namespace
+
 bool Database::hasServerRights()
 {
-    if (m_serverRights < 0)
-        m_serverRights =
-            queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
-                                       "'PRIJAVA'"))
-                        .toInt() > 0
-                ? 1
-                : 0;
-    return m_serverRights == 1;
+    return askOnce(
+        *this, m_serverRights,
+        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRIJAVA'"));
 }
 
 bool Database::readsThroughViews()
 {
-    if (m_views < 0) {
-        m_views = 0; // the question itself goes to the system table as it is
-        try {
-            m_views =
-                queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
-                                           "'V_EVID_VREMENA'"))
-                            .toInt() > 0
-                    ? 1
-                    : 0;
-        } catch (...) {
-            m_views = -1; // asked again with the next statement
-            throw;
-        }
-    }
-    return m_views == 1;
+    return askOnce(
+        *this, m_views,
+        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_EVID_VREMENA'"));
 }
 
 void Database::disconnect()
