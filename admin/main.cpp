@@ -5,6 +5,7 @@
 //   kelmora-admin workstation host:/path/EVID.FDB --password-file FILE|-   this user's program settings
 // The tool connects as the database owner: ISC_USER (default SYSDBA) and ISC_PASSWORD. The workstation
 // account's password comes from a file or standard input, never from the command line.
+#include "admin/core/Attachments.h"
 #include "admin/core/DatabaseSetup.h"
 #include "admin/core/WorkstationSetup.h"
 #include "kernel/core/Guard.h"
@@ -289,6 +290,13 @@ int main(int argc, char** argv)
             } else {
                 db.connect(ownerParams(database));
                 checkAccountOwner(db, account, database, true);
+                // Workstations prepare their statements again after the upgrade: their connections end
+                // now and once more when it is done (one may have come back meanwhile); each connects again
+                // at its next step.
+                if (const int ended = endOtherAttachments(db))
+                    say(QStringLiteral(
+                            "Ended %1 workstation connection(s); they connect again by themselves.")
+                            .arg(ended));
                 const UpgradeResult r = upgradeDatabase(db, scripts);
                 for (const QString& line : r.generators)
                     say(line);
@@ -305,6 +313,7 @@ int main(int argc, char** argv)
                 // The rights follow what the database now holds, also when orphans stopped the rest: the
                 // generators of new keys are there already, and the workstations need them.
                 grantTo(db, account);
+                endOtherAttachments(db);
             }
             db.disconnect();
         }

@@ -1,12 +1,16 @@
-// The database server's half of the sign-in: the server loads this module (from its plugins/udr folder)
-// for the functions LOZINKA_PROVERI and LOZINKA_HES of the database, so that a password is checked
-// where the rights are decided, against a hash that no workstation can read. Nothing here may throw
-// past the function's edge or touch memory beyond its messages: it runs inside the server.
+// The database server's half of the sign-in and of what a day is worth: the server loads this module (from
+// its plugins/udr folder) for the functions LOZINKA_PROVERI and LOZINKA_HES of the database, so that a
+// password is checked where the rights are decided, against a hash that no workstation can read; and for
+// NORMA_SATI and PODELA_DANA, which the triggers of the time and operation records call on every write, so
+// that every stored day is divided by the one rule the program also compiles (recording/core/DayRule).
+// Nothing here may throw past the function's edge or touch memory beyond its messages: it runs inside the
+// server.
 #define FB_UDR_STATUS_TYPE ::Firebird::ThrowStatusWrapper
 #define FB_DLL_EXPORT __attribute__((visibility("default")))
 #include <firebird/UdrCppEngine.h>
 
 #include "access/core/PasswordCheck.h"
+#include "recording/core/DayRule.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -91,6 +95,58 @@ FB_UDR_EXECUTE_FUNCTION
         out->hes.length = ISC_USHORT(h.size());
         out->hesNull = FB_FALSE;
     } catch (...) {
+    }
+}
+FB_UDR_END_FUNCTION
+
+// NORMA_SATI(KOLICINA, NORMA): the norm hours of one operation record (ZARADJENO_SATI). An empty quantity
+// counts as 0, an empty norm gives 0; null when quantity × norm does not fit the money value it is rounded
+// to (the trigger refuses such a record).
+FB_UDR_BEGIN_FUNCTION(norma_sati)
+FB_UDR_MESSAGE(InMessage, (FB_SCALED_BIGINT(-3), kolicina)(FB_SCALED_BIGINT(-2), norma));
+FB_UDR_MESSAGE(OutMessage, (FB_DOUBLE, sati));
+
+FB_UDR_EXECUTE_FUNCTION
+{
+    out->satiNull = FB_TRUE;
+    out->sati = 0;
+    const long long quantity = in->kolicinaNull ? 0 : static_cast<long long>(in->kolicina);
+    const std::optional<long long> norm =
+        in->normaNull ? std::nullopt : std::optional<long long>(static_cast<long long>(in->norma));
+    if (!kel::normProductFits(quantity, 3, norm, 2)) return;
+    out->sati = kel::operationNormHours(quantity, 3, norm, 2);
+    out->satiNull = FB_FALSE;
+}
+FB_UDR_END_FUNCTION
+
+// PODELA_DANA(SATI, MINUTA, SLOBODAN, NORMA, VRSTA): one hour kind of a day as the rule divides it: VRSTA 1
+// regular, 2 overtime, 3 additional hours. SLOBODAN 1: a weekend or a public holiday. Empty hours, minutes
+// or norm hours count as 0.
+FB_UDR_BEGIN_FUNCTION(podela_dana)
+FB_UDR_MESSAGE(InMessage,
+               (FB_INTEGER, sati)(FB_INTEGER, minuta)(FB_SMALLINT, slobodan)(FB_DOUBLE, norma)(FB_SMALLINT,
+                                                                                               vrsta));
+FB_UDR_MESSAGE(OutMessage, (FB_DOUBLE, deo));
+
+FB_UDR_EXECUTE_FUNCTION
+{
+    const kel::DayClassification c =
+        kel::classifyDay(in->satiNull ? 0 : in->sati, in->minutaNull ? 0 : in->minuta,
+                         !in->slobodanNull && in->slobodan != 0, in->normaNull ? 0.0 : in->norma);
+    out->deoNull = FB_FALSE;
+    switch (in->vrstaNull ? 0 : in->vrsta) {
+    case 1:
+        out->deo = c.result.regular;
+        break;
+    case 2:
+        out->deo = c.result.overtime;
+        break;
+    case 3:
+        out->deo = c.result.additional;
+        break;
+    default:
+        out->deo = 0;
+        out->deoNull = FB_TRUE;
     }
 }
 FB_UDR_END_FUNCTION

@@ -183,6 +183,11 @@ DataModule::DataModule(QObject* parent)
                                 "SATI_PR",
                                 "FIKSNI_DEO"};
         w.refresh = evidVremenaRefreshSql();
+        // The record as stored: on a database that divides its days the hour kinds come back with it.
+        w.returning = w.columns;
+        w.returning << QStringLiteral(
+            "REDOVNI_SATI + PREKOVREMENI_SATI + DODATNI_SATI + SATI_BOL + SATI_GOD + "
+            "SATI_ODS + SATI_PR AS UKUP_SATI");
         // The hour kinds and the norm hours follow the stored operations; the recording room divides them
         // again inside every write of the record.
         w.unchecked = QStringList{"REDOVNI_SATI", "PREKOVREMENI_SATI", "DODATNI_SATI", "ZARADJENI_SATI"};
@@ -211,6 +216,7 @@ DataModule::DataModule(QObject* parent)
         w.columns = QStringList{"EOID", "OPID", "KOLICINA", "NORMA", "ZARADJENO_SATI", "EVID", "NAPOMENA"};
         w.insertOnlyNull = QStringList{"DODATNI_SATI"};
         w.refresh = QStringList{"SELECT *", "FROM EVID_OPERACIJA", "WHERE EOID = :OLD_EOID"};
+        w.returning = w.columns;
         w.nextKey = [this] { return nextKey(kNextEoid); };
         qryEvidOperacija.setWriteSpec(w);
     }

@@ -108,7 +108,7 @@ void DataSet::open()
     m_db->ensureConnected();
     Transaction& tra = m_db->readTransaction();
     if (!tra.isActive()) tra.start();
-    Statement st(*m_db, tra, m_selectSql.join(QLatin1Char('\n')));
+    Statement st(*m_db, tra, m_selectSql.join(QLatin1Char('\n')), Statement::Prepare::Kept);
     for (const QString& p : st.paramNames())
         st.setParam(p, m_params.value(p));
     st.open();
@@ -236,7 +236,7 @@ bool DataSet::reReadRow(int row, const Value& key)
 {
     Transaction& tra = m_db->readTransaction();
     if (!tra.isActive()) tra.start();
-    Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')));
+    Statement st(*m_db, tra, m_write.refresh.join(QLatin1Char('\n')), Statement::Prepare::Kept);
     st.setParam(QStringLiteral("OLD_") + m_write.key, key);
     st.open();
     const bool found = st.fetch();
@@ -254,6 +254,33 @@ bool DataSet::reReadRow(int row, const Value& key)
     }
     st.closeCursor();
     return found;
+}
+
+void DataSet::openEmpty()
+{
+    if (isOpen()) return;
+    for (ColumnStore& c : m_columns)
+        c.clear();
+    m_rowCount = 0;
+    m_current = -1;
+    m_eof = true;
+    m_buffer.clear();
+    setState(State::Browse);
+    emit reset();
+    emit afterOpen();
+}
+
+void DataSet::takeStoredRow(int row, const QHash<QString, Value>& values)
+{
+    if (row < 0 || row >= m_rowCount) return;
+    for (size_t f = 0; f < m_fields.size(); ++f) {
+        if (m_fields[f].calculated) continue;
+        const auto v = values.constFind(m_fields[f].name.toUpper());
+        if (v != values.constEnd()) m_columns[f].set(row, m_fields[f].coerce(v.value()));
+    }
+    calc(row);
+    emit rowChanged(row);
+    emit dataChange(-1);
 }
 
 void DataSet::close()
@@ -456,6 +483,21 @@ void DataSet::bindRow(Statement& st, bool insert)
     }
 }
 
+void DataSet::takeReturned(const Statement& st)
+{
+    const auto& cols = st.columns();
+    for (size_t c = 0; c < cols.size(); ++c) {
+        const int f = indexOf(cols[c].name);
+        if (f < 0 || m_fields[size_t(f)].calculated) continue;
+        m_buffer[size_t(f)] = m_fields[size_t(f)].coerce(st.value(int(c)));
+    }
+}
+
+void DataSet::requireReread()
+{
+    m_rereadAfterWrite = true;
+}
+
 namespace
 {
 constexpr int kKeyTries = 50;
@@ -474,13 +516,20 @@ void DataSet::runWrite(Write kind)
     const QString unchanged = kind == Write::Insert ? QString()
                                                     : unchangedSince(m_write.columns, m_write.key,
                                                                      m_write.unchecked, m_fields, m_oldRow);
-    const QString sql =
+    QString sql =
         kind == Write::Insert   ? insertStatement(m_write.table, m_write.columns, m_write.insertOnlyNull)
         : kind == Write::Update ? updateStatement(m_write.table, m_write.key, m_write.columns, unchanged)
                                 : deleteStatement(m_write.table, m_write.key, unchanged);
+    // The row comes back as stored (the server's triggers may have completed it) in the same round trip,
+    // and tells whether a checked update or delete found it.
+    const bool returning = !m_write.returning.isEmpty();
+    if (returning)
+        sql += QStringLiteral("\nRETURNING ") +
+               (kind == Write::Delete ? m_write.key : m_write.returning.join(QStringLiteral(", ")));
     int keyTries = 0, lockTries = 0;
     for (;;) {
         bool rowMissing = false;
+        m_rereadAfterWrite = !returning;
         try {
             TransactionScope scope(m_db->writeTransaction());
             Transaction& tra = scope.transaction();
@@ -490,10 +539,15 @@ void DataSet::runWrite(Write kind)
                 else
                     m_rules->withinPostFirst(*this, tra);
             }
-            Statement st(*m_db, tra, sql);
+            Statement st(*m_db, tra, sql, Statement::Prepare::Kept);
             bindRow(st, kind == Write::Insert);
             st.execute();
-            rowMissing = kind != Write::Insert && st.affectedRows() == 0;
+            if (returning) {
+                rowMissing = kind != Write::Insert && !st.executedRow();
+                if (!rowMissing && kind != Write::Delete) takeReturned(st);
+            } else {
+                rowMissing = kind != Write::Insert && st.affectedRows() == 0;
+            }
             if (!rowMissing) {
                 if (kind == Write::Delete && m_rules)
                     m_rules->withinDelete(*this, tra);
@@ -587,7 +641,7 @@ void DataSet::post()
     m_oldRow.clear();
     setState(State::Browse);
     try {
-        if (!m_write.refresh.isEmpty()) reReadRow(m_current, key);
+        if (m_rereadAfterWrite && !m_write.refresh.isEmpty()) reReadRow(m_current, key);
     } catch (const DbError&) {
         // The change is committed; a failed re-read leaves the posted values.
         calc(m_current);

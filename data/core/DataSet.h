@@ -40,6 +40,10 @@ public:
         // inside the write transaction (withinPost) from what is stored, so another workstation's change
         // of them is not a conflict.
         QStringList unchecked;
+        // The columns an insert or update returns (RETURNING: names, or expressions with their field's
+        // name as alias): the row takes them as the server stored them, and is not re-read unless the
+        // owner asks (requireReread). A delete then returns the key. Empty: every write is re-read.
+        QStringList returning;
         // Next key of the table; an insert whose key another workstation took in the meantime (one of the
         // older program, which takes the largest plus one) is written again with a fresh key. Empty: no
         // second try.
@@ -116,6 +120,13 @@ public:
     void remove();           // the current row
     void removeRow(int row); // any row: makes it current, then deletes it
     void refreshCurrent();   // re-reads the current row from the database
+    // Inside the write transaction (the owner's withinPost): the row is read again after the commit, as
+    // the owner's own work inside the transaction changed it after it was returned.
+    void requireReread();
+    // Opens without running the statement, with no rows (a new record's operations: there are none).
+    void openEmpty();
+    // The values of row `row` as stored (by upper-case column name), as if re-read.
+    void takeStoredRow(int row, const QHash<QString, Value>& values);
     // Adds a row as if it had been fetched, writing nothing to the database; a closed dataset opens
     // without running its statement. Rows for views in tests and benchmarks that need no database.
     void appendFetched(const std::vector<Value>& row);
@@ -157,6 +168,7 @@ private:
     enum class Write { Insert, Update, Delete };
     void runWrite(Write kind);
     void bindRow(Statement& st, bool insert);
+    void takeReturned(const Statement& st);
     [[noreturn]] void conflict(Write kind);
     void calc(int row);
     void scrolled();
@@ -176,6 +188,7 @@ private:
     std::vector<Value> m_buffer; // current row while editing
     std::vector<Value> m_oldRow; // values when read (OLD_ parameters)
     bool m_modified = false;
+    bool m_rereadAfterWrite = true;
     DataSetRules* m_rules = nullptr;
 };
 

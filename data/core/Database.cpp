@@ -70,6 +70,7 @@ void Database::connect(const ConnectParams& p)
     m_params = p;
     m_serverRights = -1;
     m_views = -1;
+    m_dividesDays = -1;
     if (m_broken) {
         m_broken = false;
         if (onReattached) onReattached();
@@ -111,42 +112,51 @@ void Database::create(const ConnectParams& p)
     m_params = p;
     m_serverRights = -1;
     m_views = -1;
+    m_dividesDays = -1;
 }
 
-namespace
+// What the connected database has: one question for the three answers, asked once per attachment. While
+// it runs the answers read "no", so that the question itself is sent as it is; a question that failed is
+// asked again next time.
+void Database::askWhatItHas()
 {
-
-// What the connected database has, asked once per attachment and kept in `answer` (-1 not yet asked). While
-// the question runs the answer reads "no", so that the question itself is sent as it is; a question that
-// failed is asked again next time.
-bool askOnce(Database& db, int& answer, const QString& countSql)
-{
-    if (answer < 0) {
-        answer = 0;
-        try {
-            answer = db.queryScalar(countSql).toInt() > 0 ? 1 : 0;
-        } catch (...) {
-            answer = -1;
-            throw;
-        }
+    if (m_serverRights >= 0 && m_views >= 0 && m_dividesDays >= 0) return;
+    m_serverRights = m_views = m_dividesDays = 0;
+    try {
+        Transaction& tra = m_read;
+        if (!tra.isActive()) tra.start();
+        Statement st(*this, tra,
+                     QStringLiteral(
+                         "SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRIJAVA'), "
+                         "(SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_EVID_VREMENA'), "
+                         "(SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'PODELA_DANA') "
+                         "FROM RDB$DATABASE"));
+        st.execute();
+        m_serverRights = st.value(0).toInt() > 0 ? 1 : 0;
+        m_views = st.value(1).toInt() > 0 ? 1 : 0;
+        m_dividesDays = st.value(2).toInt() > 0 ? 1 : 0;
+    } catch (...) {
+        m_serverRights = m_views = m_dividesDays = -1;
+        throw;
     }
-    return answer == 1;
 }
-
-} // namespace
 
 bool Database::hasServerRights()
 {
-    return askOnce(
-        *this, m_serverRights,
-        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRIJAVA'"));
+    askWhatItHas();
+    return m_serverRights == 1;
 }
 
 bool Database::readsThroughViews()
 {
-    return askOnce(
-        *this, m_views,
-        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_EVID_VREMENA'"));
+    askWhatItHas();
+    return m_views == 1;
+}
+
+bool Database::dividesDays()
+{
+    askWhatItHas();
+    return m_dividesDays == 1;
 }
 
 void Database::disconnect()
@@ -167,6 +177,7 @@ void Database::disconnect()
     // Ending a transaction on a connection the client library has already shut (a signal, the server
     // going down) finds it broken and drops it: there is nothing left to detach.
     m_broken = false;
+    dropPrepared(m_att == nullptr);
     IAttachment* att = m_att;
     if (!att) return;
     m_att = nullptr;
@@ -179,6 +190,7 @@ void Database::disconnect()
 
 void Database::markBroken()
 {
+    dropPrepared(true);
     m_read.forget();
     m_write.forget();
     if (m_att) {
@@ -194,6 +206,7 @@ void Database::drop()
     if (!m_att) return;
     if (m_read.isActive()) m_read.commit();
     if (m_write.isActive()) m_write.rollback();
+    dropPrepared(false);
     IAttachment* att = m_att;
     call([&](ThrowStatusWrapper& st) { att->dropDatabase(&st); });
     m_att = nullptr;

@@ -25,21 +25,21 @@ namespace kel
 // Error codes of the database that the program tells apart.
 namespace dberr
 {
-inline constexpr long Deadlock = 335544336L;       // deadlock / update conflict
-inline constexpr long LockConflict = 335544345L;   // lock conflict on no wait transaction
-inline constexpr long NoDuplicate = 335544349L;    // attempt to store duplicate value (unique index)
-inline constexpr long UpdateConflict = 335544451L; // update conflicts with concurrent update
-inline constexpr long ForeignKey = 335544466L;     // violation of FOREIGN KEY constraint
+inline constexpr long Deadlock = 335544336L;         // deadlock / update conflict
+inline constexpr long LockConflict = 335544345L;     // lock conflict on no wait transaction
+inline constexpr long NoDuplicate = 335544349L;      // attempt to store duplicate value (unique index)
+inline constexpr long UpdateConflict = 335544451L;   // update conflicts with concurrent update
+inline constexpr long ForeignKey = 335544466L;       // violation of FOREIGN KEY constraint
 inline constexpr long GeneratorMissing = 335544463L; // generator (sequence) not found
 inline constexpr long LoginRefused = 335544472L;     // user name and password are not defined
-inline constexpr long Shutdown = 335544528L;       // database shutdown
-inline constexpr long ConnectionLost = 335544648L; // connection lost to pipe server
-inline constexpr long UniqueKey = 335544665L;      // violation of PRIMARY or UNIQUE KEY constraint
-inline constexpr long Network = 335544721L;        // unable to complete network request to host
-inline constexpr long NetRead = 335544726L;        // error reading data from the connection
-inline constexpr long NetWrite = 335544727L;       // error writing data to the connection
-inline constexpr long LostDatabase = 335544741L;   // connection lost to database
-inline constexpr long AttShutdown = 335544856L;    // connection shutdown
+inline constexpr long Shutdown = 335544528L;         // database shutdown
+inline constexpr long ConnectionLost = 335544648L;   // connection lost to pipe server
+inline constexpr long UniqueKey = 335544665L;        // violation of PRIMARY or UNIQUE KEY constraint
+inline constexpr long Network = 335544721L;          // unable to complete network request to host
+inline constexpr long NetRead = 335544726L;          // error reading data from the connection
+inline constexpr long NetWrite = 335544727L;         // error writing data to the connection
+inline constexpr long LostDatabase = 335544741L;     // connection lost to database
+inline constexpr long AttShutdown = 335544856L;      // connection shutdown
 } // namespace dberr
 
 // An error of the data layer: what happened, for the layer above to put into the user's words. An error
@@ -148,19 +148,27 @@ struct ColumnInfo {
     int length;
 };
 
+// A statement as the server prepared it, with what the layer learned of its parameters and columns.
+struct PreparedStatement;
+
 class Statement
 {
 public:
+    // How long the prepared form lives: Once, for this statement only; Kept, for the attachment, so that
+    // the same text later runs without being prepared again (statements the program sends again and
+    // again: a dataset's own select, writes and re-read). A kept statement that met an error is prepared
+    // anew next time.
+    enum class Prepare { Once, Kept };
     // `sql` may use :NAME parameters; the same name may appear more than once.
-    Statement(Database& db, Transaction& tra, const QString& sql);
+    Statement(Database& db, Transaction& tra, const QString& sql, Prepare prepare = Prepare::Once);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    const QStringList& paramNames() const { return m_paramNames; } // distinct names, in order of first use
-    void setParam(const QString& name, const Value& v);            // unknown names are ignored
+    const QStringList& paramNames() const;              // distinct names, in order of first use
+    void setParam(const QString& name, const Value& v); // unknown names are ignored
 
-    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+    const std::vector<ColumnInfo>& columns() const;
 
     // Runs a statement that returns no rows (or a single row: read it with value()).
     void execute();
@@ -179,25 +187,26 @@ public:
     Value value(int column, const unsigned char* row) const;
     RawCell raw(int column, const unsigned char* row) const;
     std::size_t rowLength() const { return m_outBuf.size(); }
+    // A singleton select or a RETURNING clause: execute() delivered a row (its values are not all null
+    // markers of "no row"). Every column null counts as no row.
+    bool executedRow() const;
     // The statement's own row, as the last fetch() filled it.
     const unsigned char* rowBuffer() const { return m_outBuf.data(); }
 
 private:
     void fillInput();
+    // The statement failed: a kept one is not used again.
+    void failed();
     Database& m_db;
     Transaction& m_tra;
-    Firebird::IStatement* m_stmt = nullptr;
-    Firebird::IMessageMetadata* m_inMeta = nullptr;
-    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    std::shared_ptr<PreparedStatement> m_p;
+    bool m_kept = false;
+    Firebird::IMessageMetadata* m_inMeta = nullptr; // this use's own input message (one reference)
     struct Cursor;
     std::unique_ptr<Cursor> m_cursor;
-    QStringList m_paramNames;
-    std::vector<int> m_positionToName; // parameter position -> index in m_paramNames
     std::vector<Value> m_paramValues;
     std::vector<unsigned char> m_inBuf;
     std::vector<unsigned char> m_outBuf;
-    std::vector<ColumnInfo> m_columns;
-    std::vector<unsigned> m_offsets, m_nullOffsets;
 };
 
 class Database
@@ -245,6 +254,10 @@ public:
     // (V_EVID_VREMENA and the others): every select, insert, update and delete is then sent through them
     // (ReadingViews.h). Asked of the server once per attachment.
     bool readsThroughViews();
+    // True when the database divides every written day itself (the function PODELA_DANA and the triggers
+    // that call it): the program writes hours and operations and reads back what is stored. Asked of the
+    // server once per attachment, with the two questions above.
+    bool dividesDays();
     // Called by the layer when an error shows the connection is gone: the handles are dropped without
     // talking to the server, and the next statement attaches again.
     void markBroken();
@@ -255,8 +268,15 @@ private:
     Firebird::IAttachment* m_att = nullptr;
     ConnectParams m_params;
     bool m_broken = false;
-    int m_serverRights = -1; // unknown until asked
+    // What the connected database has, asked once per attachment (-1 not yet asked).
+    int m_serverRights = -1;
     int m_views = -1;
+    int m_dividesDays = -1;
+    void askWhatItHas();
+    // Statements prepared for the attachment (Statement::Prepare::Kept), by their text as sent.
+    friend class Statement;
+    QHash<QByteArray, std::shared_ptr<PreparedStatement>> m_prepared;
+    void dropPrepared(bool attachmentGone);
     Transaction m_read{*this, Transaction::Mode::ReadOnly};
     Transaction m_write{*this, Transaction::Mode::ReadWrite};
 };

@@ -1,6 +1,7 @@
 // A statement's values: parameters into the input message, cells out of a fetched row.
 #include "data/core/Firebird.h"
 #include "data/core/FirebirdCall.h"
+#include "data/core/PreparedStatement.h"
 
 #include <firebird/Interface.h>
 
@@ -54,7 +55,7 @@ void Statement::fillInput()
         IMetadataBuilder* b = m_inMeta->getBuilder(&st);
         std::vector<QByteArray> texts(count);
         for (unsigned i = 0; i < count; ++i) {
-            const Value& v = m_paramValues[size_t(m_positionToName[i])];
+            const Value& v = m_paramValues[size_t(m_p->positionToName[i])];
             switch (v.type()) {
             case Value::Type::Null: {
                 const unsigned t = m_inMeta->getType(&st, i);
@@ -99,7 +100,7 @@ void Statement::fillInput()
         b->release();
         m_inBuf.assign(meta->getMessageLength(&st), 0);
         for (unsigned i = 0; i < count; ++i) {
-            const Value& v = m_paramValues[size_t(m_positionToName[i])];
+            const Value& v = m_paramValues[size_t(m_p->positionToName[i])];
             unsigned char* p = m_inBuf.data() + meta->getOffset(&st, i);
             short* nullInd = reinterpret_cast<short*>(m_inBuf.data() + meta->getNullOffset(&st, i));
             *nullInd = v.isNull() ? -1 : 0;
@@ -145,11 +146,11 @@ void Statement::fillInput()
 RawCell Statement::raw(int column, const unsigned char* base) const
 {
     RawCell r;
-    const ColumnInfo& c = m_columns[size_t(column)];
+    const ColumnInfo& c = m_p->columns[size_t(column)];
     short nullInd;
-    std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
+    std::memcpy(&nullInd, base + m_p->nullOffsets[size_t(column)], sizeof nullInd);
     if (nullInd) return r;
-    const unsigned char* p = base + m_offsets[size_t(column)];
+    const unsigned char* p = base + m_p->offsets[size_t(column)];
     switch (c.sqlType) {
     case SQL_SHORT: {
         qint16 x;
@@ -217,11 +218,11 @@ Value Statement::value(int column) const
 
 Value Statement::value(int column, const unsigned char* base) const
 {
-    const ColumnInfo& c = m_columns[size_t(column)];
+    const ColumnInfo& c = m_p->columns[size_t(column)];
     short nullInd;
-    std::memcpy(&nullInd, base + m_nullOffsets[size_t(column)], sizeof nullInd);
+    std::memcpy(&nullInd, base + m_p->nullOffsets[size_t(column)], sizeof nullInd);
     if (nullInd) return {};
-    const unsigned char* p = base + m_offsets[size_t(column)];
+    const unsigned char* p = base + m_p->offsets[size_t(column)];
     auto integer = [&](qint64 x) {
         return c.scale < 0 ? Value::fromDecimal(x, -c.scale) : Value::fromInt(x);
     };

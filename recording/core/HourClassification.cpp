@@ -15,68 +15,6 @@ bool isWeekend(const QDate& day)
     return d == 1 || d == 7;
 }
 
-double workedHours(int hours, int minutes)
-{
-    const long double w = static_cast<long double>(hours) + static_cast<long double>(minutes) / 60.0L;
-    return static_cast<double>(w);
-}
-
-HourKinds divideWorkedTime(double worked, bool weekend)
-{
-    HourKinds k;
-    if (weekend) {
-        k.regular = 0;
-        k.overtime = worked;
-    } else if (worked > WorkingDayHours) {
-        k.regular = WorkingDayHours;
-        k.overtime = worked - WorkingDayHours;
-    } else {
-        k.regular = worked;
-        k.overtime = 0;
-    }
-    return k;
-}
-
-HourKinds capByNormHours(double regular, double overtime, double normHours, bool weekend)
-{
-    const long double n = normHours;
-    HourKinds k{regular, overtime, 0};
-    if (weekend) {
-        if (overtime >= normHours) {
-            k.regular = 0;
-            k.overtime = normHours;
-            k.additional = 0;
-        } else {
-            k.additional = static_cast<double>(n - static_cast<long double>(overtime));
-        }
-        return k;
-    }
-    if (regular >= normHours) {
-        k.regular = normHours;
-        k.overtime = 0;
-        k.additional = 0;
-        return k;
-    }
-    const long double sum = static_cast<long double>(regular) + static_cast<long double>(overtime);
-    if (sum >= n) {
-        k.overtime = static_cast<double>(n - static_cast<long double>(regular));
-        k.additional = 0;
-    } else {
-        k.additional = static_cast<double>(n - sum);
-    }
-    return k;
-}
-
-DayClassification classifyDay(int hours, int minutes, bool dayOff, double normHours)
-{
-    DayClassification c;
-    c.worked = workedHours(hours, minutes);
-    c.normHours = normHours;
-    c.first = divideWorkedTime(c.worked, dayOff);
-    c.result = capByNormHours(c.first.regular, c.first.overtime, normHours, dayOff);
-    return c;
-}
-
 DayClassification classifyDay(int hours, int minutes, const QDate& day, double normHours)
 {
     return classifyDay(hours, minutes, isWeekend(day), normHours);

@@ -6,6 +6,8 @@
 // extended precision (long double) and rounded once to double; the capping step compares the doubles read
 // back from the record, forms R + O at extended precision on weekdays and rounds each result to double once
 // when it is stored.
+#include "recording/core/DayRule.h"
+
 #include <QDate>
 #include <QString>
 
@@ -14,43 +16,12 @@
 namespace kel
 {
 
-// The working day's threshold of regular hours.
-inline constexpr double WorkingDayHours = 8.0;
-
 // Day of the week numbered 1 = Sunday .. 7 = Saturday. An empty date counts as day zero of the date-time
 // scale, 30.12.1899, a Saturday.
 int dayOfWeekSundayFirst(const QDate& day);
 // Saturday or Sunday (1 or 7 above). Only the date matters: 23:59 on a Friday is a weekday.
 bool isWeekend(const QDate& day);
 
-// W = hours + minutes / 60, formed at extended precision and rounded once to double.
-double workedHours(int hours, int minutes);
-
-struct HourKinds {
-    double regular = 0;    // REDOVNI_SATI
-    double overtime = 0;   // PREKOVREMENI_SATI
-    double additional = 0; // DODATNI_SATI
-};
-
-// First division by the time worked: regular and overtime hours; additional is left 0.
-//   weekend:      R = 0, O = W
-//   weekday W > 8: R = 8, O = W - 8
-//   weekday W <= 8: R = W, O = 0
-HourKinds divideWorkedTime(double worked, bool weekend);
-
-// Capping by the norm hours N of the day, from R and O as read back from the record. Ties go to the capping
-// branch (O = N on a weekend, R = N or R + O = N on a weekday give D = 0).
-HourKinds capByNormHours(double regular, double overtime, double normHours, bool weekend);
-
-// Both steps for one record.
-struct DayClassification {
-    double worked = 0;    // W
-    double normHours = 0; // N, written to ZARADJENI_SATI
-    HourKinds first;      // after the first division (what is written before the norm hours are known)
-    HourKinds result;     // the values finally written
-};
-// `dayOff`: a weekend or a public holiday, divided alike (no regular hours).
-DayClassification classifyDay(int hours, int minutes, bool dayOff, double normHours);
 // The same for a day whose only days off are Saturday and Sunday.
 DayClassification classifyDay(int hours, int minutes, const QDate& day, double normHours);
 

@@ -3,26 +3,14 @@
 //
 // Quantities and norms are exact decimals: units / 10^scale (the quantity column has 3 decimals, the norm
 // columns 2). Scales from 0 to 18 are accepted.
+#include "recording/core/DayRule.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace kel
 {
-
-// units / 10^scale rounded to a whole number, halves to the even neighbour (0.5 -> 0, 1.5 -> 2, 2.5 -> 2,
-// -1.5 -> -2).
-qint64 roundHalfEvenToWhole(qint64 units, int scale);
-
-// P = quantity × norm rounded to four decimals, halves to the even neighbour, as a fixed-point money value:
-// the result is in units of 1/10000. The product is formed exactly.
-qint64 normProductCurrency(qint64 quantityUnits, int quantityScale, qint64 normUnits, int normScale);
-
-// Norm hours of one operation record (ZARADJENO_SATI). A norm that rounds (halves to even) below 1 second,
-// or an empty norm, gives 0. Otherwise P / 3600 with P as above; the division is made on the four-decimal
-// value at extended precision and rounded once to double.
-double operationNormHours(qint64 quantityUnits, int quantityScale, std::optional<qint64> normUnits,
-                          int normScale);
 
 // --- before an operation record is saved -----------------------------------------------------------------
 

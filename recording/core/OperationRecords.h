@@ -8,6 +8,7 @@
 #include "kernel/core/Employee.h"
 #include "recording/core/DayRecords.h"
 
+#include <QHash>
 #include <QObject>
 #include <exception>
 #include <optional>
@@ -51,6 +52,11 @@ private:
     // The day of `evid` again: its hour kinds were divided again and committed with the operation, the
     // time record only shows them.
     void reconcileDay(qint64 evid);
+    // On a database that divides its days: the day of `evid` as the write transaction sees it after the
+    // operation's own statement, kept for reconcileDay; refused as reclassify() refuses.
+    void readDividedDay(Database& db, Transaction& tra, qint64 evid, const DayShown* shown);
+    // The norm of an operation in the catalogue as loaded (null when it is not loaded or not there).
+    Value loadedNorm(int opid) const;
 
     DataModule& m_dm;
     Prompt& m_prompt;
@@ -58,6 +64,11 @@ private:
     // The time record as shown when the operation being saved was begun: its save stores nothing unless
     // the row under that key is still this record.
     std::optional<DayShown> m_dayShown;
+    // The day as the last write stored it (column name -> value); empty when none is waiting.
+    QHash<QString, Value> m_dividedDay;
+    // The time record followed is new: once stored it gets its key, and still has no operations.
+    bool m_followingNewRecord = false;
+    qint64 m_justStored = 0;
 };
 
 } // namespace kel

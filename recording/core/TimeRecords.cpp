@@ -8,6 +8,7 @@
 #include "recording/core/Holidays.h"
 #include "recording/core/HourClassification.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace kel
@@ -39,7 +40,7 @@ QStringList TimeRecords::dayViewSql()
 
 void TimeRecords::setDefaults(DataSet& ds, const NewRecord& r)
 {
-    ds.setValue(EVID, Value::fromInt(r.evid));
+    ds.setValue(EVID, r.evid > 0 ? Value::fromInt(r.evid) : Value());
     if (r.supervisor) {
         ds.clearValue(ZAPID);
         ds.setValue(VREME, r.dayViewDate.isValid()
@@ -143,7 +144,7 @@ void TimeRecords::saveHours(int hours, int minutes)
     time.cancel();
     time.close();
     time.open();
-    if (!time.locate(EVID, Value::fromInt(taken))) return;
+    if (taken > 0 ? !time.locate(EVID, Value::fromInt(taken)) : !time.setCurrentRow(todaysOwnRow())) return;
     const QString question =
         QStringLiteral("Za danas je na drugoj radnoj stanici vec zapamceno: radio sati %1, radio minuta "
                        "%2.\nDa li zelite da ga zamenite unetim: radio sati %3, radio minuta %4?")
@@ -176,7 +177,8 @@ void TimeRecords::newRecord(DataSet& ds)
 {
     if (!m_employee) abortSilently();
     NewRecord r;
-    r.evid = m_dm.nextKey(kNextEvid);
+    // A database that divides its days also gives the new record its key when it is stored.
+    r.evid = m_dm.FIBDatabase.dividesDays() ? 0 : m_dm.nextKey(kNextEvid);
     r.supervisor = loggedP3() == 1;
     r.zapid = m_employee->ZAPID;
     r.dayViewDate = m_dayViewDate ? m_dayViewDate() : QDate();
@@ -187,6 +189,8 @@ void TimeRecords::newRecord(DataSet& ds)
 void TimeRecords::withinPost(DataSet& ds, Transaction& tra)
 {
     Database& db = *ds.database();
+    // The database divides the record as it stores it, and refuses a second own record of a day.
+    if (db.dividesDays()) return;
     const qint64 evid = ds.value(EVID).toInt();
     // "Zapamti" appends only while the employee has no record of today: one saved meanwhile on another
     // workstation is edited instead.
@@ -196,6 +200,16 @@ void TimeRecords::withinPost(DataSet& ds, Transaction& tra)
     }
     // The hour kinds as the operations committed by any workstation give them, stored with the record.
     DayRecords::reclassify(db, tra, evid);
+    ds.requireReread();
+}
+
+void TimeRecords::postError(DataSet&, const DbError& e)
+{
+    // Another workstation stored the employee's record of the day first: edit that one instead.
+    if (!m_appendingToday || !e.text().contains(QLatin1String("KELMORA_DAN_ZAPAMCEN"))) return;
+    static const QRegularExpression key(QStringLiteral("EVID = (\\d+)"));
+    const QRegularExpressionMatch m = key.match(e.text());
+    throw DayRecordTaken{m.hasMatch() ? m.captured(1).toLongLong() : 0};
 }
 
 bool TimeRecords::isListedHoliday(const QDate& day) const
@@ -231,6 +245,9 @@ void TimeRecords::beforePost(DataSet& ds)
         m_prompt.error(timeRecordProblemText(problem));
         abortSilently();
     }
+
+    // The database divides the record when it stores it, and the row takes what it stored.
+    if (m_dm.FIBDatabase.dividesDays()) return;
 
     // 3.-4. First division by the time worked; a public holiday is divided as a weekend is (the write
     // transaction divides again with the list as it sees it).

@@ -88,6 +88,7 @@ public:
     void newRecord(DataSet& ds) override;
     void beforePost(DataSet& ds) override;
     void withinPost(DataSet& ds, Transaction& tra) override;
+    void postError(DataSet& ds, const DbError& e) override;
     void beforeDelete(DataSet& ds) override;
 
 private:
