@@ -331,6 +331,9 @@ void AccessRoom::Login()
     while (name.endsWith(QLatin1Char(' ')))
         name.chop(1);
     const QString typed = edtLozinka->text();
+    // What the database has, and the statements prepared for it, are learned again at every login: an
+    // upgrade made while nobody was logged in here is followed from this login on.
+    m_shell.dm->FIBDatabase.forgetWhatItHas();
 
     Employee who;
     bool legacyPlain = false;

@@ -1,11 +1,12 @@
 // Where the worker waits at the keyboard: saving one operation through the window (Enter in the note box:
-// the operation stored with its day's hour kinds in one transaction, both rows read back, the grids
-// refreshed), the first hours of the day ("Zapamti") and the login, on a fresh database on the local
-// server over TCP; against the bare round trips the save needs (INSERT, the day's row locked and summed,
-// UPDATE, commit) issued directly through the client's OO API in the same run.
+// the operation stored and its day divided by the server in one transaction, both rows shown as stored, the
+// grids refreshed), the first hours of the day ("Zapamti") and the login, on a fresh database on the local
+// server over TCP; against the least a client needs for the same save (start, one execute of a prepared
+// block that inserts and reads the divided day back, commit) through the client's OO API in the same run.
 //
 //   bench_opsave [--saves N]      server from KELMORA_TEST_SERVER (default localhost), ISC_USER/ISC_PASSWORD
 #include "BenchSupport.h"
+#include "admin/core/DatabaseSetup.h"
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
 #include "kernel/core/Clock.h"
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <firebird/Interface.h>
+#include <firebird/Message.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,9 +67,10 @@ int main(int argc, char** argv)
     try {
         Database seed;
         seed.create(ownerParams(cs));
-        QFile schema(QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("cannot read the schema script"));
-        seed.executeScript(QString::fromUtf8(schema.readAll()));
+        // The database as `kelmora-admin init` makes it: the server divides the days.
+        const ScriptFolder scripts(QStringLiteral(KELMORA_SOURCE_DIR "/db"));
+        seed.executeScript(scripts.schema());
+        applyMigrations(seed, scripts);
         seed.executeScript(
             "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA) VALUES "
             "(1, 'Petar Petrovic', 'pera', 'pera', 0, 0, 0, 500);"
@@ -126,7 +131,9 @@ int main(int argc, char** argv)
         }
         const qint64 stored = seed.queryScalar(QStringLiteral("SELECT COUNT(*) FROM EVID_OPERACIJA")).toInt();
 
-        // The bare round trips of the same save, on a day of the second employee.
+        // The least a client needs for the same save, on a day of the second employee: start, one execute of
+        // a prepared block that inserts the operation (the server's triggers divide the day) and reads the
+        // day's stored hour kinds back, commit. Sent through the client's OO API directly.
         std::vector<double> bare;
         {
             Database db;
@@ -134,41 +141,34 @@ int main(int argc, char** argv)
             db.executeCommitted(QStringLiteral(
                 "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA) VALUES (1000000, 2, "
                 "CURRENT_TIMESTAMP, 9, 30)"));
+            using namespace Firebird;
+            IMaster* master = fb_get_master_interface();
+            ThrowStatusWrapper status(master->getStatus());
+            IStatement* block = db.handle()->prepare(
+                &status, nullptr, 0,
+                "EXECUTE BLOCK (E INTEGER = ?) RETURNS (K INTEGER, R DOUBLE PRECISION, O DOUBLE PRECISION, "
+                "D DOUBLE PRECISION, N DOUBLE PRECISION) AS BEGIN "
+                "INSERT INTO EVID_OPERACIJA (OPID, KOLICINA, EVID, NAPOMENA) VALUES (1, 5, :E, 'n') "
+                "RETURNING EOID INTO :K; "
+                "SELECT REDOVNI_SATI, PREKOVREMENI_SATI, DODATNI_SATI, ZARADJENI_SATI FROM EVID_VREMENA "
+                "WHERE EVID = :E INTO :R, :O, :D, :N; END",
+                3, 0);
+            FB_MESSAGE(In, ThrowStatusWrapper, (FB_INTEGER, e)) in(&status, master);
+            FB_MESSAGE(Out, ThrowStatusWrapper,
+                       (FB_INTEGER, k)(FB_DOUBLE, r)(FB_DOUBLE, o)(FB_DOUBLE, d)(FB_DOUBLE, n)) out(&status, master);
+            in.clear();
+            in->eNull = FB_FALSE;
+            in->e = 1000000;
             for (int k = 0; k < saves; ++k) {
                 QElapsedTimer t;
                 t.start();
-                Transaction tra(db, Transaction::Mode::ReadWrite);
-                tra.start();
-                {
-                    Statement ins(
-                        db, tra,
-                        QStringLiteral(
-                            "INSERT INTO EVID_OPERACIJA (EOID, OPID, KOLICINA, NORMA, ZARADJENO_SATI, "
-                            "EVID, NAPOMENA) VALUES (:EOID, 1, 5, 36, 0.05, 1000000, 'n')"));
-                    ins.setParam(QStringLiteral("EOID"), Value::fromInt(1000000 + k));
-                    ins.execute();
-                }
-                {
-                    Statement sel(
-                        db, tra,
-                        QStringLiteral(
-                            "SELECT V.RADIO_SATI, V.RADIO_MINUTA, V.VREME, (SELECT SUM(ZARADJENO_SATI) "
-                            "FROM EVID_OPERACIJA WHERE EVID = V.EVID) FROM EVID_VREMENA V WHERE "
-                            "V.EVID = 1000000 WITH LOCK"));
-                    sel.open();
-                    sel.fetch();
-                    sel.closeCursor();
-                }
-                {
-                    Statement up(
-                        db, tra,
-                        QStringLiteral("UPDATE EVID_VREMENA SET REDOVNI_SATI = 1, PREKOVREMENI_SATI = 0, "
-                                       "DODATNI_SATI = 0, ZARADJENI_SATI = 1 WHERE EVID = 1000000"));
-                    up.execute();
-                }
-                tra.commit();
+                ITransaction* tra = db.handle()->startTransaction(&status, 0, nullptr);
+                block->execute(&status, tra, in.getMetadata(), in.getData(), out.getMetadata(), out.getData());
+                tra->commit(&status);
                 bare.push_back(ms(t));
             }
+            block->free(&status);
+            status.dispose();
             db.disconnect();
         }
 
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         std::printf("  window (Enter in the note box): median %.2f ms, p90 %.2f ms, min %.2f ms\n", sw.median,
                     sw.p90, sw.min);
         std::printf(
-            "  bare INSERT + SELECT WITH LOCK + UPDATE + commit: median %.2f ms, p90 %.2f ms, min %.2f ms\n",
+            "  least client (start, one prepared block, commit): median %.2f ms, p90 %.2f ms, min %.2f ms\n",
             sb.median, sb.p90, sb.min);
         std::printf("  window / bare (medians): %.2f\n", sb.median > 0 ? sw.median / sb.median : 0.0);
         std::printf("first hours of the day (Enter in the minutes box): %.2f ms\n", hoursMs);

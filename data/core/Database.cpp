@@ -153,6 +153,12 @@ bool Database::readsThroughViews()
     return m_views == 1;
 }
 
+void Database::forgetWhatItHas()
+{
+    m_serverRights = m_views = m_dividesDays = -1;
+    dropPrepared(false);
+}
+
 bool Database::dividesDays()
 {
     askWhatItHas();

@@ -258,6 +258,8 @@ public:
     // that call it): the program writes hours and operations and reads back what is stored. Asked of the
     // server once per attachment, with the two questions above.
     bool dividesDays();
+    // Asks the three questions above again at their next use, and prepares every kept statement anew.
+    void forgetWhatItHas();
     // Called by the layer when an error shows the connection is gone: the handles are dropped without
     // talking to the server, and the next statement attaches again.
     void markBroken();

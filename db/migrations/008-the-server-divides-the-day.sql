@@ -6,7 +6,10 @@
 --   the record and of any of its operations, from its hours and minutes, the sum of its operations' norm
 --   hours, and whether its day is a weekend or a public holiday (PODELA_DANA).
 -- Both functions are the program's own rule, compiled into the server's module (kelmora_udr), so the server
--- and the program give the same numbers to the last bit.
+-- and the program give the same numbers to the last bit. Every employee's write is held to the rule, as
+-- every write of an employee is held to his rights; the database's owner, not signed in as an employee,
+-- administers and loads what it is given (a restore, a repair, the seeding of a demo), as the rights
+-- triggers let it.
 --
 -- New keys of both tables are taken by the server when a row comes without one, and returned to the writer
 -- (INSERT ... RETURNING): a save needs no round trip of its own for its key. An employee has at most one own
@@ -81,14 +84,16 @@ BEGIN
         EXCEPTION KELMORA_DAN_ZAPAMCEN USING (E);
 END^
 
--- An operation record: the norm as the catalogue holds it now (later changes of the catalogue leave the
+-- An operation record (one without an operation is left to its constraints): the norm as the catalogue holds it now (later changes of the catalogue leave the
 -- record alone until it is written again), a quantity never below 0, the norm hours from both.
 CREATE TRIGGER EVID_OPERACIJA_NORMA FOR EVID_OPERACIJA
 ACTIVE BEFORE INSERT OR UPDATE POSITION 5
 AS
+    DECLARE Z SMALLINT; DECLARE P1 SMALLINT; DECLARE P2 SMALLINT; DECLARE P3 SMALLINT; DECLARE A SMALLINT;
 BEGIN
-    IF (NEW.OPID IS NULL OR NEW.OPID = 0) THEN
-        EXCEPTION KELMORA_ODBIJENO USING ('Operacija je obavezan podatak!');
+    EXECUTE PROCEDURE KELMORA_PRAVA RETURNING_VALUES :Z, :P1, :P2, :P3, :A;
+    IF (Z IS NULL) THEN
+        EXIT;
     NEW.NORMA = (SELECT NORMA FROM OPERACIJE WHERE OPID = NEW.OPID);
     IF (NEW.KOLICINA IS NULL OR NEW.KOLICINA < 0) THEN
         NEW.KOLICINA = 0;
@@ -101,7 +106,11 @@ END^
 CREATE TRIGGER EVID_OPERACIJA_DAN FOR EVID_OPERACIJA
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10
 AS
+    DECLARE Z SMALLINT; DECLARE P1 SMALLINT; DECLARE P2 SMALLINT; DECLARE P3 SMALLINT; DECLARE A SMALLINT;
 BEGIN
+    EXECUTE PROCEDURE KELMORA_PRAVA RETURNING_VALUES :Z, :P1, :P2, :P3, :A;
+    IF (Z IS NULL) THEN
+        EXIT;
     IF (NOT DELETING) THEN
         UPDATE EVID_VREMENA SET ZARADJENI_SATI = ZARADJENI_SATI WHERE EVID = NEW.EVID;
     IF (DELETING) THEN
@@ -119,6 +128,9 @@ AS
     DECLARE N DOUBLE PRECISION;
     DECLARE SLOBODAN SMALLINT;
 BEGIN
+    EXECUTE PROCEDURE KELMORA_PRAVA RETURNING_VALUES :Z, :P1, :P2, :P3, :A;
+    IF (Z IS NULL) THEN
+        EXIT;
     IF (INSERTING OR NEW.RADIO_SATI IS DISTINCT FROM OLD.RADIO_SATI
         OR NEW.RADIO_MINUTA IS DISTINCT FROM OLD.RADIO_MINUTA) THEN
     BEGIN
@@ -126,8 +138,7 @@ BEGIN
             EXCEPTION KELMORA_ODBIJENO USING ('Sati ne mogu bito negativni!');
         IF (COALESCE(NEW.RADIO_MINUTA, 0) < 0) THEN
             EXCEPTION KELMORA_ODBIJENO USING ('Minuti ne mogu bito negativni!');
-        EXECUTE PROCEDURE KELMORA_PRAVA RETURNING_VALUES :Z, :P1, :P2, :P3, :A;
-        IF (Z IS NOT NULL AND P3 = 0 AND COALESCE(NEW.RADIO_SATI, 0) <= 0 AND COALESCE(NEW.RADIO_MINUTA, 0) <= 0) THEN
+        IF (P3 = 0 AND COALESCE(NEW.RADIO_SATI, 0) <= 0 AND COALESCE(NEW.RADIO_MINUTA, 0) <= 0) THEN
             EXCEPTION KELMORA_ODBIJENO USING ('Sati i/ili minuti moraju biti uneti!');
     END
     SLOBODAN = 0;
@@ -155,6 +166,8 @@ GRANT EXECUTE ON PROCEDURE KELMORA_PRAVA TO TRIGGER EVID_VREMENA_JEDAN_DAN;
 GRANT SELECT, UPDATE ON ZAPOSLENI TO TRIGGER EVID_VREMENA_JEDAN_DAN;
 GRANT SELECT ON EVID_VREMENA TO TRIGGER EVID_VREMENA_JEDAN_DAN;
 GRANT USAGE ON EXCEPTION KELMORA_DAN_ZAPAMCEN TO TRIGGER EVID_VREMENA_JEDAN_DAN;
+GRANT EXECUTE ON PROCEDURE KELMORA_PRAVA TO TRIGGER EVID_OPERACIJA_NORMA;
+GRANT EXECUTE ON PROCEDURE KELMORA_PRAVA TO TRIGGER EVID_OPERACIJA_DAN;
 GRANT SELECT ON OPERACIJE TO TRIGGER EVID_OPERACIJA_NORMA;
 GRANT EXECUTE ON FUNCTION NORMA_SATI TO TRIGGER EVID_OPERACIJA_NORMA;
 GRANT USAGE ON EXCEPTION KELMORA_ODBIJENO TO TRIGGER EVID_OPERACIJA_NORMA;

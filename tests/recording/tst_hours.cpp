@@ -452,7 +452,7 @@ void TestHours::dayViewNewRow()
     QVERIFY(t.time().isNull("ZAPID"));
     QVERIFY(t.time().isNull("RADIO_MINUTA"));
     QCOMPARE(t.time().value("VREME").toDateTime(), QDateTime(day, QTime(0, 0)));
-    QCOMPARE(t.time().value("EVID").toInt(), 1);
+    QVERIFY(t.time().isNull("EVID")); // the database gives the key when the record is stored
     QVERIFY(!t.fx.find<QWidget>("pnlOper")->isVisible());
 
     // Without an employee it cannot be saved; the row stays in edit with its values and the filled blanks.

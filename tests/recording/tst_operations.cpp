@@ -550,9 +550,9 @@ void TestOperations::beforePostChecks()
     t.login("pera", "p1");
     DataSet& ops = t.ops();
 
-    // New record defaults.
+    // New record defaults: the key comes from the database when the record is stored.
     ops.append();
-    QCOMPARE(ops.value("EOID").toInt(), 1);
+    QVERIFY(ops.value("EOID").isNull());
     QCOMPARE(ops.value("EVID").toInt(), 1);
     QCOMPARE(ops.value("KOLICINA").toDecimal(3), (Decimal{0, 3}));
 
@@ -572,6 +572,7 @@ void TestOperations::beforePostChecks()
     ops.setValue("OPID", Value::fromInt(20));
     ops.setValue("KOLICINA", Value::fromDecimal(-2000, 3));
     ops.post();
+    QCOMPARE(ops.value("EOID").toInt(), 1);
     QCOMPARE(t.fx.prompt.texts(), QStringList{"Uradjena kolicina ne moze biti negativna!"});
     QCOMPARE(t.operation(1, "KOLICINA").toDouble(), 0.0);
     QCOMPARE(t.operation(1, "ZARADJENO_SATI").toDouble(), 0.0);
@@ -580,10 +581,10 @@ void TestOperations::beforePostChecks()
     // An empty quantity counts as 0 without a message.
     t.fx.prompt.clear();
     ops.append();
-    QCOMPARE(ops.value("EOID").toInt(), 2);
     ops.setValue("OPID", Value::fromInt(20));
     ops.clearValue("KOLICINA");
     ops.post();
+    QCOMPARE(ops.value("EOID").toInt(), 2);
     QVERIFY(t.fx.prompt.shown.isEmpty());
     QCOMPARE(t.operation(2, "KOLICINA").toDouble(), 0.0);
     QVERIFY(!t.operation(2, "KOLICINA").isNull());

@@ -120,6 +120,19 @@ private slots:
                        "(2, 'Drugi', 'drugi', 'drugi', 0, 0, 0)");
         test::exec(db, "INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('2026-12-22', 'Praznik')");
         test::exec(db, "INSERT INTO PRAZNICI (DATUM, NAZIV) VALUES ('2026-12-26', 'Subota praznik')");
+        // The owner, not signed in, loads what it is given; signed in as an employee (a supervisor with every
+        // right here) every write is held to the rule.
+        test::exec(db, "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3) VALUES "
+                       "(3, 'Sef', 'sef', 'sef', 1, 1, 1)");
+        test::exec(db,
+                   "INSERT INTO EVID_VREMENA (EVID, ZAPID, VREME, RADIO_SATI, RADIO_MINUTA, DODATNI_SATI) "
+                   "VALUES (900, 2, '2026-12-21 07:00', 8, 0, 77)");
+        QCOMPARE(storedDay(db, 900).additional, 77.0);
+        TransactionScope scope(db.writeTransaction());
+        Statement st(db, scope.transaction(), "EXECUTE PROCEDURE PRIJAVA('sef', 'sef', 'proba')");
+        st.execute();
+        QCOMPARE(st.value(0).toInt(), qint64(1));
+        scope.commit();
     }
     void cleanupTestCase() { db.drop(); }
 
@@ -236,6 +249,7 @@ private slots:
     {
         const int opid = operationFor(360200);
         const int huge = operationFor(9999999900);
+        // The supervisor may write what a worker may not: the worker's refusals below are his own.
         Database worker;
         worker.connect(test::embeddedParams(path));
         {
