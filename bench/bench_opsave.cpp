@@ -6,6 +6,7 @@
 //
 //   bench_opsave [--saves N]      server from KELMORA_TEST_SERVER (default localhost), ISC_USER/ISC_PASSWORD
 #include "BenchSupport.h"
+#include "admin/core/DatabaseSetup.h"
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
 #include "kernel/core/Clock.h"
@@ -62,10 +63,9 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         Database seed;
-        seed.create(ownerParams(cs));
-        QFile schema(QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("cannot read the schema script"));
-        seed.executeScript(QString::fromUtf8(schema.readAll()));
+        // The database at version 5: the program checks the password itself.
+        createDatabase(seed, ownerParams(cs), ScriptFolder(QStringLiteral(KELMORA_SOURCE_DIR "/db")),
+                       kBaselineVersion);
         seed.executeScript(
             "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA) VALUES "
             "(1, 'Petar Petrovic', 'pera', 'pera', 0, 0, 0, 500);"
