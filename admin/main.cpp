@@ -1,6 +1,6 @@
 // kelmora-admin: sets up the workshop's database and its workstations.
 //   kelmora-admin init        host:/path/EVID.FDB --password-file FILE|-   new database, account, rights
-//   kelmora-admin upgrade     host:/path/EVID.FDB                          upgrade scripts, rights again
+//   kelmora-admin upgrade     host:/path/EVID.FDB                          missing scripts, rights again
 //   kelmora-admin account     host:/path/EVID.FDB --password-file FILE|-   (new) password, rights again
 //   kelmora-admin workstation host:/path/EVID.FDB --password-file FILE|-   this user's program settings
 // The tool connects as the database owner: ISC_USER (default SYSDBA) and ISC_PASSWORD. The workstation
@@ -31,10 +31,10 @@ const char* const kUsage =
     "Sets up a Kelmora database on a Firebird server and the workstations that use it.\n"
     "\n"
     "Commands:\n"
-    "  init DATABASE         create the database from schema.sql, create the workstation account\n"
-    "                        (or set its password) and give it its rights\n"
+    "  init DATABASE         create the database from the numbered scripts of migrations/, create the\n"
+    "                        workstation account (or set its password) and give it its rights\n"
     "  upgrade DATABASE      upgrade a database made by an earlier version (foreign keys, then each\n"
-    "                        upgrade-*.sql) and give the workstation account its rights again\n"
+    "                        numbered script it lacks) and give the workstation account its rights again\n"
     "  account DATABASE      create the workstation account or set its password, and give it its rights\n"
     "  workstation DATABASE  write this user's program settings: the server, the database path, the\n"
     "                        account, and a password file only its owner can read\n"
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
                                                         "or standard input for -"),
                                          QStringLiteral("file"));
     const QCommandLineOption scriptsOpt(
-        QStringLiteral("scripts"), QStringLiteral("folder of schema.sql and the upgrade scripts"),
+        QStringLiteral("scripts"), QStringLiteral("folder of migrations/, the numbered database scripts"),
         QStringLiteral("folder"), ScriptFolder::defaultDir(QCoreApplication::applicationDirPath()));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"),
                                          QStringLiteral("workstation: the settings file to write (default: "
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
                     db.drop();
                     fail(why);
                 }
-                say(QStringLiteral("Created %1 from %2/schema.sql and the migrations.")
+                say(QStringLiteral("Created %1 from the numbered scripts of %2/migrations.")
                         .arg(database, scripts.dir()));
                 setAccount(db, account, password);
                 markAccount(db, account, pathOfConnection(database));

@@ -37,7 +37,7 @@ bool printOption(int argc, char** argv)
                 "DatabaseUser (database account) and DatabasePasswordFile (a file readable only by its\n"
                 "owner that holds the account's password; otherwise ISC_PASSWORD is used); for the backup\n"
                 "alone BackupUser and BackupPasswordFile may name the database owner's account.\n"
-                "The database schema and upgrade scripts are in /usr/share/kelmora. See kelmora(1).\n",
+                "The database scripts are in /usr/share/kelmora/migrations. See kelmora(1).\n",
                 settings.constData(), kel::SettingsStore::Section);
             return true;
         }

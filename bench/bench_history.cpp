@@ -3,6 +3,7 @@
 //   bench_history [database] [repeats]
 // Without a database a new one is made in the temporary folder (embedded engine) and filled with
 // 1,000,000 history rows first; a path or host:path is used as it is (ISC_USER / ISC_PASSWORD).
+#include "admin/core/DatabaseSetup.h"
 #include "history/core/ChangeHistory.h"
 
 #include <QCoreApplication>
@@ -73,10 +74,8 @@ int main(int argc, char** argv)
         path = QDir::tempPath() + QStringLiteral("/kelmora-bench-history.fdb");
         QFile::remove(path);
         p.connectionString = path;
-        db.create(p);
-        QFile schema(QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) return 1;
-        db.executeScript(QString::fromUtf8(schema.readAll()));
+        // The database at version 5: the history as the program wrote it before the server's sign-in.
+        createDatabase(db, p, ScriptFolder(QStringLiteral(KELMORA_SOURCE_DIR "/db")), kBaselineVersion);
         QElapsedTimer t;
         t.start();
         fill(db);

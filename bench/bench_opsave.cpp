@@ -66,11 +66,8 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         Database seed;
-        seed.create(ownerParams(cs));
-        // The database as `kelmora-admin init` makes it: the server divides the days.
-        const ScriptFolder scripts(QStringLiteral(KELMORA_SOURCE_DIR "/db"));
-        seed.executeScript(scripts.schema());
-        applyMigrations(seed, scripts);
+        // The database as `kelmora-admin init` makes it: the server signs in and divides the days.
+        createDatabase(seed, ownerParams(cs), ScriptFolder(QStringLiteral(KELMORA_SOURCE_DIR "/db")));
         seed.executeScript(
             "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, USERPASS, P1, P2, P3, VREDNOST_SATA) VALUES "
             "(1, 'Petar Petrovic', 'pera', 'pera', 0, 0, 0, 500);"

@@ -1,6 +1,8 @@
-// Creates a Kelmora database from the schema script and fills it.
-//   kelmora_seed --database host:path|path [--create] [--schema file] (--demo | --history YEARS [--employees
-//   N])
+// Creates a Kelmora database at version 5 (the numbered scripts up to 005, recorded as the setup tool
+// records them; `kelmora-admin upgrade` brings it to the current version) and fills it.
+//   kelmora_seed --database host:path|path [--create] [--scripts folder] (--demo | --history YEARS
+//   [--employees N])
+// --scripts: the folder of migrations/ (default: db/ of the sources).
 // The database account: user from --user (default SYSDBA), password from ISC_PASSWORD.
 // --demo:    employees for every combination of permissions (login = password, listed in README), a
 //            catalogue, and the last three weeks of working days with operations.
@@ -11,6 +13,7 @@
 // 20 days of annual leave a year in a summer block and single days, sick spells, and the fixed part of
 // every month booked on its last day.
 #include "access/core/PasswordHash.h"
+#include "admin/core/DatabaseSetup.h"
 #include "data/core/DataModule.h"
 #include "recording/core/HourClassification.h"
 #include "recording/core/NormHours.h"
@@ -382,7 +385,7 @@ int main(int argc, char** argv)
     const bool demo = args.contains("--demo");
     const int years = option("--history", "0").toInt();
     const int employeeCount = option("--employees", "50").toInt();
-    const QString schemaFile = option("--schema", QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
+    const ScriptFolder scripts(option("--scripts", QStringLiteral(KELMORA_SOURCE_DIR "/db")));
 
     int rc = 0;
     try {
@@ -390,10 +393,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         if (args.contains("--create")) {
-            db.create(p);
-            QFile schema(schemaFile);
-            if (!schema.open(QIODevice::ReadOnly)) fail("cannot read " + schemaFile);
-            db.executeScript(QString::fromUtf8(schema.readAll()));
+            createDatabase(db, p, scripts, kBaselineVersion);
         } else {
             db.connect(p);
         }
@@ -420,9 +420,10 @@ int main(int argc, char** argv)
             s.history(start, today.addDays(-1), s.employeeIds(), 4);
             s.fixedParts(start, today.addDays(-1));
         }
-        // The rows were written with keys of their own: the generators of new keys move past them.
-        QFile keys(QFileInfo(schemaFile).dir().filePath(QStringLiteral("upgrade-keys.sql")));
-        if (keys.open(QIODevice::ReadOnly)) db.executeScript(QString::fromUtf8(keys.readAll()));
+        // The rows were written with keys of their own: the generators of new keys move past them (their
+        // script may run again).
+        for (const ScriptFolder::Migration& m : scripts.migrations())
+            if (m.number == kKeyGeneratorsMigration) db.executeScript(scripts.read(m.file));
         std::printf("kelmora_seed: %d time records, %d operations in %.1f s\n", s.timeRecords(),
                     s.operations(), double(t.elapsed()) / 1000.0);
         db.disconnect();

@@ -11,6 +11,7 @@
 // ISC_USER / ISC_PASSWORD) and removed afterwards. Exit code 0 when every check holds, 1 otherwise,
 // 77 when no server is named (the small run in the test suite is then skipped).
 #include "BenchSupport.h"
+#include "admin/core/DatabaseSetup.h"
 #include "data/core/DataModule.h"
 #include "recording/core/DayRecords.h"
 #include "recording/core/NormHours.h"
@@ -229,13 +230,9 @@ int lead(const QString& given, int days)
     }
     Database db;
     if (own) {
-        db.create(ownerParams(cs));
-        QFile schema(QStringLiteral(KELMORA_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read the schema script\n");
-            return 1;
-        }
-        db.executeScript(QString::fromUtf8(schema.readAll()));
+        // The database at version 5, whose writers need no sign-in.
+        createDatabase(db, ownerParams(cs), ScriptFolder(QStringLiteral(KELMORA_SOURCE_DIR "/db")),
+                       kBaselineVersion);
     } else {
         db.connect(ownerParams(cs));
     }

@@ -1,12 +1,11 @@
 // Upgrades a database made by an earlier version, as `kelmora-admin upgrade` does without giving rights:
-//   kelmora_upgrade host:/path/EVID.FDB [folder of the upgrade scripts]   (account from ISC_USER /
-//   ISC_PASSWORD)
-// First the generators of new keys (upgrade-keys.sql), each set past its table's highest key; this is
-// safe while workstations work. Then the foreign keys and the NOT NULL of the required references: it
-// lists every row that points at nothing or has an empty required reference, and changes them only when
-// there is none; then the other upgrade scripts (from the folder given or the sources' db/). Run that
-// while no workstation is working. Running it again changes nothing. Exit code: 0 upgraded, 2 orphans
-// found (no key added, no further script run), 1 error.
+//   kelmora_upgrade host:/path/EVID.FDB [scripts folder]   (account from ISC_USER / ISC_PASSWORD)
+// First the generators of new keys (migrations/004-key-generators.sql, when the database lacks it), each set
+// past its table's highest key; this is safe while workstations work. Then the foreign keys and the NOT NULL
+// of the required references: it lists every row that points at nothing or has an empty required
+// reference, and changes them only when there is none; then every numbered script the database lacks (from
+// the folder given or the sources' db/). Run that while no workstation is working. Running it again changes
+// nothing. Exit code: 0 upgraded, 2 orphans found (no key added, no further script run), 1 error.
 #include "admin/core/DatabaseSetup.h"
 
 #include <QCoreApplication>

@@ -210,7 +210,7 @@ bool HistoryRoom::historyAvailable()
 QString HistoryRoom::historyOffText()
 {
     return QStringLiteral("Istorija promena nije ukljucena u ovoj bazi podataka: promene se ne beleze.\r\n"
-                          "Administrator je ukljucuje skriptom db/upgrade-history.sql.");
+                          "Administrator je ukljucuje naredbom kelmora-admin upgrade.");
 }
 
 void HistoryRoom::attach(GridView* grid, const QString& table, const QString& keyField)
@@ -303,7 +303,7 @@ HistoryWindow* HistoryRoom::showFailedLogins()
         if (!ChangeHistory::failedLoginsKept(m_shell.dm->FIBDatabase)) {
             m_shell.prompt->information(
                 QStringLiteral("Neuspele prijave se ne beleze u ovoj bazi podataka.\r\n"
-                               "Administrator to ukljucuje skriptom db/upgrade-failed-logins.sql."));
+                               "Administrator to ukljucuje naredbom kelmora-admin upgrade."));
             return;
         }
         auto* w = new HistoryWindow(m_shell, QLatin1String(kFailedLogins), 0, m_shell.window);

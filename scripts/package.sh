@@ -28,12 +28,16 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/kelmora ./usr/bin/kelmora-admin ./usr/share/applications/kelmora.desktop \
   ./usr/share/icons/hicolor/scalable/apps/kelmora.svg ./usr/share/icons/hicolor/48x48/apps/kelmora.png \
   ./usr/share/icons/hicolor/256x256/apps/kelmora.png ./usr/share/man/man1/kelmora.1.gz ./usr/share/man/man1/kelmora-admin.1.gz \
-  ./usr/share/kelmora/schema.sql ./usr/share/doc/kelmora/copyright; do
+  ./usr/share/kelmora/migrations/001-workshop.sql ./usr/share/doc/kelmora/copyright; do
   grep -qxF "$f" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
 done
-for f in db/*.sql db/migrations/*.sql; do
+# Every numbered database script, and no other script beside them (a new database and an upgrade run
+# migrations/ alone).
+for f in db/migrations/*.sql; do
   grep -qxF "./usr/share/kelmora/${f#db/}" <<<"$files" || { echo "package lacks $f" >&2; exit 1; }
 done
+stray=$(grep -E '^\./usr/share/kelmora/[^/]+\.sql$' <<<"$files" || true)
+[ -z "$stray" ] || { echo "package holds scripts outside migrations/: $stray" >&2; exit 1; }
 # The sign-in module for the database server.
 grep -q '/firebird/3.0/plugins/udr/libkelmora_udr.so$' <<<"$files" || { echo "package lacks the UDR module" >&2; exit 1; }
 

@@ -190,7 +190,7 @@ void addFirstSupervisor(Database& db, const QString& name, const QString& login,
 QString ScriptFolder::defaultDir(const QString& applicationDir)
 {
     const QString installed = QDir(applicationDir).filePath(QStringLiteral("../share/kelmora"));
-    if (QFile::exists(installed + QStringLiteral("/schema.sql"))) return QDir::cleanPath(installed);
+    if (!ScriptFolder(installed).migrations().isEmpty()) return QDir::cleanPath(installed);
 #ifdef KELMORA_SCRIPT_DIR
     return QStringLiteral(KELMORA_SCRIPT_DIR);
 #else
@@ -203,27 +203,6 @@ QString ScriptFolder::read(const QString& fileName) const
     QFile f(QDir(m_dir).filePath(fileName));
     if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("cannot read ") + f.fileName());
     return QString::fromUtf8(f.readAll());
-}
-
-QString ScriptFolder::schema() const
-{
-    return read(QStringLiteral("schema.sql"));
-}
-
-QStringList ScriptFolder::upgrades() const
-{
-    // The order in which the upgrades came; a later one may rely on an earlier one.
-    static const QStringList known = {
-        QStringLiteral("upgrade-history.sql"), QStringLiteral("upgrade-failed-logins.sql"),
-        QStringLiteral("upgrade-keys.sql"), QStringLiteral("upgrade-paid-months.sql")};
-    const QStringList present =
-        QDir(m_dir).entryList({QStringLiteral("upgrade-*.sql")}, QDir::Files | QDir::Readable, QDir::Name);
-    QStringList out;
-    for (const QString& k : known)
-        if (present.contains(k)) out << k;
-    for (const QString& p : present)
-        if (!out.contains(p)) out << p;
-    return out;
 }
 
 QList<ScriptFolder::Migration> ScriptFolder::migrations() const
@@ -244,91 +223,158 @@ QList<ScriptFolder::Migration> ScriptFolder::migrations() const
 namespace
 {
 
+bool relationExists(Database& db, const QString& name)
+{
+    return !db.queryScalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
+                           {{QStringLiteral("N"), Value::fromText(name)}})
+                .isNull();
+}
+
 void ensureVersionTable(Database& db)
 {
-    if (!db.queryScalar(
-               QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KELMORA_VERZIJA'"))
-             .isNull())
-        return;
+    if (relationExists(db, QStringLiteral("KELMORA_VERZIJA"))) return;
     db.executeCommitted(QStringLiteral("CREATE TABLE KELMORA_VERZIJA (VERZIJA INTEGER NOT NULL, SKRIPTA "
                                        "VARCHAR(100), PRIMENJENA TIMESTAMP, CONSTRAINT PK_KELMORA_VERZIJA "
                                        "PRIMARY KEY (VERZIJA))"));
 }
 
-} // namespace
+// The scripts numbered up to `upTo` with their texts, every file read before anything changes.
+struct Scripts {
+    QList<ScriptFolder::Migration> all;
+    QStringList texts;
+};
 
-int databaseVersion(Database& db)
+Scripts readScripts(const ScriptFolder& folder, int upTo)
 {
-    if (db.queryScalar(
-              QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KELMORA_VERZIJA'"))
-            .isNull())
-        return kBaselineVersion;
-    const Value v = db.queryScalar(QStringLiteral("SELECT MAX(VERZIJA) FROM KELMORA_VERZIJA"));
-    return v.isNull() ? kBaselineVersion : int(v.toInt());
+    Scripts s;
+    for (const ScriptFolder::Migration& m : folder.migrations()) {
+        if (m.number > upTo) break;
+        s.texts << folder.read(m.file);
+        s.all << m;
+    }
+    return s;
 }
 
-QStringList applyMigrations(Database& db, const ScriptFolder& scripts)
+// The script's row: with the time it ran, or without one for a script the database held before it kept
+// versions.
+void recordVersion(Database& db, const ScriptFolder::Migration& m, bool ran)
 {
+    TransactionScope scope(db);
+    Statement st(
+        db, scope.transaction(),
+        ran ? QStringLiteral("INSERT INTO KELMORA_VERZIJA (VERZIJA, SKRIPTA, PRIMENJENA) VALUES (:V, "
+                             ":S, CURRENT_TIMESTAMP)")
+            : QStringLiteral("INSERT INTO KELMORA_VERZIJA (VERZIJA, SKRIPTA) VALUES (:V, :S)"));
+    st.setParam(QStringLiteral("V"), Value::fromInt(m.number));
+    st.setParam(QStringLiteral("S"), Value::fromText(m.file));
+    st.execute();
+    scope.commit();
+}
+
+// Databases made before the scripts were numbered from 001 kept no row for what they hold up to
+// kBaselineVersion. The earlier setup tool made a new database from the schema of version 5 and recorded
+// only the migrations after it: such a database holds 001 to 005 whole. A database without any version
+// holds 001 (it has the four tables, the first thing every version made) and any part of 002 to 005,
+// which run on it harmlessly (see those scripts); the references of 001 it may lack come from
+// upgradeDatabase, which lists the rows that point at nothing first. Telling which of 002 to 005 such a
+// database holds by its objects would miss a part that an earlier upgrade left half done, so they run
+// again. A database without any table of its own is new: it gets everything.
+void adoptEarlierDatabase(Database& db, const Scripts& s)
+{
+    const QList<int> have = databaseVersions(db);
+    if (!have.isEmpty() && have.first() <= kBaselineVersion) return;
+    if (have.isEmpty()) {
+        const bool empty = db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND "
+                                                         "RDB$RELATION_NAME <> 'KELMORA_VERZIJA'"))
+                               .toInt() == 0;
+        if (empty) return;
+        for (const char* table : {"ZAPOSLENI", "EVID_VREMENA", "EVID_OPERACIJA", "OPERACIJE"})
+            if (!relationExists(db, QLatin1String(table)))
+                throw DbError(QStringLiteral("the database has no table %1: Kelmora did not make it")
+                                  .arg(QLatin1String(table)));
+    }
+    const int held = have.isEmpty() ? kWorkshopMigration : kBaselineVersion;
+    for (const ScriptFolder::Migration& m : s.all)
+        if (m.number <= held) recordVersion(db, m, false);
+}
+
+QStringList runMissing(Database& db, const Scripts& s)
+{
+    const QList<int> have = databaseVersions(db);
     QStringList run;
-    const QList<ScriptFolder::Migration> all = scripts.migrations();
-    QStringList texts;
-    for (const auto& m : all)
-        texts << scripts.read(m.file); // every file read before anything changes
-    ensureVersionTable(db);
-    const int have = databaseVersion(db);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all[i].number <= have) continue;
-        db.executeScript(texts[i]);
-        TransactionScope scope(db);
-        Statement st(
-            db, scope.transaction(),
-            QStringLiteral("INSERT INTO KELMORA_VERZIJA (VERZIJA, SKRIPTA, PRIMENJENA) VALUES (:V, :S, "
-                           "CURRENT_TIMESTAMP)"));
-        st.setParam(QStringLiteral("V"), Value::fromInt(all[i].number));
-        st.setParam(QStringLiteral("S"), Value::fromText(all[i].file));
-        st.execute();
-        scope.commit();
-        run << all[i].file;
+    for (qsizetype i = 0; i < s.all.size(); ++i) {
+        if (have.contains(s.all[i].number)) continue;
+        db.executeScript(s.texts[i]);
+        recordVersion(db, s.all[i], true);
+        run << s.all[i].file;
     }
     return run;
 }
 
-void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts)
+} // namespace
+
+QList<int> databaseVersions(Database& db)
 {
-    const QString schema = scripts.schema(); // read before anything is made on the server
+    QList<int> out;
+    if (!relationExists(db, QStringLiteral("KELMORA_VERZIJA"))) return out;
+    Transaction tra(db, Transaction::Mode::ReadOnly);
+    tra.start();
+    Statement st(db, tra, QStringLiteral("SELECT VERZIJA FROM KELMORA_VERZIJA ORDER BY VERZIJA"));
+    st.open();
+    while (st.fetch())
+        out << int(st.value(0).toInt());
+    st.closeCursor();
+    tra.commit();
+    return out;
+}
+
+int databaseVersion(Database& db)
+{
+    const QList<int> have = databaseVersions(db);
+    return have.isEmpty() ? kBaselineVersion : have.last();
+}
+
+QStringList applyMigrations(Database& db, const ScriptFolder& scripts, int upTo)
+{
+    const Scripts s = readScripts(scripts, upTo);
+    ensureVersionTable(db);
+    adoptEarlierDatabase(db, s);
+    return runMissing(db, s);
+}
+
+void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts, int upTo)
+{
+    const Scripts s = readScripts(scripts, upTo); // read before anything is made on the server
+    if (s.all.isEmpty()) throw DbError(QStringLiteral("no numbered script in ") + scripts.dir());
     db.create(owner);
-    db.executeScript(schema);
-    applyMigrations(db, scripts);
+    ensureVersionTable(db);
+    runMissing(db, s);
 }
 
 UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts)
 {
     UpgradeResult r;
-    QStringList files = scripts.upgrades();
-    QStringList texts;
-    for (const QString& f : files)
-        texts << scripts.read(f);
+    const Scripts s = readScripts(scripts, std::numeric_limits<int>::max());
+    ensureVersionTable(db);
+    adoptEarlierDatabase(db, s);
+    if (!databaseVersions(db).contains(kWorkshopMigration)) {
+        r.scriptsRun = runMissing(db, s); // a database without tables: made whole
+        return r;
+    }
     // The generators of new keys first: safe while workstations work, and wanted even when orphans stop
     // the rest.
-    const QString keysScript = QStringLiteral("upgrade-keys.sql");
-    if (const qsizetype k = files.indexOf(keysScript); k >= 0) {
-        db.executeScript(texts[k]);
-        r.scriptsRun << keysScript;
-        files.removeAt(k);
-        texts.removeAt(k);
-        r.generators = keyGeneratorLines(db);
-    }
+    if (!databaseVersions(db).contains(kKeyGeneratorsMigration))
+        for (qsizetype i = 0; i < s.all.size(); ++i)
+            if (s.all[i].number == kKeyGeneratorsMigration) {
+                db.executeScript(s.texts[i]);
+                recordVersion(db, s.all[i], true);
+                r.scriptsRun << s.all[i].file;
+            }
+    r.generators = keyGeneratorLines(db);
     r.keys = upgradeForeignKeys(db);
     if (r.stopped()) return r;
-    // The legacy upgrades bring any older database to the baseline; a database that keeps its versions is
-    // past them.
-    if (databaseVersion(db) <= kBaselineVersion) {
-        for (int i = 0; i < files.size(); ++i) {
-            db.executeScript(texts[i]);
-            r.scriptsRun << files[i];
-        }
-    }
-    r.scriptsRun << applyMigrations(db, scripts);
+    r.scriptsRun << runMissing(db, s);
     return r;
 }
 

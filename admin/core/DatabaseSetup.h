@@ -1,5 +1,5 @@
 #pragma once
-// Setting up the shared database: creating it from the schema script, upgrading one made by an earlier
+// Setting up the shared database: creating it from the numbered scripts, upgrading one made by an earlier
 // version, the workstations' database account and what it may do. Everything here runs as the database
 // owner (SYSDBA or the account that created the database).
 #include "data/core/Firebird.h"
@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <vector>
 
 namespace kel
@@ -57,22 +58,21 @@ QString databaseOwner(Database& db);
 // The first supervisor of a new database: every right, the password hashed.
 void addFirstSupervisor(Database& db, const QString& name, const QString& login, const QString& password);
 
-// The database scripts: db/ of the source tree or /usr/share/kelmora of the package.
+// The database scripts: db/ of the source tree or /usr/share/kelmora of the package. The database is made
+// by the numbered scripts of migrations/ (NNN-name.sql), run in the order of their numbers; the database
+// keeps one row per script it holds in KELMORA_VERZIJA. Nothing is defined twice: a later script alters
+// what an earlier one made. docs/migrations.md tells the whole story.
 class ScriptFolder
 {
 public:
     explicit ScriptFolder(QString dir) : m_dir(std::move(dir)) {}
-    // /usr/share/kelmora beside the installed tool when it holds the schema, else db/ of the source tree.
+    // /usr/share/kelmora beside the installed tool when it holds the migrations, else db/ of the source tree.
     static QString defaultDir(const QString& applicationDir);
 
     QString dir() const { return m_dir; }
-    QString schema() const; // throws DbError when the file cannot be read
-    // The upgrade scripts in the order they are run: the known ones in the order they came, then any
-    // other upgrade-*.sql by name.
-    QStringList upgrades() const;
-    QString read(const QString& fileName) const;
-    // The numbered migrations of migrations/ (NNN-name.sql), in the order of their numbers; each runs once
-    // on a database, which keeps the numbers it has in KELMORA_VERZIJA. File names relative to dir().
+    QString read(const QString& fileName) const; // throws DbError when the file cannot be read
+    // The numbered scripts in the order of their numbers, file names relative to dir(). Any number of three
+    // or more digits is taken, so a later script needs nothing here.
     struct Migration {
         int number;
         QString file;
@@ -83,28 +83,42 @@ private:
     QString m_dir;
 };
 
-// Creates a new database at `owner.connectionString` from the schema script and leaves `db` connected.
-void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts);
-
-// The version every database made from schema.sql (or brought to it by the upgrade-*.sql scripts) has;
-// migrations are numbered after it.
+// The first script: the workshop's four tables, their keys and references.
+inline constexpr int kWorkshopMigration = 1;
+// The generators of new keys, which an upgrade runs before anything else.
+inline constexpr int kKeyGeneratorsMigration = 4;
+// The scripts up to this one are what a database made by an earlier version holds, or part of it, without
+// a row for them (such a database kept versions from 006 on, or none): 001 always, 002 to 005 written so
+// that they run harmlessly where all or part of them is there already.
 inline constexpr int kBaselineVersion = 5;
 
-// The highest migration the database has (kBaselineVersion when it keeps no versions yet).
+// Creates a new database at `owner.connectionString` from the numbered scripts (those numbered up to `upTo`)
+// and leaves `db` connected.
+void createDatabase(Database& db, const ConnectParams& owner, const ScriptFolder& scripts,
+                    int upTo = std::numeric_limits<int>::max());
+
+// The numbers of the scripts the database holds, ascending (none on a database without KELMORA_VERZIJA).
+QList<int> databaseVersions(Database& db);
+// The highest of them (kBaselineVersion when the database keeps no versions yet).
 int databaseVersion(Database& db);
-// Runs the migrations the database lacks, in order, each recorded with its number; returns their files.
-QStringList applyMigrations(Database& db, const ScriptFolder& scripts);
+// Runs the scripts the database lacks (numbered up to `upTo`), in order, each recorded with its number;
+// returns their files. A database made by an earlier version is first given the rows of what it holds (see
+// kBaselineVersion): a database whose versions start after 005 holds 001 to 005, one without versions
+// holds 001 (its four tables, checked) and gets 002 to 005 run. Such rows carry no time.
+QStringList applyMigrations(Database& db, const ScriptFolder& scripts,
+                            int upTo = std::numeric_limits<int>::max());
 
 struct UpgradeResult {
-    QStringList generators; // the generators of new keys and where each stands (upgrade-keys.sql runs first)
+    QStringList generators; // the generators of new keys and where each stands (004 runs first)
     IntegrityReport keys;   // the foreign keys; orphans stop the upgrade before any other script
-    QStringList scriptsRun; // file names
+    QStringList scriptsRun; // file names, relative to the script folder
     bool stopped() const { return !keys.orphans.empty(); }
 };
 
-// The upgrade of a database made by an earlier version: the generators of new keys, the foreign keys and
-// the required references (only when no row points at nothing), then every other upgrade script. Each script
-// may be run again on an upgraded database.
+// The upgrade of a database made by any earlier version: the generators of new keys (004, when the
+// database lacks it), the foreign keys and the required references of 001 (only when no row points at
+// nothing, else nothing more), then every script the database lacks. Running it again changes nothing.
+// On a database without the workshop's tables it makes the whole database.
 UpgradeResult upgradeDatabase(Database& db, const ScriptFolder& scripts);
 
 // "host:path" split as the program joins it (a drive letter or a bare path has no host).

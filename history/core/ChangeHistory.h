@@ -1,6 +1,7 @@
 #pragma once
 // The change history the database keeps: triggers on the four tables write one set of rows per
-// insert, update or delete into ISTORIJA_PROMENA, in the same transaction as the change (db/schema.sql).
+// insert, update or delete into ISTORIJA_PROMENA, in the same transaction as the change
+// (db/migrations/002-history.sql).
 // This side names the logged-in employee to the database and reads one row's history.
 #include "data/core/DataSet.h"
 

@@ -309,9 +309,7 @@ void TestLogin::guessingIsSlowedAndKept()
 void TestLogin::failedLoginsUpgradeRunsTwice()
 {
     WindowFixture fx;
-    QFile upgrade(QFileInfo(QStringLiteral(KELMORA_SCHEMA_FILE)).dir().filePath("upgrade-failed-logins.sql"));
-    QVERIFY(upgrade.open(QIODevice::ReadOnly));
-    const QString script = QString::fromUtf8(upgrade.readAll());
+    const QString script = test::migrationScript(3);
     fx.exec("execute procedure neuspela_prijava('pre', 'racunar')");
     fx.seed.executeScript(script);
     fx.seed.executeScript(script);

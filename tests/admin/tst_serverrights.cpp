@@ -89,7 +89,7 @@ private slots:
         password = token();
 
         Database db;
-        createDatabase(db, owner(), ScriptFolder(QStringLiteral(KELMORA_SCRIPT_DIR)));
+        createDatabase(db, owner(), ScriptFolder(QStringLiteral(KELMORA_DB_DIR)));
         made = true;
         setAccount(db, account, password);
         applyGrants(db, account);
@@ -428,8 +428,8 @@ private slots:
             qEnvironmentVariable("KELMORA_TEST_SERVER") + ":" + dir + "/kelmora-test-old-" + token() + ".fdb";
         Database db;
         db.create(old);
-        const ScriptFolder scripts(QStringLiteral(KELMORA_SCRIPT_DIR));
-        db.executeScript(scripts.schema());
+        const ScriptFolder scripts(QStringLiteral(KELMORA_DB_DIR));
+        db.executeScript(test::schemaScript(test::Schema::Baseline));
         TransactionScope scope(db);
         Statement st(
             db, scope.transaction(),

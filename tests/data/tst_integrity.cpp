@@ -42,9 +42,7 @@ class TestIntegrity : public QObject
 
     static QString keysScript()
     {
-        QFile f(QFileInfo(KELMORA_SCHEMA_FILE).dir().filePath("upgrade-keys.sql"));
-        if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read the keys upgrade script");
-        return QString::fromUtf8(f.readAll());
+        return test::migrationScript(4); // the generators of new keys
     }
 
 private slots:

@@ -15,7 +15,8 @@
 
 using namespace kel;
 
-class TestServer : public QObject {
+class TestServer : public QObject
+{
     Q_OBJECT
     QString host, path;
 
@@ -23,8 +24,7 @@ private slots:
     void initTestCase()
     {
         host = qEnvironmentVariable("KELMORA_TEST_SERVER");
-        if (host.isEmpty())
-            QSKIP("no Firebird server named in KELMORA_TEST_SERVER");
+        if (host.isEmpty()) QSKIP("no Firebird server named in KELMORA_TEST_SERVER");
         const QString dir = qEnvironmentVariable("KELMORA_FB_DATA_DIR", "/var/lib/firebird/3.0/data");
         path = dir + "/kelmora-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".fdb";
         try {
@@ -33,11 +33,9 @@ private slots:
             p.connectionString = host + ":" + path;
             p.password = qEnvironmentVariable("ISC_PASSWORD");
             db.create(p);
-            QFile schema(KELMORA_SCHEMA_FILE);
-            QVERIFY(schema.open(QIODevice::ReadOnly));
-            db.executeScript(QString::fromUtf8(schema.readAll()));
-            db.executeCommitted(
-                "INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, 'Đorđe Šarić', 'djole', 0, 0, 0)");
+            db.executeScript(test::schemaScript(test::Schema::Baseline));
+            db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, "
+                                "'Đorđe Šarić', 'djole', 0, 0, 0)");
         } catch (const DbError& e) {
             path.clear();
             QFAIL(qPrintable("cannot create a database on the server: " + e.text()));
@@ -46,8 +44,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (path.isEmpty())
-            return;
+        if (path.isEmpty()) return;
         try {
             Database db;
             ConnectParams p;
@@ -73,7 +70,8 @@ private slots:
         QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(" | ")));
         QVERIFY(w.dm().FIBDatabase.isConnected());
         QCOMPARE(w.connectParams().connectionString, host + ":" + path);
-        QCOMPARE(w.dm().QueryScalar("select naziv from zaposleni where zapid = 1").toString(), QString("Đorđe Šarić"));
+        QCOMPARE(w.dm().QueryScalar("select naziv from zaposleni where zapid = 1").toString(),
+                 QString("Đorđe Šarić"));
         QVERIFY(w.findChild<QPushButton*>("sbPrijavaOdjava")->isEnabled());
     }
 

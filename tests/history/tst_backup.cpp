@@ -65,9 +65,7 @@ private slots:
         try {
             Database db;
             db.create(params());
-            QFile schema(KELMORA_SCHEMA_FILE);
-            QVERIFY(schema.open(QIODevice::ReadOnly));
-            db.executeScript(QString::fromUtf8(schema.readAll()));
+            db.executeScript(test::schemaScript(test::Schema::Baseline));
             // Three employees, five operations, 10,001 time records with 2 operation records each: the
             // backup reports the progress of a table past 10,000 rows before its total.
             db.executeCommitted("INSERT INTO ZAPOSLENI (ZAPID, NAZIV, USERNAME, P1, P2, P3) VALUES (1, "

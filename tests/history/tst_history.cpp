@@ -584,9 +584,7 @@ private slots:
         ws.w->access->Logout(true);
         ws.fx.prompt.clear();
 
-        QFile upgrade(QFileInfo(KELMORA_SCHEMA_FILE).dir().filePath("upgrade-history.sql"));
-        QVERIFY(upgrade.open(QIODevice::ReadOnly));
-        const QString script = QString::fromUtf8(upgrade.readAll());
+        const QString script = test::migrationScript(2);
         ws.fx.seed.executeScript(script);
         ws.fx.seed.executeScript(script);
         QVERIFY(ChangeHistory::isAvailable(ws.fx.seed));

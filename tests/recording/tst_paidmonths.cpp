@@ -282,9 +282,9 @@ private slots:
         const Pay old = payByEmployeeColumns(db, year.from, year.to);
         QCOMPARE(old.size(), year.timeRecords);
 
-        const ScriptFolder scripts(QFileInfo(KELMORA_SCHEMA_FILE).absolutePath());
+        const ScriptFolder scripts(QStringLiteral(KELMORA_DB_DIR));
         const UpgradeResult first = upgradeDatabase(db, scripts);
-        QVERIFY(first.scriptsRun.contains("upgrade-paid-months.sql"));
+        QVERIFY(first.scriptsRun.contains("migrations/005-paid-months.sql"));
         QCOMPARE(db.queryScalar("select count(*) from zaposleni_satnice").toInt(), qint64(30));
         for (const auto& [name, statement] : payStatements(year.from, year.to)) {
             const Pay now = payOf(db, statement);

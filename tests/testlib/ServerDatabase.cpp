@@ -28,9 +28,7 @@ ServerDatabase::ServerDatabase()
         p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
         p.password = qEnvironmentVariable("ISC_PASSWORD");
         db.create(p);
-        QFile schema(QStringLiteral(KELMORA_SCHEMA_FILE));
-        if (!schema.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("cannot read the schema script"));
-        db.executeScript(QString::fromUtf8(schema.readAll()));
+        db.executeScript(schemaScript(Schema::Baseline));
         db.disconnect();
         m_cs = cs;
     } catch (const DbError& e) {

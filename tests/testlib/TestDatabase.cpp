@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdlib>
@@ -57,22 +58,46 @@ ConnectParams embeddedParams(const QString& path)
     return p;
 }
 
+namespace
+{
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList migrationFiles()
+{
+    const QDir dir(QStringLiteral(KELMORA_MIGRATIONS_DIR));
+    QStringList out;
+    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        out << dir.filePath(f);
+    return out;
+}
+
+} // namespace
+
+QString migrationScript(int number)
+{
+    const QString prefix = QStringLiteral("%1-").arg(number, 3, 10, QLatin1Char('0'));
+    for (const QString& f : migrationFiles())
+        if (QFileInfo(f).fileName().startsWith(prefix)) return readFile(f);
+    qFatal("no migration numbered %d", number);
+    return {};
+}
+
 QString schemaScript(Schema schema)
 {
-    QFile file(QStringLiteral(KELMORA_SCHEMA_FILE));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the schema script");
-    const QString text = QString::fromUtf8(file.readAll());
     if (schema == Schema::Current) {
-        // A new database: the baseline and then every migration, as the setup tool makes one.
-        QString all = text;
-        const QDir dir(QStringLiteral(KELMORA_MIGRATIONS_DIR));
-        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-            QFile m(dir.filePath(f));
-            if (!m.open(QIODevice::ReadOnly)) qFatal("cannot read a migration script");
-            all += QLatin1Char('\n') + QString::fromUtf8(m.readAll());
-        }
-        return all;
+        // A new database: every numbered script in order, as the setup tool makes one.
+        QStringList all;
+        for (const QString& f : migrationFiles())
+            all << readFile(f);
+        return all.join(QLatin1Char('\n'));
     }
+    const QString text = readFile(QStringLiteral(KELMORA_VERSION5_SCHEMA_FILE));
     if (schema == Schema::Baseline) return text;
     if (schema == Schema::BeforePaidMonths) {
         const qsizetype cut = text.indexOf(QLatin1String("\n-- Paid months."));

@@ -16,14 +16,17 @@ void finishEnvironment();
 // Folder of this test run (removed at exit).
 QString runDir();
 
-// The schema script as a new database gets it, or as databases made before the foreign keys existed
-// (the script without them and without the NOT NULLs added with them): rows that point at nothing, or
-// operations without a day or an operation, can be there only on such a database.
-// BeforePaidMonths is the schema as it was before pay rates were dated and months could be closed;
-// Baseline the schema script alone, as the previous version made a database (no migration: the program
-// checks passwords itself, as it does on a database not yet upgraded).
+// The database scripts as a new database gets them (every numbered script of db/migrations/), or as an
+// earlier version made a database, from the frozen schema of version 5 (tests/testlib/previous/): Baseline
+// that schema whole (no migration after it: the program checks passwords itself, as it does on a database
+// not yet upgraded), BeforePaidMonths the schema as it was before pay rates were dated and months could be
+// closed, BeforeForeignKeys without the foreign keys and the NOT NULLs added with them (rows that point at
+// nothing, or operations without a day or an operation, can be there only on such a database). None of
+// these records versions.
 enum class Schema { Current, BeforeForeignKeys, BeforePaidMonths, Baseline };
 QString schemaScript(Schema schema = Schema::Current);
+// The text of the numbered script `number` of db/migrations/.
+QString migrationScript(int number);
 
 // Creates a new database file from the schema script and connects `db` to it. Returns its path.
 QString createFreshDatabase(Database& db, const QString& tag = QString(), Schema schema = Schema::Current);

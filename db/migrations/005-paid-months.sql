@@ -1,10 +1,13 @@
--- Adds what keeps a paid month paid to a Kelmora database made before it: pay rates valid from a date,
--- closed months and the public holidays, as at the end of db/schema.sql. Running it again changes
--- nothing. kelmora-admin upgrade runs it; with the standard tools, for example:
---   isql-fb -user SYSDBA -i db/upgrade-paid-months.sql localhost:/var/lib/firebird/3.0/data/EVID.FDB
--- Every employee without dated rates gets the rates of the employee's row, valid from the day of the
--- employee's earliest time record (the first day of the current month when there is none), so every pay
--- value stays what it was.
+-- Kelmora database, 005: paid months. Pay rates valid from a date (ZAPOSLENI_SATNICE): a time record is
+-- paid at the rates in force on its day, so a raise never changes a month already paid. Closed months
+-- (ZAKLJUCENI_MESECI): nothing of a closed month can be changed, from any workstation or from plain SQL.
+-- Public holidays (PRAZNICI).
+--
+-- Like 002 it may run on a database that holds all or part of it already (made by an earlier version):
+-- objects are made only where missing, routines and triggers are created or altered, rights given again
+-- change nothing. Every employee without dated rates gets the rates of the employee's row, valid from the
+-- day of the employee's earliest time record (the first day of the current month when there is none), so
+-- every pay value stays what it was.
 
 CREATE OR ALTER EXCEPTION MESEC_ZAKLJUCEN 'Mesec @1 je zakljucen: njegovi zapisi se vise ne mogu menjati.';
 CREATE OR ALTER EXCEPTION MESEC_NIJE_ZAVRSEN 'Mesec @1 jos nije zavrsen, pa se ne moze zakljuciti.';
@@ -13,6 +16,7 @@ COMMIT;
 
 SET TERM ^ ;
 
+-- A month is closed while its row holds ZAKLJUCEN = 1; reopening keeps the row with 0 and its reason.
 EXECUTE BLOCK AS
 BEGIN
     IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZAPOSLENI_SATNICE')) THEN
@@ -44,6 +48,7 @@ END^
 
 COMMIT^
 
+-- The rates in force on a day: the latest VAZI_OD not after it, read backwards along this index.
 EXECUTE BLOCK AS
 BEGIN
     IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_ZAPOSLENI_SATNICE_OD')) THEN

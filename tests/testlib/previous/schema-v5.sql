@@ -1,3 +1,10 @@
+-- FROZEN: db/schema.sql as it last shipped (the database at version 5), kept unchanged. The earlier setup
+-- tool made every new database from it and then ran the migrations after 005; a database made before that
+-- tool holds it, or an older part of it. The tests make such databases from it (and, cut down, the states
+-- before the foreign keys and before the paid months) to upgrade them, and check that the numbered scripts
+-- of db/migrations/ make the same database as this script followed by the migrations after 005. Never
+-- edit it: a change of the schema is a new migration.
+
 -- Kelmora database: four tables. Dialect 3, UTF8.
 -- Hour columns are double precision so that regular + overtime + additional hours add up exactly to the
 -- norm hours the program computed; money and quantities are exact NUMERIC values.

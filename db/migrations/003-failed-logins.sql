@@ -1,7 +1,11 @@
--- Adds the record of failed logins to a Kelmora database made before it; running it again changes
--- nothing. With the standard tools, for example:
---   isql-fb -user SYSDBA -i db/upgrade-failed-logins.sql localhost:/var/lib/firebird/3.0/data/EVID.FDB
--- The objects are the ones at the end of db/schema.sql.
+-- Kelmora database, 003: failed logins, every wrong password or unknown login name tried at a workstation,
+-- for the supervisor. Rows are added only through the procedure NEUSPELA_PRIJAVA, which takes the time, the
+-- client address and the account from the server; the workstations' account may run it and read the table,
+-- never write or change the table itself.
+--
+-- Like 002 it may run on a database that holds all or part of it already (made by an earlier version):
+-- objects are made only where missing, the procedure is created or altered, rights given again change
+-- nothing.
 
 SET TERM ^ ;
 
@@ -30,6 +34,8 @@ END^
 
 COMMIT^
 
+-- One failed login: the name as typed (at most 50 characters) and the computer's name as the program
+-- knows it; the rest comes from the server.
 CREATE OR ALTER PROCEDURE NEUSPELA_PRIJAVA (
     KORISNICKO_IME VARCHAR(50),
     RACUNAR        VARCHAR(255))

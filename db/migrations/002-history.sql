@@ -1,7 +1,15 @@
--- Adds the change history to a Kelmora database made before it; running it again changes nothing.
--- With the standard tools, for example:
---   isql-fb -user SYSDBA -i db/upgrade-history.sql localhost:/var/lib/firebird/3.0/data/EVID.FDB
--- The objects are the ones at the end of db/schema.sql.
+-- Kelmora database, 002: the change history. Every insert, update and delete of the four tables leaves one
+-- set of rows here, one row per column whose value changed, written by the triggers below in the same
+-- transaction as the change (so a change rolled back leaves none, and every workstation is covered, old or
+-- new). The author was first named by the program in the session variables USER_SESSION.KELMORA_ZAPID
+-- and KELMORA_KORISNIK; 006 takes it from the server's sign-in instead. Passwords never enter the
+-- history: only that one was set, changed or removed.
+--
+-- A database made by an earlier version may hold all or part of this already: every object is made only
+-- where it is missing, routines and triggers are created or altered, a right given again changes nothing,
+-- so the script runs there as on a new database (kelmora-admin upgrade does; by hand, for example
+--   isql-fb -user SYSDBA -i db/migrations/002-history.sql localhost:/var/lib/firebird/3.0/data/EVID.FDB
+-- and kelmora-admin upgrade records it later).
 
 SET TERM ^ ;
 

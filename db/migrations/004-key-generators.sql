@@ -1,10 +1,9 @@
--- Gives a Kelmora database made before them the generators that hand out the keys of new rows, each set
--- past the highest key its table holds, so that a key once used is never handed out again. Running it
--- again changes nothing (a generator is only ever moved forward). kelmora_upgrade runs it; with the
--- standard tools, for example:
---   isql-fb -user SYSDBA -i db/upgrade-keys.sql localhost:/var/lib/firebird/3.0/data/EVID.FDB
--- Workstations of the older program keep taking "highest + 1"; a key they take twice is replaced by a
--- fresh one when the row is saved.
+-- Kelmora database, 004: the keys of new rows. Each table's generator hands out every key once, so a key
+-- freed by a deletion never comes back to name another row; each is set past the highest key its table
+-- holds. Running it again changes nothing but to move a generator that fell behind its table forward (a
+-- generator is only ever moved forward). On a database made by an earlier version kelmora-admin upgrade
+-- runs it before anything else, safe while workstations work: workstations of the older program keep
+-- taking "highest + 1", and a key they take twice is replaced by a fresh one when the row is saved.
 
 SET TERM ^ ;
 
