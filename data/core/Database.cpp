@@ -3,6 +3,7 @@
 #include "data/core/FirebirdCall.h"
 #include "data/core/ReadingViews.h"
 #include "data/core/TransactionScope.h"
+#include "data/core/WireConfig.h"
 
 #include <firebird/Interface.h>
 
@@ -39,6 +40,7 @@ static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate
         if (!p.role.isEmpty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&st, isc_dpb_config, kWireConfig);
         if (forCreate) {
             dpb->insertInt(&st, isc_dpb_page_size, 8192);
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
@@ -116,37 +118,55 @@ void Database::create(const ConnectParams& p)
 namespace
 {
 
-// What the connected database has, asked once per attachment and kept in `answer` (-1 not yet asked). While
-// the question runs the answer reads "no", so that the question itself is sent as it is; a question that
-// failed is asked again next time.
-bool askOnce(Database& db, int& answer, const QString& countSql)
+// What the connected database has, asked once per attachment: whether it signs employees in itself
+// (`rights`) and reads through the views that follow the sign-in (`views`); -1 not yet asked.
+void askWhatItHas(Database& db, Transaction& tra, int& rights, int& views)
 {
-    if (answer < 0) {
-        answer = 0;
-        try {
-            answer = db.queryScalar(countSql).toInt() > 0 ? 1 : 0;
-        } catch (...) {
-            answer = -1;
-            throw;
+    // Both questions in one statement, asked once per attachment: each costs the same round trips as the
+    // two together. While they run the answers read "no", so that the question itself is sent as it is;
+    // a question that failed is asked again next time.
+    if (rights >= 0 && views >= 0) return;
+    rights = 0;
+    views = 0;
+    try {
+        const bool started = !tra.isActive();
+        if (started) tra.start();
+        int hasRights = 0, hasViews = 0;
+        {
+            Statement st(
+                db, tra,
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME "
+                               "= 'PRIJAVA'), (SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                               "RDB$RELATION_NAME = 'V_EVID_VREMENA') FROM RDB$DATABASE"));
+            st.open();
+            if (st.fetch()) {
+                hasRights = st.value(0).toInt() > 0 ? 1 : 0;
+                hasViews = st.value(1).toInt() > 0 ? 1 : 0;
+            }
+            st.closeCursor();
         }
+        if (started) tra.commit();
+        rights = hasRights;
+        views = hasViews;
+    } catch (...) {
+        rights = -1;
+        views = -1;
+        throw;
     }
-    return answer == 1;
 }
 
 } // namespace
 
 bool Database::hasServerRights()
 {
-    return askOnce(
-        *this, m_serverRights,
-        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRIJAVA'"));
+    if (m_serverRights < 0) askWhatItHas(*this, m_read, m_serverRights, m_views);
+    return m_serverRights == 1;
 }
 
 bool Database::readsThroughViews()
 {
-    return askOnce(
-        *this, m_views,
-        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_EVID_VREMENA'"));
+    if (m_views < 0) askWhatItHas(*this, m_read, m_serverRights, m_views);
+    return m_views == 1;
 }
 
 void Database::disconnect()
