@@ -5,7 +5,7 @@
 // a client needs for the same work (a hand-written client on the data layer's statements, prepared
 // beforehand, through the same proxy) and the budget the program must keep.
 //
-//   bench_wire [--employees N] [--delays 0,20,60]
+//   bench_wire [--employees N] [--delays 0,20,60] [--rooms]
 //
 // The server from KELMORA_TEST_SERVER must be this machine (default localhost, port 3050); the database
 // owner from ISC_USER / ISC_PASSWORD. The database is made fresh as the setup tool makes it (the sign-in
@@ -21,9 +21,15 @@
 #include "app/TfrmKelmora.h"
 #include "data/core/DataModule.h"
 #include "data/core/TransactionScope.h"
+#include "export/ExportRoom.h"
+#include "history/HistoryRoom.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
+#include "master/MasterRoom.h"
+#include "recording/RecordingRoom.h"
+#include "reports/ReportsRoom.h"
 #include "reports/core/OverviewStatement.h"
+#include "workbench/WorkbenchRoom.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,6 +115,7 @@ public:
     int batches = 0;
     qint64 overviewBytes = 0;
     int boxes = 0;
+    bool rooms = false; // --rooms: what each room's part of a login costs
 
     ConnectParams owner() const
     {
@@ -217,6 +224,7 @@ public:
         record("wlogin", measure(proxy, [&] { QTest::keyClick(line("edtLozinka"), Qt::Key_Return); }));
         if (!w.access->isLoggedIn())
             std::fprintf(stderr, "bench_wire: %s not logged in\n", qPrintable(worker));
+        if (rooms && delay == 0) showRooms(w);
         auto* hours = line("edtRadioSati");
         auto* minutes = line("edtRadioMinuta");
         auto* zapamti = qobject_cast<QAbstractButton*>(find("sbSaveSate"));
@@ -258,6 +266,7 @@ public:
         typeLogin(QStringLiteral("sef"));
         record("slogin", measure(proxy, [&] { QTest::keyClick(line("edtLozinka"), Qt::Key_Return); }));
         if (!w.access->isLoggedIn()) std::fprintf(stderr, "bench_wire: sef not logged in\n");
+        if (rooms && delay == 0) showRooms(w);
         w.findChild<QDateEdit*>(QStringLiteral("edtDatumOd"))->setDate(QDate(2026, 1, 1));
         w.findChild<QDateEdit*>(QStringLiteral("edtDatumDo"))->setDate(QDate(2026, 12, 31));
         auto* prikazi = qobject_cast<QAbstractButton*>(find("btnFiltriraj"));
@@ -279,6 +288,23 @@ public:
         }
         proxy.setDelayMs(0);
         w.close();
+    }
+
+    // Each room's part of the login just made, the room told again of the same employee.
+    void showRooms(TfrmKelmora& w)
+    {
+        const Employee who = *w.access->employee();
+        std::printf("login of %s, room by room (told again):", qPrintable(who.NAZIV));
+        auto part = [&](const char* name, const std::function<void()>& f) {
+            std::printf(" %s %lld", name, (long long)measure(proxy, f).roundTrips);
+        };
+        part("master", [&] { w.master->loggedIn(who); });
+        part("recording", [&] { w.recording->loggedIn(who); });
+        part("reports", [&] { w.reports->loggedIn(who); });
+        part("workbench", [&] { w.workbench->loggedIn(who); });
+        part("export", [&] { w.exporter->loggedIn(who); });
+        part("history", [&] { w.history->loggedIn(who); });
+        std::printf("\n");
     }
 
     // The least a client needs: the same work as few statements, each prepared before it is timed.
@@ -532,6 +558,7 @@ int main(int argc, char** argv)
     std::vector<int> delays{0, 20, 60};
     if (const int i = int(a.indexOf(QStringLiteral("--employees"))); i >= 0 && i + 1 < a.size())
         employees = a[i + 1].toInt();
+    const bool rooms = a.contains(QStringLiteral("--rooms"));
     if (const int i = int(a.indexOf(QStringLiteral("--delays"))); i >= 0 && i + 1 < a.size()) {
         delays.clear();
         for (const QString& d : a[i + 1].split(QLatin1Char(',')))
@@ -539,6 +566,7 @@ int main(int argc, char** argv)
     }
     int rc = 0;
     Bench b;
+    b.rooms = rooms;
     if (!b.proxy.listening()) {
         std::fprintf(stderr, "bench_wire: the proxy cannot listen\n");
         return 1;
