@@ -2,6 +2,7 @@
 
 #include "access/core/PasswordHash.h"
 #include "data/core/DataModule.h"
+#include "data/core/OneTrip.h"
 #include "data/core/TransactionScope.h"
 #include "kernel/PageControl.h"
 #include "kernel/TerminationWatch.h"
@@ -207,26 +208,27 @@ AccessRoom::ServerSignIn AccessRoom::signIn(const QString& name, const QString& 
 {
     Database& db = m_shell.dm->FIBDatabase;
     TransactionScope scope(db.writeTransaction());
-    Statement st(db, scope.transaction(),
-                 QStringLiteral("EXECUTE PROCEDURE PRIJAVA(:IME, :LOZINKA, :RACUNAR)"));
+    // Sent with its values in one round trip: the procedure runs once per login.
     // Longer names belong to nobody and longer passwords to no hash: cut, they stay wrong.
-    st.setParam(QStringLiteral("IME"), Value::fromText(name.left(50)));
-    st.setParam(QStringLiteral("LOZINKA"), Value::fromText(typed.left(128)));
-    st.setParam(QStringLiteral("RACUNAR"), Value::fromText(QSysInfo::machineHostName().left(255)));
-    st.execute();
+    using K = OutKind;
+    const std::vector<Value> out =
+        executeOnce(db, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE PRIJAVA(?, ?, ?)"),
+                    {Value::fromText(name.left(50)), Value::fromText(typed.left(128)),
+                     Value::fromText(QSysInfo::machineHostName().left(255))},
+                    {K::Int, K::Int, K::Int, K::Text, K::Int, K::Int, K::Int, K::Text});
     ServerSignIn r;
-    const qint64 outcome = st.value(0).toInt();
+    const qint64 outcome = out[0].toInt();
     r.outcome = outcome == 1   ? ServerSignIn::SignedIn
                 : outcome == 2 ? ServerSignIn::Wait
                                : ServerSignIn::Wrong;
-    r.waitMs = st.value(1).toInt();
+    r.waitMs = out[1].toInt();
     if (r.outcome == ServerSignIn::SignedIn) {
-        r.employee.ZAPID = int(st.value(2).toInt());
-        r.employee.NAZIV = st.value(3).toString();
-        r.employee.P1 = st.value(4).toInt();
-        r.employee.P2 = st.value(5).toInt();
-        r.employee.P3 = st.value(6).toInt();
-        r.session = st.value(7).toString();
+        r.employee.ZAPID = int(out[2].toInt());
+        r.employee.NAZIV = out[3].toString();
+        r.employee.P1 = out[4].toInt();
+        r.employee.P2 = out[5].toInt();
+        r.employee.P3 = out[6].toInt();
+        r.session = out[7].toString();
     }
     scope.commit();
     return r;
@@ -241,8 +243,7 @@ void AccessRoom::signOut()
     // The server forgets the sign-in; a connection already gone has taken it along.
     try {
         TransactionScope scope(db.writeTransaction());
-        Statement st(db, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE ODJAVA"));
-        st.execute();
+        executeOnce(db, scope.transaction(), QStringLiteral("EXECUTE PROCEDURE ODJAVA"), {});
         scope.commit();
     } catch (const DbError&) {
     }

@@ -248,7 +248,8 @@ void HistoryRoom::loggedIn(const Employee& employee)
         if (!db.isConnected()) return;
         ChangeHistory::setSessionUser(db, employee.ZAPID, employee.NAZIV);
         if (employee.supervisor() && !m_offSaid) {
-            m_available = -1;
+            // Asked again at each supervisor's login until the history is found on: once on, it stays.
+            if (m_available != 1) m_available = -1;
             if (!historyAvailable()) {
                 m_offSaid = true;
                 m_shell.prompt->information(historyOffText());

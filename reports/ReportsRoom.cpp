@@ -246,8 +246,9 @@ void ReportsRoom::btnZakljuciMesecClick()
     QStringList missing;
     if (!guarded(m_shell.prompt, [&] { missing = m_closedMonths->fixedPartsMissing(month); })) return;
     if (!m_shell.prompt->askYesNo(closeMonthQuestion(month, missing))) return;
-    guarded(m_shell.prompt, [&] { m_closedMonths->close(month); });
-    showClosedMonths(true);
+    // A closing that went through has read the list again; one that failed shows the list as it is now.
+    const bool closed = guarded(m_shell.prompt, [&] { m_closedMonths->close(month); });
+    showClosedMonths(!closed);
     emit closedMonthsChanged();
 }
 
@@ -266,8 +267,8 @@ void ReportsRoom::btnOtvoriMesecClick()
     const std::optional<QString> reason = m_shell.prompt->input(reopenCaption(), reopenLabel(month));
     if (!reason) return;
     // An empty reason is refused in words: the month stays closed.
-    guarded(m_shell.prompt, [&] { m_closedMonths->reopen(month, *reason); });
-    showClosedMonths(true);
+    const bool reopened = guarded(m_shell.prompt, [&] { m_closedMonths->reopen(month, *reason); });
+    showClosedMonths(!reopened);
     emit closedMonthsChanged();
 }
 
@@ -367,7 +368,9 @@ void ReportsRoom::RefreshOverview()
             // A year's pay sums run to seven figures: the columns take their sums' width.
             m_view->widenToFooter();
         }
-        showClosedMonths(true);
+        // The closed months as read at the login and after every change this session made or met (a
+        // deletion reads them again first; the server refuses a change of a closed month anyway).
+        showClosedMonths(false);
     }
     if (m_shell.UpdateRecordCount) m_shell.UpdateRecordCount();
 }

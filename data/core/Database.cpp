@@ -3,6 +3,7 @@
 #include "data/core/FirebirdCall.h"
 #include "data/core/ReadingViews.h"
 #include "data/core/TransactionScope.h"
+#include "data/core/WireConfig.h"
 
 #include <firebird/Interface.h>
 
@@ -39,6 +40,7 @@ static std::vector<unsigned char> makeDpb(const ConnectParams& p, bool forCreate
         if (!p.role.isEmpty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&st, isc_dpb_config, kWireConfig);
         if (forCreate) {
             dpb->insertInt(&st, isc_dpb_page_size, 8192);
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");

@@ -107,6 +107,9 @@ bool ChangeHistory::isAvailable(Database& db)
 
 void ChangeHistory::setSessionUser(Database& db, int zapid, const QString& name)
 {
+    // A database that signs employees in itself takes the author from the sign-in: the session names
+    // nobody there, and naming them would only cost the round trips.
+    if (db.hasServerRights()) return;
     TransactionScope scope(db, Transaction::Mode::ReadOnly);
     Statement st(db, scope.transaction(),
                  QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '%1', :ZAPID), "

@@ -18,7 +18,8 @@ public:
     static bool isAvailable(Database& db);
 
     // Names the employee logged in at this workstation (key and name) for the history of this
-    // connection's changes; 0 clears both (nobody logged in).
+    // connection's changes; 0 clears both (nobody logged in). Nothing is sent to a database that signs
+    // employees in itself: its history takes the author from the sign-in.
     static void setSessionUser(Database& db, int zapid, const QString& name = QString());
     static int sessionUser(Database& db); // 0 when none is named
 

@@ -1,6 +1,7 @@
 #include "history/core/DatabaseBackup.h"
 
 #include "data/core/FirebirdCall.h"
+#include "data/core/WireConfig.h"
 #include "kernel/core/Guard.h"
 
 #include <firebird/Interface.h>
@@ -65,6 +66,8 @@ public:
         Builder spb = builder(IXpbBuilder::SPB_ATTACH);
         insertString(spb.get(), isc_spb_user_name, p.user);
         if (!p.password.isEmpty()) insertString(spb.get(), isc_spb_password, p.password);
+        // The backup's lines come over the same compressed wire as everything else.
+        insertString(spb.get(), isc_spb_config, QString::fromLatin1(kWireConfig));
         const QByteArray name =
             (host.isEmpty() ? QStringLiteral("service_mgr") : host + QStringLiteral(":service_mgr")).toUtf8();
         m_svc = call([&](ThrowStatusWrapper& st) {

@@ -3,6 +3,7 @@
 // ISC_USER / ISC_PASSWORD as for the program.
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "WireProxy.h"
 #include "app/TfrmKelmora.h"
 #include "kernel/core/Clock.h"
 #include "kernel/core/SettingsStore.h"
@@ -73,6 +74,45 @@ private slots:
         QCOMPARE(w.dm().QueryScalar("select naziv from zaposleni where zapid = 1").toString(),
                  QString("Đorđe Šarić"));
         QVERIFY(w.findChild<QPushButton*>("sbPrijavaOdjava")->isEnabled());
+    }
+
+    // The connection is compressed both ways: a result of repeated text crosses the wire in a fraction of
+    // its size. Counted by a proxy between the client and the server of this machine, which also counts a
+    // transaction's start and commit as two round trips.
+    void wireIsCompressed()
+    {
+        if (host != "localhost" && host != "127.0.0.1")
+            QSKIP("the proxy reaches only the server of this machine");
+        test::WireProxy proxy;
+        QVERIFY(proxy.listening());
+        Database db;
+        ConnectParams p;
+        p.connectionString = proxy.connectionString(path);
+        p.password = qEnvironmentVariable("ISC_PASSWORD");
+        db.connect(p);
+        const test::WireProxy::Counts attached = proxy.counts();
+        {
+            Transaction tra(db, Transaction::Mode::ReadOnly);
+            tra.start();
+            tra.commit();
+        }
+        QCOMPARE((proxy.counts() - attached).roundTrips, 2);
+
+        const test::WireProxy::Counts before = proxy.counts();
+        qint64 text = 0;
+        {
+            Transaction tra(db, Transaction::Mode::ReadOnly);
+            Statement st(db, tra, "SELECT LPAD('', 8000, 'Đorđe Šarić, 8 h; ') FROM RDB$TYPES ROWS 100");
+            st.open();
+            while (st.fetch())
+                text += st.value(0).toString().toUtf8().size();
+            st.closeCursor();
+            tra.commit();
+        }
+        const test::WireProxy::Counts used = proxy.counts() - before;
+        QVERIFY(text > 100 * 8000);
+        QVERIFY2(used.toClient < text / 10, qPrintable(QString::number(used.toClient)));
+        db.disconnect();
     }
 
     // A wrong path on a reachable server gives the same question as an unreachable one.
