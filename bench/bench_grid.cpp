@@ -216,7 +216,8 @@ int main(int argc, char** argv)
     app.processEvents();
     const double tUnfilter = t.elapsed() / 1000.0;
 
-    // The toolbar's quick search as the user types it: one search per keystroke, under the filter.
+    // The toolbar's quick search as the user types it: one search per keystroke, under the grouping. The
+    // first search of the rows makes the texts the columns show; every keystroke after it is timed alone.
     auto quick = [&](const QString& text) {
         QElapsedTimer s;
         s.start();
@@ -224,15 +225,37 @@ int main(int argc, char** argv)
         app.processEvents();
         return s.elapsed() / 1000.0;
     };
-    double quickTextWorst = 0;
-    const QString typed = QStringLiteral("radnik 1");
-    for (int i = 1; i <= typed.size(); ++i)
-        quickTextWorst = std::max(quickTextWorst, quick(typed.left(i)));
-    const int quickTextRows = int(view.recordsInViewOrder().size());
+    struct Typed {
+        QString steps; // each keystroke's time in ms
+        double worst = 0, sum = 0;
+        int count = 0, rows = 0;
+    };
+    // Types `keys` after `text` (a character adds, '<' is Backspace), timing every keystroke.
+    auto type = [&](QString text, const QString& keys) {
+        Typed t;
+        for (QChar k : keys) {
+            if (k == QLatin1Char('<'))
+                text.chop(1);
+            else
+                text += k;
+            const double s = quick(text);
+            t.steps += QStringLiteral(" %1").arg(s * 1000, 0, 'f', 0);
+            t.worst = std::max(t.worst, s);
+            t.sum += s;
+            ++t.count;
+        }
+        t.rows = int(view.recordsInViewOrder().size());
+        return t;
+    };
+    const long beforeTexts = vmKb("VmRSS:");
+    t.restart();
+    view.model()->prepareSearch(); // as the search box taking the focus does
+    const double textsMade = t.elapsed() / 1000.0;
+    const long textsKb = vmKb("VmRSS:") - beforeTexts;
+    const Typed quickText = type(QString(), QStringLiteral("radnik 1"));
+    const Typed quickTextBack = type(QStringLiteral("radnik 1"), QStringLiteral("<<"));
     quick(QString());
-    const double quickDigitsFirst = quick(QStringLiteral("1")); // number and date texts are made here
-    const double quickDigits = quick(QStringLiteral("12"));
-    const int quickDigitsRows = int(view.recordsInViewOrder().size());
+    const Typed quickDigits = type(QString(), QStringLiteral("12<<120<"));
     const double quickClear = quick(QString());
     // The record counter: the rows shown, as its caption is made.
     t.restart();
@@ -271,11 +294,16 @@ int main(int argc, char** argv)
     std::printf("filter OR-group text    %7.3f s   (%d rows pass)\n", tFilterText, passedText);
     std::printf("filter OR-group digits  %7.3f s   (%d rows pass)\n", tFilterDigits, passedDigits);
     std::printf("filter off              %7.3f s\n", tUnfilter);
-    std::printf("quick search, text      %7.3f s   worst keystroke of \"radnik 1\" (%d rows pass)\n",
-                quickTextWorst, quickTextRows);
-    std::printf(
-        "quick search, digits    %7.3f s   first keystroke (texts made), %.3f s next (%d rows pass)\n",
-        quickDigitsFirst, quickDigits, quickDigitsRows);
+    auto perKey = [&](const char* what, const Typed& t) {
+        std::printf("%-23s %7.3f s   worst keystroke, mean %.3f s, %.3f x proxy sort (%d rows pass; ms:%s)\n",
+                    what, t.worst, t.count ? t.sum / t.count : 0.0, tProxy > 0 ? t.worst / tProxy : 0.0,
+                    t.rows, qPrintable(t.steps));
+    };
+    std::printf("quick search texts made %7.3f s   on the box's focus (%.1f MB kept; resident +%.1f MB)\n",
+                textsMade, view.model()->shownTextsBytes() / 1048576.0, textsKb / 1024.0);
+    perKey("quick search, text", quickText);
+    perKey("  backspace", quickTextBack);
+    perKey("quick search, digits", quickDigits);
     std::printf("quick search cleared    %7.3f s\n", quickClear);
     std::printf("record counter          %7.3f ms\n", counterMs);
     std::printf("expand all              %7.3f s   (%d rows shown)\n", tExpand, expandedRows);

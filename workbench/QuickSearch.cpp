@@ -50,8 +50,18 @@ QuickSearch::QuickSearch(QComboBox* edtMRU, QAction* btnTrazi, GridView* view, P
     : QObject(parent), m_edit(edtMRU), m_button(btnTrazi), m_view(view), m_prompt(prompt),
       m_allowed(std::move(allowed))
 {
-    if (m_edit) connect(m_edit, &QComboBox::editTextChanged, this, &QuickSearch::edtMRUChange);
+    if (m_edit) {
+        connect(m_edit, &QComboBox::editTextChanged, this, &QuickSearch::edtMRUChange);
+        m_edit->installEventFilter(this);
+    }
     if (m_button) connect(m_button, &QAction::triggered, this, &QuickSearch::btnTraziClick);
+}
+
+bool QuickSearch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && event->type() == QEvent::FocusIn && m_view && m_allowed && m_allowed())
+        m_view->model()->prepareSearch();
+    return QObject::eventFilter(watched, event);
 }
 
 QString QuickSearch::searchText() const
@@ -113,14 +123,12 @@ void QuickSearch::SearchAsFind()
             }
     for (GridColumn* c : m_view->columns()) {
         if (!c->isVisible()) continue; // the user cannot see what a hidden column holds
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int r = rows[(start + i) % rows.size()];
-            if (!c->displayText(r).startsWith(text, Qt::CaseInsensitive)) continue;
-            m_view->focusRecord(r, c);
-            m_view->setSearchHighlight(c, text);
-            m_missed.clear();
-            return;
-        }
+        const int r = m_view->model()->findStartingWith(c, text, rows, start);
+        if (r < 0) continue;
+        m_view->focusRecord(r, c);
+        m_view->setSearchHighlight(c, text);
+        m_missed.clear();
+        return;
     }
     // Told once while the user types on from a text that was not found.
     if (!m_missed.isEmpty() && text.startsWith(m_missed, Qt::CaseInsensitive)) return;

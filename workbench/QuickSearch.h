@@ -33,6 +33,10 @@ public:
     QString searchText() const;
     static bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
+protected:
+    // The search box taking the focus: the texts to search are made before the first key.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QComboBox* m_edit;
     QAction* m_button;

@@ -4,10 +4,13 @@
 #include "kernel/core/Clock.h"
 #include "workbench/GridDelegate.h"
 #include "workbench/GridView.h"
+#include "workbench/QuickSearch.h"
 #include "workbench/core/GridLayoutData.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -177,6 +180,58 @@ struct Shop {
     }
 };
 
+// The shop's rows with a fourth employee, searched through the toolbar's box and button driven with keys.
+// Records: 0 Ana Perić 25.11.2026 17:30, 1,234.50 h, 2.5 pieces; 1 Boris 03.12.2026 08:00, 8.00 h, 12,000;
+// 2 Boris 01.12.2026 00:00, 0.50 h, 0.5; 3 Đorđe Šćekić 24.12.2026 12:05, 12.25 h, 1,234.
+struct Typing : Shop {
+    QComboBox box;
+    QAction filterMode{QStringLiteral("Trazi")};
+    QuickSearch search{&box, &filterMode, &view, nullptr, [] { return true; }};
+    Typing()
+    {
+        names.appendFetched({Value::fromInt(3), Value::fromText(QString::fromUtf8("Đorđe Šćekić"))});
+        add(3, at(2026, 12, 24, 12, 5), 12.25, 1234000, 0);
+        box.setEditable(true);
+        filterMode.setCheckable(true);
+        filterMode.setChecked(true);
+    }
+    // Each character typed into the box ('<' is Backspace); after every key the rows shown are the
+    // records in which a shown column's text holds the box's text, compared by Qt without regard to case.
+    void type(const QString& keys)
+    {
+        for (QChar k : keys) {
+            if (k == QLatin1Char('<'))
+                QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+            else
+                key(k);
+            QCOMPARE_EQ(shown(), byShownTexts(box.currentText()));
+        }
+    }
+    // One key with its character (letters beyond Latin-1 too, as a keyboard layout gives them).
+    void key(QChar k)
+    {
+        QTest::sendKeyEvent(QTest::Click, box.lineEdit(), Qt::Key_unknown, QString(k), Qt::NoModifier);
+    }
+    std::vector<int> byShownTexts(const QString& text) const
+    {
+        std::vector<int> out;
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            bool hit = QuickSearch::isBlank(text);
+            for (GridColumn* c : view.columns())
+                if (c->isVisible() && c->editor() != EditorKind::CheckBox)
+                    hit = hit || c->displayText(r).contains(text, Qt::CaseInsensitive);
+            if (hit) out.push_back(r);
+        }
+        return out;
+    }
+    QStringList groupRows()
+    {
+        QStringList out;
+        for (const auto& g : view.model()->rootGroup()->groups)
+            out << view.model()->groupRowText(g.get());
+        return out;
+    }
+};
 } // namespace
 
 class TestGrid : public QObject
@@ -578,6 +633,163 @@ private slots:
         s.view.model()->setSearch(QStringLiteral("tajna"));
         s.skriveno->setVisible(true);
         QCOMPARE(s.shown(), (std::vector<int>{0, 1, 2}));
+    }
+
+    // The quick search typed key by key finds what the grid shows: digits inside numbers in their
+    // patterns and inside dates and times, letters of any case, accented letters as they are (no letter
+    // stands for its accented form), a shorter text after a longer one, Backspace down to nothing, and the
+    // grouping of the rows found. After every key the rows are checked against the shown texts as well.
+    void quickSearchTypedKeyByKey_data()
+    {
+        QTest::addColumn<QString>("keys"); // '<' is Backspace
+        QTest::addColumn<QString>("grouping");
+        QTest::addColumn<std::vector<int>>("rows");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("digits in a number's pattern") << "1,23"
+                                                      << "" << std::vector<int>{0, 3} << QStringList{};
+        QTest::newRow("not the stored number") << "1234"
+                                               << "" << std::vector<int>{} << QStringList{};
+        QTest::newRow("decimals as shown") << "0.5"
+                                           << "" << std::vector<int>{2} << QStringList{};
+        QTest::newRow("digits in dates") << "12.2026"
+                                         << "" << std::vector<int>{1, 2, 3} << QStringList{};
+        QTest::newRow("digits in a time") << "12:0"
+                                          << "" << std::vector<int>{3} << QStringList{};
+        QTest::newRow("upper case typed") << "BOR"
+                                          << "" << std::vector<int>{1, 2} << QStringList{};
+        QTest::newRow("mixed case typed") << "aNa pE"
+                                          << "" << std::vector<int>{0} << QStringList{};
+        QTest::newRow("accented, other case") << "PERIĆ"
+                                              << "" << std::vector<int>{0} << QStringList{};
+        QTest::newRow("accented capitals") << "šćEK"
+                                           << "" << std::vector<int>{3} << QStringList{};
+        QTest::newRow("Đ typed as đ") << "đorđe"
+                                      << "" << std::vector<int>{3} << QStringList{};
+        QTest::newRow("no accent: no match") << "peric"
+                                             << "" << std::vector<int>{} << QStringList{};
+        QTest::newRow("shorter after longer") << "borisx<<"
+                                              << "" << std::vector<int>{1, 2} << QStringList{};
+        QTest::newRow("typed on after a miss, back") << "12,000x<"
+                                                     << "" << std::vector<int>{1} << QStringList{};
+        QTest::newRow("backspace to nothing") << "ana<<<"
+                                              << "" << std::vector<int>{0, 1, 2, 3} << QStringList{};
+        QTest::newRow("a hidden column is not searched") << "tajna"
+                                                         << "" << std::vector<int>{} << QStringList{};
+        QTest::newRow("grouped: the grouping column is searched")
+            << "bo"
+            << "zap" << std::vector<int>{1, 2} << QStringList{QStringLiteral("Zaposleni : Boris (2)")};
+        QTest::newRow("grouped: groups of the rows found")
+            << "2.5<<<<5"
+            << "zap" << std::vector<int>{0, 2, 3}
+            << QStringList{QStringLiteral("Zaposleni : Ana Perić (1)"),
+                           QStringLiteral("Zaposleni : Boris (1)"),
+                           QString::fromUtf8("Zaposleni : Đorđe Šćekić (1)")};
+        QTest::newRow("grouped by month") << "1,2"
+                                          << "month" << std::vector<int>{0, 3}
+                                          << QStringList{QStringLiteral("Vreme : novembar 2026 (1)"),
+                                                         QStringLiteral("Vreme : decembar 2026 (1)")};
+    }
+    void quickSearchTypedKeyByKey()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, grouping);
+        QFETCH(std::vector<int>, rows);
+        QFETCH(QStringList, groups);
+        Typing s;
+        if (grouping == QLatin1String("zap")) s.view.groupBy(s.zap);
+        if (grouping == QLatin1String("month")) {
+            s.vreme->setDateGrouping(DateGroupMode::Month);
+            s.view.groupBy(s.vreme);
+        }
+        s.type(keys);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(s.shown(), rows);
+        QCOMPARE(s.groupRows(), groups);
+    }
+
+    // What the search looks at follows the data and the columns: a record coming in while grouped, a
+    // cell being edited, a new display pattern, a column hidden. Every key is checked against the texts
+    // shown at that moment.
+    void quickSearchFollowsChanges()
+    {
+        Typing s;
+        s.view.groupBy(s.zap);
+        s.type(QStringLiteral("bo"));
+        QCOMPARE(s.shown(), (std::vector<int>{1, 2}));
+        s.add(2, at(2026, 12, 4, 9, 0), 1, 1000, 0); // record 4, Boris: found
+        s.add(1, at(2026, 12, 4, 9, 0), 1, 1000, 0); // record 5, Ana: not
+        QCOMPARE(s.shown(), (std::vector<int>{1, 2, 4}));
+        QCOMPARE(s.groupRows(), QStringList{QStringLiteral("Zaposleni : Boris (3)")});
+        s.type(QStringLiteral("r<<"));
+        QCOMPARE(s.shown(), (std::vector<int>{1, 2, 4}));
+        s.type(QStringLiteral("<"));
+        QCOMPARE(s.shown(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        QCOMPARE(s.groupRows(), (QStringList{QStringLiteral("Zaposleni : Ana Perić (2)"),
+                                             QStringLiteral("Zaposleni : Boris (3)"),
+                                             QString::fromUtf8("Zaposleni : Đorđe Šćekić (1)")}));
+        s.view.clearGrouping();
+
+        // An edited cell shows its new text to the next key.
+        s.type(QStringLiteral("8.0"));
+        QCOMPARE(s.shown(), (std::vector<int>{1}));
+        s.ds.setCurrentRow(0);
+        s.ds.edit();
+        s.ds.setValue(QStringLiteral("SATI"), Value::fromDouble(8));
+        s.type(QStringLiteral("0"));
+        QCOMPARE(s.shown(), (std::vector<int>{0, 1}));
+        s.ds.cancel();
+        s.type(QStringLiteral("<"));
+        QCOMPARE(s.shown(), (std::vector<int>{1}));
+
+        // Another pattern: the old texts are no longer found, the new ones are.
+        s.type(QStringLiteral("<<<1,234.5"));
+        QCOMPARE(s.shown(), (std::vector<int>{0}));
+        s.sati->setDisplayFormat(QStringLiteral("0.0"));
+        QCOMPARE(s.shown(), (std::vector<int>{}));
+        s.type(QStringLiteral("<<<<<<234.5"));
+        QCOMPARE(s.box.currentText(), QStringLiteral("1234.5"));
+        QCOMPARE(s.shown(), (std::vector<int>{0}));
+
+        // A column hidden is no longer searched; shown again, it is.
+        s.sati->setVisible(false);
+        QCOMPARE(s.shown(), (std::vector<int>{}));
+        s.sati->setVisible(true);
+        QCOMPARE(s.shown(), (std::vector<int>{0}));
+    }
+
+    // Find mode, typed key by key: the first column in order with a text beginning with what was typed
+    // (any case, accents as they are) takes the focus at its first such row; typing on keeps looking from
+    // the row found.
+    void quickSearchFindTypedKeyByKey_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("record"); // -1: none found
+        QTest::addColumn<QString>("column");
+        QTest::newRow("a number as shown") << "1,2" << 0 << "DBTableViewSATI";
+        QTest::newRow("typed on into the next column") << "12," << 1 << "DBTableViewKOM";
+        QTest::newRow("a date begins") << "03.12" << 1 << "DBTableViewVREME";
+        QTest::newRow("accented, other case") << "đORĐ" << 3 << "DBTableViewZAPID";
+        QTest::newRow("in the middle only") << "peri" << -1 << "";
+        QTest::newRow("not a hidden column") << "taj" << -1 << "";
+    }
+    void quickSearchFindTypedKeyByKey()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, record);
+        QFETCH(QString, column);
+        Typing s;
+        s.filterMode.setChecked(false);
+        s.view.focusFirstRow();
+        for (QChar k : keys)
+            s.key(k);
+        if (record < 0) {
+            QVERIFY(!s.view.searchHighlightColumn());
+            return;
+        }
+        QCOMPARE(s.view.focusedRecord(), record);
+        QVERIFY(s.view.searchHighlightColumn());
+        QCOMPARE(s.view.searchHighlightColumn()->objectName(), column);
+        QCOMPARE(s.view.searchHighlightText(), keys);
     }
 
     // Grouped by the first column (hidden while grouped), by a lookup column: the group row carries the

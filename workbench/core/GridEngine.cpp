@@ -74,6 +74,7 @@ bool intStore(FieldKind k)
 void GridEngine::setGrouping(std::vector<GroupLevelSpec> levels, const QDate& today, Qt::DayOfWeek firstDay)
 {
     m_levels = std::move(levels);
+    m_levelKeysValid = false;
     m_buckets.clear();
     for (const GroupLevelSpec& l : m_levels) {
         const bool dated = m_ds && l.field >= 0 && l.field < m_ds->fieldCount() &&
@@ -189,7 +190,6 @@ void GridEngine::rebuild()
     }
     m_freshGrouping = false;
     m_order.clear();
-    m_levelKeys.clear();
     m_root = GroupNode();
     m_footer.clear();
     if (!m_ds || !m_ds->isOpen()) {
@@ -226,14 +226,10 @@ void GridEngine::rebuild()
     };
     std::vector<Key> keys;
     std::vector<std::vector<qint64>> sortKeys;
-    m_levelKeys.resize(m_levels.size());
-    for (size_t l = 0; l < m_levels.size(); ++l) {
-        const GroupLevelSpec& item = m_levels[l];
-        if (item.field < 0 || item.field >= m_ds->fieldCount())
-            m_levelKeys[l].assign(size_t(n), 0);
-        else
-            buildKeys(m_levelKeys[l], item.field, m_buckets[l].get());
-    }
+    bool keysFit = m_levelKeysValid && m_levelKeys.size() == m_levels.size();
+    for (const auto& k : m_levelKeys)
+        keysFit = keysFit && k.size() == size_t(n);
+    if (!keysFit) rebuildLevelKeys();
     for (size_t l = 0; l < m_levels.size(); ++l)
         keys.push_back(Key{&m_levelKeys[l], m_levels[l].descending});
     std::vector<bool> sortDescending;
@@ -492,14 +488,16 @@ qint64 GridEngine::firstOfEach(int field, const std::vector<const GroupNode*>& n
         return taken;
     }
     const bool nulls = c.mayHaveNulls();
+    // The values read once in storage order into a plain array: the walk below goes by the order, and
+    // reading the packed column record by record costs a dispatch on its width each time.
+    std::vector<qint64> value(size_t(n), 0);
     qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
-    for (const GroupNode* g : nodes)
-        for (int i = g->begin; i < g->end; ++i) {
-            const int r = m_order[size_t(i)];
-            if (r >= n || (nulls && c.isNull(r))) continue;
-            lo = std::min(lo, c.rawInt(r));
-            hi = std::max(hi, c.rawInt(r));
-        }
+    c.forEachInt([&](size_t r, qint64 v) {
+        if (r >= size_t(n) || (nulls && c.isNull(int(r)))) return;
+        value[r] = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    });
     // The node that last took each value; nodes come one after the other in the order, so a value is new to
     // a node exactly when another node (or none) took it last. Keys (time record numbers) span a narrow
     // range: an array by key, else a hash.
@@ -513,7 +511,7 @@ qint64 GridEngine::firstOfEach(int field, const std::vector<const GroupNode*>& n
             if (r >= n) continue;
             bool first = true;
             if (!(nulls && c.isNull(r))) {
-                const qint64 v = c.rawInt(r);
+                const qint64 v = value[size_t(r)];
                 if (narrow) {
                     int& last = stamp[size_t(quint64(v) - quint64(lo))];
                     first = last != int(k);

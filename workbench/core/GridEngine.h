@@ -79,7 +79,14 @@ class GridEngine
 public:
     GridEngine() = default;
 
-    void setDataSet(const DataSet* ds) { m_ds = ds; }
+    void setDataSet(const DataSet* ds)
+    {
+        if (ds != m_ds) m_levelKeysValid = false;
+        m_ds = ds;
+    }
+    // The dataset's values changed (rows fetched, a row edited): the grouping keys are made again at the
+    // next rebuild. Until then a rebuild takes the keys it has, so that another filter or search makes none.
+    void dataChanged() { m_levelKeysValid = false; }
     const DataSet* dataSet() const { return m_ds; }
 
     void setGrouping(std::vector<GroupLevelSpec> levels, const QDate& today, Qt::DayOfWeek firstDay);
@@ -183,6 +190,7 @@ private:
 
     std::vector<int> m_order;
     std::vector<std::vector<qint64>> m_levelKeys; // per level, indexed by record
+    bool m_levelKeysValid = false;                // made for the dataset's values and the levels as they are
     GroupNode m_root;
     std::vector<Value> m_footer;
     std::set<std::vector<qint64>> m_expanded;

@@ -33,6 +33,7 @@ void GridEngine::rebuildLevelKeys()
         else
             buildKeys(m_levelKeys[l], item.field, m_buckets[l].get());
     }
+    m_levelKeysValid = true;
 }
 
 GridEngine::GroupedChange GridEngine::planInsert(int record)

@@ -74,7 +74,8 @@ void GridModel::setDataSet(DataSet* dataSet)
         disconnect(c);
     m_dsConnections.clear();
     m_dataSet = dataSet;
-    m_shownTexts.clear();
+    dropShownTexts();
+    m_engine.dataChanged();
     if (dataSet) {
         m_dsConnections << connect(dataSet, &DataSet::reset, this, &GridModel::onDataSetReset)
                         << connect(dataSet, &DataSet::rowInserted, this, &GridModel::onRowInserted)
@@ -98,7 +99,8 @@ void GridModel::setDataSet(DataSet* dataSet)
 
 void GridModel::onDataSetReset()
 {
-    m_shownTexts.clear();
+    dropShownTexts();
+    m_engine.dataChanged();
     for (GridColumn* c : m_columns)
         c->resetFormatter();
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -107,7 +109,8 @@ void GridModel::onDataSetReset()
 
 void GridModel::onRowInserted(int row)
 {
-    m_shownTexts.clear();
+    dropShownTexts();
+    m_engine.dataChanged();
     if (m_batch > 0) return;
     if (m_engine.grouped() && m_dataSet && m_dataSet->isOpen()) {
         insertGrouped(row);
@@ -128,7 +131,8 @@ void GridModel::onRowInserted(int row)
 
 void GridModel::onRowRemoved(int row)
 {
-    m_shownTexts.clear();
+    dropShownTexts();
+    m_engine.dataChanged();
     if (m_batch > 0) return;
     if (m_engine.grouped()) {
         if (m_dataSet && m_dataSet->isOpen())
@@ -204,7 +208,8 @@ void GridModel::groupsChanged(const std::vector<GroupNode*>& path)
 
 void GridModel::onRowChanged(int row)
 {
-    m_shownTexts.clear();
+    dropShownTexts();
+    m_engine.dataChanged();
     if (m_batch > 0) return;
     const QModelIndex first = indexOfRecord(row, 0);
     if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
@@ -243,7 +248,7 @@ void GridModel::onColumnChanged(GridColumn* column, GridColumn::Change what)
         break;
     case GridColumn::Change::Texts:
         // The column shows other texts (pattern, lookup names): a search looks at the new ones.
-        if (size_t i = size_t(column->index()); i < m_shownTexts.size()) m_shownTexts[i].reset();
+        dropShownTexts(column);
         if (!m_search.isEmpty()) rebuild();
         break;
     case GridColumn::Change::Visibility:

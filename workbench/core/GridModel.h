@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -130,6 +131,15 @@ public:
     // of a stored layout. Empty: no search.
     void setSearch(const QString& text);
     QString search() const { return m_search; }
+    // Makes the texts the search looks at (the shown columns') ahead of the first keystroke; kept until
+    // the data or a column's texts change.
+    void prepareSearch() const;
+    std::size_t shownTextsBytes() const; // the memory the kept texts take
+    // The find mode of the quick search: the first of `records`, taken from position `start` on and round
+    // to the top, whose text in `column` (as the search sees it) begins with `text`, letters compared
+    // without regard to case; -1 when none.
+    int findStartingWith(const GridColumn* column, const QString& text, const std::vector<int>& records,
+                         size_t start) const;
 
     // ---- rows
     int shownRowCount() const { return m_engine.visibleRowCount(); }
@@ -184,7 +194,7 @@ signals:
     void rebuilt();
     // A record is leaving the rows (the view keeps the dataset's current row where it is meanwhile).
     void removingRecord(bool starting);
-    void sumsChanged();     // footer or group sums changed without a rebuild
+    void sumsChanged(); // footer or group sums changed without a rebuild
     // A value written into a cell was refused (typed text that is no value of the column's field, or a
     // value the dataset or its handlers refuse); `reason` is the text for the user. Nothing was written.
     void cellRefused(int record, kel::GridColumn* column, const QString& reason);
@@ -208,7 +218,11 @@ private:
     // The group rows (counts) and group footers (sums) of `path` show other figures.
     void groupsChanged(const std::vector<GroupNode*>& path);
     const ShownTexts& shownTexts(const GridColumn* column) const;
-    std::function<bool(int)> searchPredicate() const;
+    // Forgets the shown texts of `column` (all columns when null) and the search's result with them.
+    void dropShownTexts(const GridColumn* column = nullptr);
+    std::function<bool(int)> searchPredicate();
+    void updateSearch();
+    bool searchPasses(int record) const;
 
     QPointer<DataSet> m_dataSet;
     Prompt* m_prompt = nullptr;
@@ -225,6 +239,14 @@ private:
     bool m_groupingDirty = true;
     QString m_search;
     mutable std::vector<std::unique_ptr<ShownTexts>> m_shownTexts; // per column, made when first searched
+    // The search's result for the records as they were when it ran: a byte per record (1: passes), with
+    // the folded text, the columns searched and each one's texts that hold it. A longer text holding the
+    // last one looks only at the texts that held that.
+    std::vector<std::uint8_t> m_searchPass;
+    mutable bool m_searchPassValid = false;
+    QString m_searchFolded;
+    std::vector<const GridColumn*> m_searchColumns;
+    std::vector<std::vector<std::uint8_t>> m_searchHits;
     QDate m_groupingToday; // the day the grouping was computed for
     int m_batch = 0;
     mutable std::vector<int> m_positionOf; // order position per record, for leaf rows (built lazily)
