@@ -574,11 +574,10 @@ void RecordingRoom::readDaysOff()
 {
     Database& db = m_shell.dm->FIBDatabase;
     try {
-        {
-            TransactionScope scope(db, Transaction::Mode::ReadOnly);
-            m_holidays.load(db, scope.transaction());
-            scope.commit();
-        }
+        // Through the connection's read transaction, which sees what other workstations committed.
+        Transaction& tra = db.readTransaction();
+        if (!tra.isActive()) tra.start();
+        m_holidays.load(db, tra);
         m_closed->reload();
     } catch (const DbError& e) {
         // A database not yet upgraded has no holidays and no closed months.

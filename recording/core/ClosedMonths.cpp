@@ -3,6 +3,8 @@
 #include "data/core/TransactionScope.h"
 #include "data/core/WorkshopFormat.h"
 
+#include <algorithm>
+
 namespace kel
 {
 
@@ -39,17 +41,19 @@ QString ClosedMonths::closedText(const QDate& day)
 
 void ClosedMonths::reload()
 {
+    // The long read transaction reads committed: it sees other workstations' commits, and needs no start
+    // or commit of its own.
     QList<QDate> months;
-    TransactionScope scope(m_db, Transaction::Mode::ReadOnly);
+    Transaction& tra = m_db.readTransaction();
+    if (!tra.isActive()) tra.start();
     {
-        Statement st(
-            m_db, scope.transaction(),
-            QStringLiteral("SELECT MESEC FROM ZAKLJUCENI_MESECI WHERE ZAKLJUCEN = 1 ORDER BY MESEC"));
+        Statement st(m_db, tra,
+                     QStringLiteral("SELECT MESEC FROM ZAKLJUCENI_MESECI WHERE ZAKLJUCEN = 1 ORDER BY MESEC"),
+                     Statement::Prepare::Kept);
         st.open();
         while (st.fetch())
             months << st.value(0).toDate();
     }
-    scope.commit();
     m_months = months;
 }
 
@@ -89,7 +93,11 @@ void ClosedMonths::close(const QDate& month)
         st.execute();
         scope.commit();
     }
-    reload();
+    // The list as this write left it; other workstations' changes come with the next reading.
+    if (!m_months.contains(first)) {
+        m_months << first;
+        std::sort(m_months.begin(), m_months.end());
+    }
 }
 
 void ClosedMonths::reopen(const QDate& month, const QString& reason)
@@ -107,7 +115,7 @@ void ClosedMonths::reopen(const QDate& month, const QString& reason)
         st.execute();
         scope.commit();
     }
-    reload();
+    m_months.removeAll(first);
 }
 
 } // namespace kel

@@ -37,8 +37,8 @@ public:
     // The first day of the month `day` lies in.
     static QDate monthOf(const QDate& day) { return QDate(day.year(), day.month(), 1); }
 
-    // Reads the closed months again, in a short transaction of its own (so it sees other workstations'
-    // commits).
+    // Reads the closed months again (through the connection's read transaction, which sees other
+    // workstations' commits).
     void reload();
     // The closed months as last read, their first days in ascending order.
     const QList<QDate>& months() const { return m_months; }
@@ -49,7 +49,8 @@ public:
 
     // Closes the month `month` lies in, in one write transaction; refuses (MonthRefused::NotEnded) a month
     // that has not ended by the program's clock, as the database does by its own. Closing a closed month
-    // again changes nothing. The list is read again afterwards.
+    // again changes nothing. The list then holds the month (other workstations' changes come with the next
+    // reload).
     void close(const QDate& month);
     // Reopens the month, in one write transaction; refuses (MonthRefused::NoReason) an empty reason.
     void reopen(const QDate& month, const QString& reason);

@@ -12,7 +12,8 @@ bool isMissingTable(const DbError& e)
 void Holidays::load(Database& db, Transaction& tra)
 {
     QMap<QDate, QString> names;
-    Statement st(db, tra, QStringLiteral("SELECT DATUM, NAZIV FROM PRAZNICI ORDER BY DATUM"));
+    Statement st(db, tra, QStringLiteral("SELECT DATUM, NAZIV FROM PRAZNICI ORDER BY DATUM"),
+                 Statement::Prepare::Kept);
     st.open();
     while (st.fetch())
         names.insert(st.value(0).toDate(), st.value(1).toString());

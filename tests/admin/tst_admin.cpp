@@ -214,8 +214,9 @@ private slots:
             "DELETE FROM OPERACIJE WHERE OPID = 901;");
         QCOMPARE(ws.queryScalar("select naziv from zaposleni where zapid = 901").toString(),
                  QString("Proba Dva"));
-        // One change per statement above, each under the account's name, and the new employee's dated
-        // rates that its insert stored.
+        // One change per statement above, each under the account's name, the new employee's dated rates
+        // that its insert stored, and the day divided again by the server after each of the three writes
+        // of its operation.
         QCOMPARE(ws.queryScalar("select count(distinct promena) from istorija_promena where db_korisnik = '" +
                                 account + "' and tabela = 'EVID_OPERACIJA' and akcija = 'D'")
                      .toInt(),
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(ws.queryScalar("select count(distinct promena) from istorija_promena where db_korisnik = '" +
                                 account + "' and tabela <> 'PRAZNICI'") // the supervisor's try at the start
                      .toInt(),
-                 qint64(10));
+                 qint64(13));
         QCOMPARE(ws.queryScalar("select count(*) from zaposleni_satnice where zapid = 901").toInt(),
                  qint64(1));
 
