@@ -127,16 +127,32 @@ void Database::askWhatItHas()
     try {
         Transaction& tra = m_read;
         if (!tra.isActive()) tra.start();
-        Statement st(*this, tra,
-                     QStringLiteral(
-                         "SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRIJAVA'), "
-                         "(SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_EVID_VREMENA'), "
-                         "(SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'PODELA_DANA') "
-                         "FROM RDB$DATABASE"));
+        // With the answers, the shape of what a kept statement depends on: the triggers and procedures
+        // with their sources, and the columns. A statement prepared before any of them changed keeps
+        // running as it was prepared, so a changed shape lets every kept statement go.
+        Statement st(
+            *this, tra,
+            QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRIJAVA'), "
+                "(SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_EVID_VREMENA'), "
+                "(SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'PODELA_DANA'), "
+                "(SELECT COUNT(*) || ':' || COALESCE(SUM(OCTET_LENGTH(RDB$TRIGGER_SOURCE)), 0) || ':' || "
+                "COALESCE(SUM(RDB$TRIGGER_SEQUENCE), 0) || ':' || COALESCE(SUM(RDB$TRIGGER_INACTIVE), 0) "
+                "FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) || '/' || "
+                "(SELECT COUNT(*) || ':' || COALESCE(SUM(OCTET_LENGTH(RDB$PROCEDURE_SOURCE)), 0) FROM "
+                "RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) || '/' || "
+                "(SELECT COUNT(*) FROM RDB$RELATION_FIELDS) "
+                "FROM RDB$DATABASE"),
+            Statement::Prepare::Kept);
         st.execute();
         m_serverRights = st.value(0).toInt() > 0 ? 1 : 0;
         m_views = st.value(1).toInt() > 0 ? 1 : 0;
         m_dividesDays = st.value(2).toInt() > 0 ? 1 : 0;
+        const QString shape = st.value(3).toString();
+        if (shape != m_shape) {
+            if (!m_shape.isEmpty()) dropPrepared(false);
+            m_shape = shape;
+        }
     } catch (...) {
         m_serverRights = m_views = m_dividesDays = -1;
         throw;
@@ -158,7 +174,6 @@ bool Database::readsThroughViews()
 void Database::forgetWhatItHas()
 {
     m_serverRights = m_views = m_dividesDays = -1;
-    dropPrepared(false);
 }
 
 bool Database::dividesDays()

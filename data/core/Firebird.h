@@ -258,7 +258,8 @@ public:
     // that call it): the program writes hours and operations and reads back what is stored. Asked of the
     // server once per attachment, with the two questions above.
     bool dividesDays();
-    // Asks the three questions above again at their next use, and prepares every kept statement anew.
+    // Asks the three questions above again at their next use; when the database's triggers, procedures
+    // or columns changed since they were last asked, every kept statement is prepared anew.
     void forgetWhatItHas();
     // Called by the layer when an error shows the connection is gone: the handles are dropped without
     // talking to the server, and the next statement attaches again.
@@ -274,6 +275,7 @@ private:
     int m_serverRights = -1;
     int m_views = -1;
     int m_dividesDays = -1;
+    QString m_shape; // the triggers', procedures' and columns' shape when last asked
     void askWhatItHas();
     // Statements prepared for the attachment (Statement::Prepare::Kept), by their text as sent.
     friend class Statement;
